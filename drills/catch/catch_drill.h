@@ -1,0 +1,60 @@
+#pragma once
+
+// The catch drill: the wisket makes a random move each period; the trainee follows
+// three of its moves in a row and then catches it.
+
+#include "shell/transcript.h"
+
+namespace catchdrill {
+
+using namespace shell;
+
+class CatchDrill final : public PracticeWindow {
+public:
+    explicit CatchDrill(Application& application);
+
+    static constexpr char const* kStart = "Start Wisket";
+    static constexpr char const* kStop = "Stop Wisket";
+
+    Label Label4{*this, "Label4", {720, 0, 5055, 375}, "ORBHUNT", {.font = {"Impact", 12}, .align = Align::Center}};
+    Frame Frame2{*this, "Frame2", {0, 360, 1695, 4335}, "Wisket Controls"};
+    Button Command1{Frame2, "Command1", {240, 360, 1215, 495}, kStart};
+    Label Label1{Frame2, "Label1", {120, 1080, 1455, 255}, "NickName",
+                 {.font = {"MS Sans Serif", 12}, .align = Align::Center}};
+    TextBox Text2{*this, "Text2", {120, 1800, 1455, 285}, "NickName"};
+    CheckBox Check1{*this, "Check1", {360, 2280, 975, 375}, "Time", {.font = {"MS Sans Serif", 12}}};
+    OptionButton Option1{Frame2, "Option1", {360, 2460, 975, 195}, "0.5 sec"};
+    OptionButton Option2{Frame2, "Option2", {360, 2640, 1095, 255}, "1 sec"};
+    OptionButton Option3{Frame2, "Option3", {360, 2880, 1095, 195}, "1.5 sec"};
+    OptionButton Option4{Frame2, "Option4", {360, 3120, 855, 195}, "2 sec"};
+    OptionButton Option5{Frame2, "Option5", {360, 3360, 855, 195}, "2.5 sec"};
+    Frame Frame1{*this, "Frame1", {1800, 360, 4815, 4335}, "Wisket Window"};
+    ListBox List1{*this, "List1", {1920, 600, 4575, 3375}};
+    TextBox Text1{Frame1, "Text1", {120, 3840, 4575, 285}};
+    Label gotf{*this, "gotf", {6960, 4080, 1095, 255}, "0"};
+
+    ListBox List2{*this,
+                  "List2",
+                  {},
+                  {"::up::", "::down::", "::left::", "::right::", "::backwards::", "::through the goal posts::",
+                   "::loop the loop::"},
+                  {.visible = false}};
+    CheckBox Check2{*this, "Check2", {}, "Check2", {.visible = false}};
+
+    Timer Timer1{*this, "Timer1", 250, true};
+    Timer Timer2{*this, "Timer2", 1, true};
+    Timer Timer3{*this, "Timer3", 1, true};
+    Timer Timer4{*this, "Timer4", 1, true};
+
+    Int16 streak{*this};
+    Int16 moveindex{*this};
+
+private:
+    void formLoad() override;
+    void submit();
+    void startOrStop();
+    void moveWisket();
+    void pollOptions();
+};
+
+} // namespace catchdrill

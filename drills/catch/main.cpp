@@ -1,0 +1,10 @@
+#include "drills/catch/catch_drill.h"
+#include "shell/qt/run.h"
+
+int main(int argc, char** argv)
+{
+    return shell::qt::run(argc, argv, {"orbhunt", "org.practicesuite.orbhunt"},
+                          [](shell::Application& application) {
+                              return std::make_unique<catchdrill::CatchDrill>(application);
+                          });
+}

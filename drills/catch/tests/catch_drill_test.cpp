@@ -1,0 +1,250 @@
+#include "drills/catch/catch_drill.h"
+#include "shell/testing/session.h"
+
+#include <gmock/gmock.h>
+
+#include <map>
+
+namespace catchdrill {
+namespace {
+
+using ::testing::ElementsAre;
+using shell::testing::enter;
+
+constexpr char const* kBanner = "------ Welcome To Orbhunt Created By Qorvane -------";
+constexpr char const* kNoCatch = "------ NO CATCH ------";
+constexpr char const* kCatches = "------ CATCHES ------";
+constexpr char const* kCaught = "------ !!! THE WISKET HAS BEEN CAUGHT !!! ------";
+
+enum Move { Up, Down, Left, Right, Backwards, GoalPosts, Loop };
+
+class CatchDrillTest : public ::testing::Test {
+protected:
+    void SetUp() override { drill.show(); }
+
+    // Lines up the wisket's next move and lets it fly: each start of the wisket
+    // mover's countdown is at most one period away.
+    void wisketMoves(Move move)
+    {
+        session.random.queue((static_cast<double>(move) + 0.5) / 7);
+        session.clock.advance(*session.clock.nextDueDelay());
+    }
+    void type(std::string const& line) { enter(drill.Text1, line); }
+    std::vector<std::string> lastLines(int n) const
+    {
+        auto const& items = drill.List1.items();
+        return {items.end() - n, items.end()};
+    }
+
+    shell::testing::Session session;
+    CatchDrill drill{session.app};
+};
+
+TEST_F(CatchDrillTest, LoadsIdleWithTheBannerAndAStreakOfZero)
+{
+    session.clock.advance(10'000);
+    EXPECT_THAT(drill.List1.items(), ElementsAre(kBanner));
+    EXPECT_EQ(drill.gotf.caption(), "0");
+    EXPECT_TRUE(drill.Option4.value());
+    EXPECT_EQ(drill.Timer1.interval(), 2000);
+    EXPECT_EQ(drill.Command1.caption(), "Start Wisket");
+}
+
+TEST_F(CatchDrillTest, ThreeFollowsThenACatchStopsTheWisket)
+{
+    drill.Command1.click();
+    EXPECT_EQ(drill.Command1.caption(), "Stop Wisket");
+    EXPECT_TRUE(drill.Check2.checked());
+    wisketMoves(Up);
+    type("::up::");
+    wisketMoves(Loop);
+    type("::loop the loop::");
+    wisketMoves(GoalPosts);
+    type("::through the goal posts::");
+    EXPECT_EQ(drill.gotf.caption(), "3");
+    type("::catches::");
+    EXPECT_THAT(lastLines(4), ElementsAre("(NickName)::through the goal posts::", "(NickName)::catches::", kCatches,
+                                          kCaught));
+    EXPECT_EQ(drill.Command1.caption(), "Start Wisket");
+    EXPECT_FALSE(drill.Check2.checked());
+    EXPECT_FALSE(drill.Timer1.enabled());
+    EXPECT_EQ(drill.gotf.caption(), "3");
+
+    // The wisket stays still, and a second catch is judged a catch again.
+    int const lines = drill.List1.count();
+    session.clock.advance(10'000);
+    EXPECT_EQ(drill.List1.count(), lines);
+    type("::catches::");
+    EXPECT_THAT(lastLines(2), ElementsAre(kCatches, kCaught));
+}
+
+TEST_F(CatchDrillTest, OnlyTheAnswerDirectlyBelowAWisketLineCounts)
+{
+    drill.Command1.click();
+    wisketMoves(Left);
+    type("::left::");
+    type("::left::"); // below the trainee's own line: no change
+    wisketMoves(Right);
+    wisketMoves(Down); // the unanswered line costs nothing
+    type("::down::");
+    EXPECT_EQ(drill.streak, 2);
+    wisketMoves(Backwards);
+    type("::backwards:: "); // anything else below a wisket line is wrong
+    EXPECT_EQ(drill.streak, 0);
+}
+
+TEST_F(CatchDrillTest, ACatchTooEarlyIsNoCatchAndKeepsTheStreak)
+{
+    drill.Command1.click();
+    wisketMoves(Up);
+    type("::up::");
+    wisketMoves(Down);
+    type("::down::");
+    type("::catches::");
+    EXPECT_EQ(drill.lastLine(), kNoCatch);
+    EXPECT_EQ(drill.streak, 2);
+
+    wisketMoves(Right);
+    type("::right::");
+    type("::catches::");
+    EXPECT_THAT(lastLines(2), ElementsAre(kCatches, kCaught));
+}
+
+TEST_F(CatchDrillTest, ACatchBelowAWisketLineFirstResetsTheStreak)
+{
+    drill.Command1.click();
+    for (Move move : {Up, Down, Left}) {
+        wisketMoves(move);
+        type(drill.List2.item(move));
+    }
+    wisketMoves(Right);
+    type("::catches::");
+    EXPECT_EQ(drill.streak, 0);
+    EXPECT_EQ(drill.lastLine(), kNoCatch);
+}
+
+TEST_F(CatchDrillTest, StartingResetsTheStreakAndStoppingDoesNot)
+{
+    drill.Command1.click();
+    wisketMoves(Up);
+    type("::up::");
+    drill.Command1.click();
+    EXPECT_EQ(drill.Command1.caption(), "Start Wisket");
+    EXPECT_EQ(drill.streak, 1);
+    // Stopped, the mover ticks on without a move.
+    int const lines = drill.List1.count();
+    session.clock.advance(6000);
+    EXPECT_EQ(drill.List1.count(), lines);
+    EXPECT_TRUE(drill.Timer1.enabled());
+    drill.Command1.click();
+    EXPECT_EQ(drill.streak, 0);
+}
+
+TEST_F(CatchDrillTest, TimeStampsStopRecognition)
+{
+    drill.Command1.click();
+    wisketMoves(Up);
+    type("::up::");
+    drill.Check1.click();
+    session.timeOfDay.set("21:05:00");
+    wisketMoves(Down);
+    type("::down::");
+    EXPECT_THAT(lastLines(2), ElementsAre("[21:05:00](Wisket)::down::", "[21:05:00](NickName)::down::"));
+    EXPECT_EQ(drill.streak, 1);
+    type("::catches::");
+    EXPECT_EQ(drill.lastLine(), "[21:05:00](NickName)::catches::");
+
+    // A plain wisket line answered with a time stamp is a wrong answer.
+    drill.Check1.click();
+    wisketMoves(Left);
+    drill.Check1.click();
+    type("::left::");
+    EXPECT_EQ(drill.streak, 0);
+}
+
+TEST_F(CatchDrillTest, FollowsUseTheCurrentNickname)
+{
+    drill.Command1.click();
+    wisketMoves(Up);
+    drill.Text2.setText("Zoë (b)");
+    type("::up::");
+    EXPECT_EQ(drill.lastLine(), "(Zoë (b))::up::");
+    EXPECT_EQ(drill.streak, 1);
+}
+
+TEST_F(CatchDrillTest, TheStreakStopsAtItsLargestValue)
+{
+    drill.Command1.click();
+    drill.streak = 32767;
+    wisketMoves(Up);
+    type("::up::");
+    EXPECT_EQ(drill.streak, 32767);
+    EXPECT_EQ(drill.gotf.caption(), "32767");
+}
+
+TEST_F(CatchDrillTest, TheWisketMovesOncePerPeriodOfTheChosenOption)
+{
+    // The mover has counted down since load; starting it does not restart that.
+    session.clock.advance(700);
+    drill.Command1.click();
+    session.clock.advance(1299);
+    EXPECT_EQ(drill.List1.count(), 1);
+    session.clock.advance(1);
+    EXPECT_EQ(drill.List1.count(), 2);
+
+    drill.Option1.click();
+    session.clock.advance(500 * 4);
+    EXPECT_EQ(drill.List1.count(), 6);
+    drill.Option5.click();
+    session.clock.advance(2499);
+    EXPECT_EQ(drill.List1.count(), 6);
+    session.clock.advance(1);
+    EXPECT_EQ(drill.List1.count(), 7);
+}
+
+TEST_F(CatchDrillTest, AfterACatchTheNextStartCountsAWholePeriod)
+{
+    drill.Command1.click();
+    drill.streak = 3;
+    session.clock.advance(300);
+    type("::catches::");
+    session.clock.advance(700);
+    drill.Command1.click();
+    int const lines = drill.List1.count();
+    session.clock.advance(1999);
+    EXPECT_EQ(drill.List1.count(), lines);
+    session.clock.advance(1);
+    EXPECT_EQ(drill.List1.count(), lines + 1);
+}
+
+TEST(CatchDrillRunTest, EveryRunDrawsTheSameMoves)
+{
+    shell::testing::Session session;
+    CatchDrill drill(session.app);
+    drill.show();
+    drill.Command1.click();
+    session.clock.advance(5 * 2000);
+    EXPECT_THAT(drill.List1.items(),
+                ElementsAre(kBanner, "(Wisket)::through the goal posts::", "(Wisket)::up::", "(Wisket)::loop the loop::",
+                            "(Wisket)::through the goal posts::", "(Wisket)::up::"));
+}
+
+TEST(CatchDrillRunTest, EachMoveComesAboutEquallyOften)
+{
+    shell::testing::Session session;
+    CatchDrill drill(session.app);
+    drill.show();
+    drill.Option1.click();
+    drill.Command1.click();
+    std::map<std::string, int> seen;
+    for (int i = 0; i < 7000; ++i) {
+        session.clock.advance(500);
+        ++seen[drill.lastLine()];
+    }
+    ASSERT_EQ(seen.size(), 7u);
+    for (auto const& [line, count] : seen)
+        EXPECT_NEAR(count, 1000, 150) << line;
+}
+
+} // namespace
+} // namespace catchdrill

@@ -1,0 +1,113 @@
+#include "drills/catch/catch_drill.h"
+#include "shell/qt/qt_shell.h"
+#include "shell/qt/testing/keys.h"
+#include "shell/testing/session.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gmock/gmock.h>
+
+namespace catchdrill {
+namespace {
+
+using shell::qt::pixels;
+
+class CatchWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drill.show();
+        window = shell.widgetOf(drill);
+        ASSERT_NE(window, nullptr);
+    }
+
+    template <class W> W* find(char const* name) const
+    {
+        W* widget = window->findChild<W*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QStringList transcript() const
+    {
+        QStringList lines;
+        auto* list = find<QListWidget>("List1");
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        return lines;
+    }
+
+    shell::testing::Session session;
+    CatchDrill drill{session.app};
+    shell::qt::QtShell shell{session.app};
+    QWidget* window = nullptr;
+};
+
+TEST_F(CatchWidgetTest, TypingAndEnterEchoTheLine)
+{
+    auto* input = find<QLineEdit>("Text1");
+    QTest::keyClicks(input, "::up::");
+    EXPECT_EQ(drill.Text1.text(), "::up::");
+    QTest::keyClick(input, Qt::Key_Return);
+    shell::qt::testing::typeText(input, "é");
+    QTest::keyClick(input, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(transcript().mid(1), (QStringList{"(NickName)::up::", "(NickName)é"}));
+    EXPECT_EQ(input->text(), "");
+}
+
+TEST_F(CatchWidgetTest, StartWisketTogglesAndTheChosenPeriodDrivesTheMoves)
+{
+    auto* button = find<QPushButton>("Command1");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(button->text(), "Stop Wisket");
+    QTest::mouseClick(find<QRadioButton>("Option1"), Qt::LeftButton);
+    EXPECT_TRUE(find<QRadioButton>("Option1")->isChecked());
+    EXPECT_FALSE(find<QRadioButton>("Option4")->isChecked());
+    session.clock.advance(500);
+    EXPECT_EQ(transcript().size(), 2);
+    session.clock.advance(500);
+    EXPECT_EQ(transcript().size(), 3);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(button->text(), "Start Wisket");
+}
+
+TEST_F(CatchWidgetTest, TheWindowFollowsItsDesign)
+{
+    EXPECT_EQ(window->windowTitle(), "Orbhunt");
+    EXPECT_EQ(find<QWidget>("client")->size(), QSize(pixels(8670), pixels(4755)));
+    EXPECT_EQ(find<QPushButton>("Command1")->geometry(), QRect(pixels(240), pixels(360), pixels(1215), pixels(495)));
+    EXPECT_EQ(find<QPushButton>("Command1")->parentWidget()->objectName(), "Frame2");
+    EXPECT_EQ(find<QLineEdit>("Text1")->parentWidget()->objectName(), "Frame1");
+    EXPECT_EQ(find<QLabel>("gotf")->text(), "0");
+    EXPECT_FALSE(find<QListWidget>("List2")->isVisibleTo(window));
+    EXPECT_FALSE(find<QCheckBox>("Check2")->isVisibleTo(window));
+    EXPECT_EQ(find<QListWidget>("List1")->accessibleName(), "Transcript");
+    EXPECT_EQ(find<QLineEdit>("Text1")->accessibleName(), "Input line");
+    EXPECT_EQ(find<QLineEdit>("Text2")->accessibleName(), "NickName");
+    EXPECT_EQ(find<QLineEdit>("Text2")->nextInFocusChain(), find<QPushButton>("Command1"));
+}
+
+TEST_F(CatchWidgetTest, TheTimeOptionStampsLines)
+{
+    QTest::mouseClick(find<QCheckBox>("Check1"), Qt::LeftButton);
+    EXPECT_TRUE(drill.Check1.checked());
+    EXPECT_TRUE(find<QCheckBox>("Check1")->isChecked());
+    QTest::keyClicks(find<QLineEdit>("Text1"), "hi");
+    QTest::keyClick(find<QLineEdit>("Text1"), Qt::Key_Return);
+    EXPECT_EQ(transcript().last(), "[12:34:56](NickName)hi");
+}
+
+TEST_F(CatchWidgetTest, ClosingTheWindowEndsTheProgram)
+{
+    window->close();
+    EXPECT_TRUE(session.app.hasEnded());
+    EXPECT_FALSE(drill.isOpen());
+    EXPECT_EQ(shell.widgetOf(drill), nullptr);
+}
+
+} // namespace
+} // namespace catchdrill

@@ -1,0 +1,116 @@
+#include "shell/transcript.h"
+
+#include <cassert>
+
+namespace shell {
+
+std::string chatLine(std::string_view who, std::string_view text)
+{
+    std::string line;
+    line.reserve(who.size() + text.size() + 2);
+    line += '(';
+    line += who;
+    line += ')';
+    line += text;
+    return line;
+}
+
+std::string stampedChatLine(std::string_view time, std::string_view who, std::string_view text)
+{
+    std::string line;
+    line.reserve(time.size() + who.size() + text.size() + 4);
+    line += '[';
+    line += time;
+    line += ']';
+    line += chatLine(who, text);
+    return line;
+}
+
+bool isChatLine(std::string_view line, std::string_view who, std::string_view text)
+{
+    return line.size() == who.size() + text.size() + 2 && line.front() == '(' && line.substr(1, who.size()) == who &&
+           line[who.size() + 1] == ')' && line.substr(who.size() + 2) == text;
+}
+
+PracticeWindow::PracticeWindow(Application& application, std::string caption, Size client, std::string banner)
+    : Window(application, "Form1", WindowLook{std::move(caption), client}), banner_(std::move(banner))
+{
+}
+
+PracticeWindow::~PracticeWindow() = default;
+
+void PracticeWindow::usePracticeControls(PracticeControls controls)
+{
+    controls.transcript.setAccessibleName("Transcript");
+    controls.input.setAccessibleName("Input line");
+    controls.nickname.setAccessibleName("NickName");
+    controls.trimmer.onTick = [this] {
+        if (transcript().count() > kTranscriptLimit)
+            transcript().removeItem(0);
+    };
+    controls_ = std::make_unique<PracticeControls>(controls);
+}
+
+PracticeControls const& PracticeWindow::practice() const
+{
+    assert(controls_ && "a drill window must call usePracticeControls");
+    return *controls_;
+}
+
+bool PracticeWindow::stampsTime() const
+{
+    return practice().timeOption && practice().timeOption->checked();
+}
+
+std::string const& PracticeWindow::lastLine() const
+{
+    return transcript().item(transcript().count() - 1);
+}
+
+std::string const& PracticeWindow::lineBeforeLast() const
+{
+    return transcript().item(transcript().count() - 2);
+}
+
+void PracticeWindow::append(std::string line)
+{
+    transcript().addItem(std::move(line));
+}
+
+void PracticeWindow::echo(std::string_view text)
+{
+    if (stampsTime())
+        append(stampedChatLine(application().timeOfDay().text(), nickname(), text));
+    else
+        append(chatLine(nickname(), text));
+}
+
+void PracticeWindow::postBanner()
+{
+    inputLine().setText(banner_);
+    append(inputLine().text());
+    inputLine().setText({});
+}
+
+std::vector<Control*> PracticeWindow::tabOrder()
+{
+    std::vector<Control*> order{&inputLine(), &practice().nickname};
+    auto const inView = [this](Control const& control) {
+        Rect const& r = control.rect();
+        return control.visible() && control.enabled() &&
+               (&control.container() != static_cast<Container const*>(this) ||
+                (r.left < look().client.width && r.top < look().client.height));
+    };
+    auto const addAll = [&](auto isKind) {
+        for (Control* control : controls())
+            if (isKind(control) && inView(*control))
+                order.push_back(control);
+    };
+    addAll([](Control* c) { return dynamic_cast<Button*>(c) != nullptr; });
+    addAll([](Control* c) { return dynamic_cast<CheckBox*>(c) != nullptr; });
+    addAll([](Control* c) { return dynamic_cast<OptionButton*>(c) != nullptr; });
+    order.push_back(&transcript());
+    return order;
+}
+
+} // namespace shell

@@ -1,0 +1,78 @@
+#pragma once
+
+// The practice window that all four programs share: a chat-like transcript, a
+// nickname box and an input line, the echo of entered lines, the welcome banner and
+// the transcript trimmer.
+
+#include "shell/toolkit.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// The trimmer keeps the transcript to this many lines.
+inline constexpr int kTranscriptLimit = 17;
+
+// "(" + who + ")" + text, where who is a nickname or a scripted player's role.
+std::string chatLine(std::string_view who, std::string_view text);
+// The chat line with "[" + time + "]" in front.
+std::string stampedChatLine(std::string_view time, std::string_view who, std::string_view text);
+// Whether `line` is exactly the chat line of `who` and `text`. Watchers compare
+// lines many times per event, so this builds nothing.
+bool isChatLine(std::string_view line, std::string_view who, std::string_view text);
+
+// The common controls, which each drill's window creates at its own places.
+struct PracticeControls {
+    ListBox& transcript;
+    TextBox& input;
+    TextBox& nickname;
+    // Null in a program that has no time option.
+    CheckBox* timeOption;
+    Timer& trimmer;
+};
+
+class PracticeWindow : public Window {
+public:
+    ListBox& transcript() const { return practice().transcript; }
+    TextBox& inputLine() const { return practice().input; }
+    // The current text of the nickname box, read afresh at every use.
+    std::string const& nickname() const { return practice().nickname.text(); }
+    // Whether lines are time-stamped now: the time option exists and is checked.
+    bool stampsTime() const;
+
+    std::string const& lastLine() const;
+    std::string const& lineBeforeLast() const;
+    void append(std::string line);
+
+    // The chat line of a move under the current nickname.
+    std::string moveLine(std::string_view move) const { return chatLine(nickname(), move); }
+    bool isMove(std::string_view line, std::string_view move) const { return isChatLine(line, nickname(), move); }
+    bool lastLineIsMove(std::string_view move) const { return isMove(lastLine(), move); }
+
+    // Appends `text` as a chat line under the current nickname, time-stamped while
+    // the time option is checked. Clearing the input line is the drill's step.
+    void echo(std::string_view text);
+
+    // Input line, nickname, buttons, check boxes in view, options, transcript.
+    std::vector<Control*> tabOrder() override;
+
+protected:
+    PracticeWindow(Application& application, std::string caption, Size client, std::string banner);
+    ~PracticeWindow() override;
+
+    // Called once by the drill's constructor, after it has made the controls.
+    void usePracticeControls(PracticeControls controls);
+    // The first steps of every load step: the banner goes through the input line
+    // into the transcript.
+    void postBanner();
+
+private:
+    PracticeControls const& practice() const;
+
+    std::string banner_;
+    std::unique_ptr<PracticeControls> controls_;
+};
+
+} // namespace shell
