@@ -4,12 +4,12 @@ namespace shell {
 
 CompanionWindow::CompanionWindow(Application& application)
     : Window(application, "Form2",
-             WindowLook{.caption = "Script Rom",
-                        .client = {4680, 3195},
-                        .border = Border::FixedSingle,
-                        .minButton = false,
-                        .maxButton = false,
-                        .placement = Placement::WindowDefault})
+          WindowLook{.caption = "Script Rom",
+              .client = {4680, 3195},
+              .border = Border::FixedSingle,
+              .minButton = false,
+              .maxButton = false,
+              .placement = Placement::WindowDefault})
 {
     Text3.setAccessibleName("Input line");
     Text3.onKeyPress = [this](int code) {

@@ -16,11 +16,8 @@ public:
     static inline Look const kDisabled{.enabled = false};
 
     TextBox Text1{*this, "Text1", {360, 480, 1815, 285}, {}, kDisabled};
-    ListBox List1{*this,
-                  "List1",
-                  {360, 840, 1815, 840},
-                  {"#qqpractice", "#jjpractice", "#vvpractice", "#hhpractice", "#urk-field"},
-                  kDisabled};
+    ListBox List1{*this, "List1", {360, 840, 1815, 840},
+        {"#qqpractice", "#jjpractice", "#vvpractice", "#hhpractice", "#urk-field"}, kDisabled};
     TextBox Text2{*this, "Text2", {2520, 480, 1815, 285}, {}, kDisabled};
     ListBox List2{*this, "List2", {2520, 840, 1815, 840}, {"chaser", "beater", "keeper"}, kDisabled};
     TextBox Text3{*this, "Text3", {360, 1920, 2535, 285}};

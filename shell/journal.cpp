@@ -15,8 +15,8 @@ void StateJournal::begin()
 bool StateJournal::end()
 {
     recording_ = false;
-    bool changed = std::any_of(touched_.begin(), touched_.end(),
-                               [](Journaled const* item) { return item->differsFromSaved(); });
+    bool changed =
+        std::any_of(touched_.begin(), touched_.end(), [](Journaled const* item) { return item->differsFromSaved(); });
     for (Journaled* item : touched_)
         item->saved_ = false;
     touched_.clear();

@@ -8,7 +8,10 @@ namespace shell {
 
 namespace {
 
-Time millis(int ms) { return std::chrono::milliseconds(ms); }
+Time millis(int ms)
+{
+    return std::chrono::milliseconds(ms);
+}
 
 } // namespace
 
@@ -46,8 +49,8 @@ std::optional<int> ManualClock::nextDueDelay() const
 }
 
 Timer::Timer(Window& window, std::string name, int interval, bool enabled)
-    : Journaled(window.application().journal()), scheduler_(window.application().scheduler()),
-      name_(std::move(name)), interval_(interval), enabled_(enabled), sequence_(scheduler_.nextSequence())
+    : Journaled(window.application().journal()), scheduler_(window.application().scheduler()), name_(std::move(name)),
+      interval_(interval), enabled_(enabled), sequence_(scheduler_.nextSequence())
 {
     window.adopt(*this);
 }
@@ -140,7 +143,7 @@ void Scheduler::activate(Timer& timer)
         return;
     timer.active_ = true;
     auto at = std::upper_bound(timers_.begin(), timers_.end(), &timer,
-                               [](Timer const* a, Timer const* b) { return a->sequence_ < b->sequence_; });
+        [](Timer const* a, Timer const* b) { return a->sequence_ < b->sequence_; });
     timers_.insert(at, &timer);
     timer.startCountdown();
 }

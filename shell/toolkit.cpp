@@ -7,8 +7,8 @@
 namespace shell {
 
 Control::Control(Container& container, std::string name, Rect rect, Look look)
-    : Journaled(container.window().application().journal()), container_(container), name_(std::move(name)),
-      rect_(rect), look_(std::move(look))
+    : Journaled(container.window().application().journal()), container_(container), name_(std::move(name)), rect_(rect),
+      look_(std::move(look))
 {
     container.children_.push_back(this);
     container.window().adopt(*this);

@@ -229,8 +229,7 @@ public:
 
 class ListBox final : public Control, public Peered<ListBoxPeer> {
 public:
-    ListBox(Container& container, std::string name, Rect rect, std::vector<std::string> items = {},
-            Look look = {});
+    ListBox(Container& container, std::string name, Rect rect, std::vector<std::string> items = {}, Look look = {});
 
     std::vector<std::string> const& items() const { return items_; }
     int count() const { return static_cast<int>(items_.size()); }
@@ -536,8 +535,7 @@ template <class Handler> void Control::raise(Handler&& handler)
 }
 
 template <class T>
-Variable<T>::Variable(Window& window, T initial)
-    : Journaled(window.application().journal()), value_(std::move(initial))
+Variable<T>::Variable(Window& window, T initial) : Journaled(window.application().journal()), value_(std::move(initial))
 {
 }
 

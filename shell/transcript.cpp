@@ -29,7 +29,7 @@ std::string stampedChatLine(std::string_view time, std::string_view who, std::st
 bool isChatLine(std::string_view line, std::string_view who, std::string_view text)
 {
     return line.size() == who.size() + text.size() + 2 && line.front() == '(' && line.substr(1, who.size()) == who &&
-           line[who.size() + 1] == ')' && line.substr(who.size() + 2) == text;
+        line[who.size() + 1] == ')' && line.substr(who.size() + 2) == text;
 }
 
 PracticeWindow::PracticeWindow(Application& application, std::string caption, Size client, std::string banner)
@@ -98,7 +98,7 @@ std::vector<Control*> PracticeWindow::tabOrder()
     auto const inView = [this](Control const& control) {
         Rect const& r = control.rect();
         return control.visible() && control.enabled() &&
-               (&control.container() != static_cast<Container const*>(this) ||
+            (&control.container() != static_cast<Container const*>(this) ||
                 (r.left < look().client.width && r.top < look().client.height));
     };
     auto const addAll = [&](auto isKind) {

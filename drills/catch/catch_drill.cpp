@@ -13,7 +13,12 @@ constexpr std::string_view kCatches = "::catches::";
 
 // The order in which the trainee's answer to a wisket line is judged.
 constexpr std::array<std::string_view, 7> kJudgedMoves{
-    "::up::",    "::down::", "::left::", "::right::", "::backwards::", "::loop the loop::",
+    "::up::",
+    "::down::",
+    "::left::",
+    "::right::",
+    "::backwards::",
+    "::loop the loop::",
     "::through the goal posts::",
 };
 
@@ -104,7 +109,7 @@ void CatchDrill::pollOptions()
         int period;
     };
     for (Choice const& choice : {Choice{Option1, 500}, Choice{Option2, 1000}, Choice{Option3, 1500},
-                                 Choice{Option4, 2000}, Choice{Option5, 2500}})
+             Choice{Option4, 2000}, Choice{Option5, 2500}})
         if (choice.option.value())
             Timer1.setInterval(choice.period);
 }

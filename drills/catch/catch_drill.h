@@ -19,8 +19,8 @@ public:
     Label Label4{*this, "Label4", {720, 0, 5055, 375}, "ORBHUNT", {.font = {"Impact", 12}, .align = Align::Center}};
     Frame Frame2{*this, "Frame2", {0, 360, 1695, 4335}, "Wisket Controls"};
     Button Command1{Frame2, "Command1", {240, 360, 1215, 495}, kStart};
-    Label Label1{Frame2, "Label1", {120, 1080, 1455, 255}, "NickName",
-                 {.font = {"MS Sans Serif", 12}, .align = Align::Center}};
+    Label Label1{
+        Frame2, "Label1", {120, 1080, 1455, 255}, "NickName", {.font = {"MS Sans Serif", 12}, .align = Align::Center}};
     TextBox Text2{*this, "Text2", {120, 1800, 1455, 285}, "NickName"};
     CheckBox Check1{*this, "Check1", {360, 2280, 975, 375}, "Time", {.font = {"MS Sans Serif", 12}}};
     OptionButton Option1{Frame2, "Option1", {360, 2460, 975, 195}, "0.5 sec"};
@@ -33,12 +33,10 @@ public:
     TextBox Text1{Frame1, "Text1", {120, 3840, 4575, 285}};
     Label gotf{*this, "gotf", {6960, 4080, 1095, 255}, "0"};
 
-    ListBox List2{*this,
-                  "List2",
-                  {},
-                  {"::up::", "::down::", "::left::", "::right::", "::backwards::", "::through the goal posts::",
-                   "::loop the loop::"},
-                  {.visible = false}};
+    ListBox List2{*this, "List2", {},
+        {"::up::", "::down::", "::left::", "::right::", "::backwards::", "::through the goal posts::",
+            "::loop the loop::"},
+        {.visible = false}};
     CheckBox Check2{*this, "Check2", {}, "Check2", {.visible = false}};
 
     Timer Timer1{*this, "Timer1", 250, true};

@@ -4,7 +4,5 @@
 int main(int argc, char** argv)
 {
     return shell::qt::run(argc, argv, {"orbhunt", "org.practicesuite.orbhunt"},
-                          [](shell::Application& application) {
-                              return std::make_unique<catchdrill::CatchDrill>(application);
-                          });
+        [](shell::Application& application) { return std::make_unique<catchdrill::CatchDrill>(application); });
 }

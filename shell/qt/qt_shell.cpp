@@ -23,7 +23,10 @@ namespace shell::qt {
 
 namespace {
 
-QString toQt(std::string const& text) { return QString::fromStdString(text); }
+QString toQt(std::string const& text)
+{
+    return QString::fromStdString(text);
+}
 
 // The designed families first, then what a Linux desktop has.
 QStringList fontFamilies(std::string const& family)
@@ -138,7 +141,7 @@ public:
         QLineEdit::setText(toQt(box.text()));
         // Typing, pasting, cutting and undoing all come here; setText does not.
         connect(this, &QLineEdit::textEdited,
-                [this](QString const& text) { onModel(box_, [&](TextBox& model) { model.edit(text.toStdString()); }); });
+            [this](QString const& text) { onModel(box_, [&](TextBox& model) { model.edit(text.toStdString()); }); });
     }
 
     void setText(std::string const& text) override
@@ -187,8 +190,8 @@ public:
     {
         applyLook(*this, label);
         setText(toQt(label.caption()));
-        setAlignment(label.look().align == Align::Center ? Qt::AlignHCenter | Qt::AlignTop
-                                                         : Qt::AlignLeft | Qt::AlignTop);
+        setAlignment(
+            label.look().align == Align::Center ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
     }
     void setCaption(std::string const& caption) override { setText(toQt(caption)); }
 
@@ -343,7 +346,7 @@ public:
         if (look.border == Border::FixedSingle) {
             setFixedSize(clientSize.width(), clientSize.height() + barHeight);
             Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
             if (look.minButton)
                 flags |= Qt::WindowMinimizeButtonHint;
             if (look.maxButton)
@@ -394,7 +397,10 @@ int pixels(int twips)
     return static_cast<int>(twips * dpi / 1440.0 + 0.5);
 }
 
-QtShell::QtShell(Application& application) : application_(application) { application_.setBackend(this); }
+QtShell::QtShell(Application& application) : application_(application)
+{
+    application_.setBackend(this);
+}
 
 QtShell::~QtShell()
 {

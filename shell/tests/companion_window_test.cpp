@@ -18,8 +18,8 @@ TEST(CompanionWindowTest, HandsEnterAndSendToItsOwnerAndOpensAnewEmpty)
     window.show();
 
     EXPECT_EQ(window.look().caption, "Script Rom");
-    EXPECT_THAT(window.List1.items(),
-                ElementsAre("#qqpractice", "#jjpractice", "#vvpractice", "#hhpractice", "#urk-field"));
+    EXPECT_THAT(
+        window.List1.items(), ElementsAre("#qqpractice", "#jjpractice", "#vvpractice", "#hhpractice", "#urk-field"));
     EXPECT_THAT(window.List2.items(), ElementsAre("chaser", "beater", "keeper"));
 
     testing::enter(window.Text3, "hi");

@@ -27,9 +27,7 @@ protected:
     {
         timers.push_back(std::make_unique<Timer>(window, name, period, enabled));
         Timer& timer = *timers.back();
-        timer.onTick = [this, &timer] {
-            fired.push_back(timer.name() + "@" + std::to_string(nowMs()));
-        };
+        timer.onTick = [this, &timer] { fired.push_back(timer.name() + "@" + std::to_string(nowMs())); };
         return timer;
     }
     long nowMs() const
@@ -102,8 +100,9 @@ TEST_F(SchedulerTest, TimersDueTogetherFireInDueOrderTiesInCreationOrder)
     delayTimer("alsoFast", 1000);
     window.show();
     session.clock.advance(3000);
-    EXPECT_THAT(fired, ElementsAre("fast@1000", "alsoFast@1000", "fast@2000", "alsoFast@2000", "slow@3000",
-                                   "fast@3000", "alsoFast@3000"));
+    EXPECT_THAT(fired,
+        ElementsAre(
+            "fast@1000", "alsoFast@1000", "fast@2000", "alsoFast@2000", "slow@3000", "fast@3000", "alsoFast@3000"));
 }
 
 TEST_F(SchedulerTest, NothingCountsDownWhileTheWindowIsClosedOrTheTimerHasNoPeriod)

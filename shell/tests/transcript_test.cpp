@@ -55,8 +55,9 @@ TEST_F(TranscriptTest, EchoesEveryEnteredLineUnderTheCurrentNickname)
     window.Check1.click();
     session.timeOfDay.set("07:08:09");
     testing::enter(window.Text1, "ready");
-    EXPECT_THAT(window.List1.items(), ElementsAre("--- hello ---", "(NickName)approaches left goal", "(NickName)",
-                                                  "() (x) ", "[07:08:09](Zoë)ready"));
+    EXPECT_THAT(window.List1.items(),
+        ElementsAre(
+            "--- hello ---", "(NickName)approaches left goal", "(NickName)", "() (x) ", "[07:08:09](Zoë)ready"));
     EXPECT_EQ(window.Text1.text(), "");
     EXPECT_FALSE(window.lastLineIsMove("ready"));
 }

@@ -8,8 +8,8 @@
 namespace catchdrill {
 namespace {
 
-using ::testing::ElementsAre;
 using shell::testing::enter;
+using ::testing::ElementsAre;
 
 constexpr char const* kBanner = "------ Welcome To Orbhunt Created By Qorvane -------";
 constexpr char const* kNoCatch = "------ NO CATCH ------";
@@ -63,8 +63,8 @@ TEST_F(CatchDrillTest, ThreeFollowsThenACatchStopsTheWisket)
     type("::through the goal posts::");
     EXPECT_EQ(drill.gotf.caption(), "3");
     type("::catches::");
-    EXPECT_THAT(lastLines(4), ElementsAre("(NickName)::through the goal posts::", "(NickName)::catches::", kCatches,
-                                          kCaught));
+    EXPECT_THAT(
+        lastLines(4), ElementsAre("(NickName)::through the goal posts::", "(NickName)::catches::", kCatches, kCaught));
     EXPECT_EQ(drill.Command1.caption(), "Start Wisket");
     EXPECT_FALSE(drill.Check2.checked());
     EXPECT_FALSE(drill.Timer1.enabled());
@@ -225,8 +225,8 @@ TEST(CatchDrillRunTest, EveryRunDrawsTheSameMoves)
     drill.Command1.click();
     session.clock.advance(5 * 2000);
     EXPECT_THAT(drill.List1.items(),
-                ElementsAre(kBanner, "(Wisket)::through the goal posts::", "(Wisket)::up::", "(Wisket)::loop the loop::",
-                            "(Wisket)::through the goal posts::", "(Wisket)::up::"));
+        ElementsAre(kBanner, "(Wisket)::through the goal posts::", "(Wisket)::up::", "(Wisket)::loop the loop::",
+            "(Wisket)::through the goal posts::", "(Wisket)::up::"));
 }
 
 TEST(CatchDrillRunTest, EachMoveComesAboutEquallyOften)
