@@ -18,6 +18,10 @@ void configureApplication(ProgramInfo const& info)
     font.setFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"});
     font.setPointSize(8);
     QApplication::setFont(font);
+    // A frame's caption sits on its border line, where players of these windows
+    // expect it.
+    qApp->setStyleSheet("QGroupBox { border: 1px solid palette(mid); margin-top: 0.6em; }"
+                        "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }");
 }
 
 int run(int argc, char** argv, ProgramInfo const& info, WindowFactory const& makeWindow)
