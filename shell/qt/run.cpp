@@ -5,15 +5,59 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QStyleHints>
+#include <QTimer>
 
 namespace shell::qt {
+
+namespace {
+
+// A blinking caret wakes the process twice a second for as long as a window has the
+// focus, and a practice window stays open for hours. So the caret stops blinking a
+// while after the last key press or click and stays shown, until the next one.
+class CaretRest final : public QObject {
+public:
+    static constexpr int kRestAfterMs = 10'000;
+
+    explicit CaretRest(QObject* parent) : QObject(parent), flashTime_(QGuiApplication::styleHints()->cursorFlashTime())
+    {
+        rest_.setSingleShot(true);
+        rest_.setInterval(kRestAfterMs);
+        connect(&rest_, &QTimer::timeout, this, [] { QApplication::setCursorFlashTime(0); });
+        qApp->installEventFilter(this);
+        rest_.start();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::InputMethod:
+            if (QGuiApplication::styleHints()->cursorFlashTime() != flashTime_)
+                QApplication::setCursorFlashTime(flashTime_);
+            rest_.start();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int flashTime_;
+    QTimer rest_;
+};
+
+} // namespace
 
 void configureApplication(ProgramInfo const& info)
 {
     QApplication::setApplicationName(info.name);
     QGuiApplication::setDesktopFileName(info.desktopId);
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setCursorFlashTime(0);
+    new CaretRest(qApp);
     QFont font = QApplication::font();
     font.setFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"});
     font.setPointSize(8);

@@ -21,8 +21,7 @@ using WindowFactory = std::function<std::unique_ptr<Window>(Application&)>;
 int run(int argc, char** argv, ProgramInfo const& info, WindowFactory const& makeWindow);
 
 // The settings that every practice program's QApplication gets: no quitting on
-// its own, a caret that does not blink (a blinking caret would wake an idle program
-// twice a second), and the designed default font.
+// its own, a caret that rests when the player does, and the designed default font.
 void configureApplication(ProgramInfo const& info);
 
 } // namespace shell::qt

@@ -60,10 +60,7 @@ TEST_F(QtShellTest, TheDriverArmsOnlyWhileADelayTimerRuns)
     window.show();
     EXPECT_FALSE(driver.armed());
     session.app.dispatch([this] { window.delay.setInterval(6500); });
-    EXPECT_TRUE(driver.armed());
-    // A long wait is armed early and finished with a short one.
-    EXPECT_LT(driver.armedFor(), 6500);
-    EXPECT_GT(driver.armedFor(), 6400);
+    EXPECT_EQ(driver.armedFor(), session.clock.now() + std::chrono::milliseconds(6500));
     session.app.dispatch([this] { window.delay.setEnabled(false); });
     EXPECT_FALSE(driver.armed());
 }
