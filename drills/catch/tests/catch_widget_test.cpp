@@ -4,6 +4,8 @@
 #include "shell/testing/session.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -99,6 +101,41 @@ TEST_F(CatchWidgetTest, TheTimeOptionStampsLines)
     QTest::keyClicks(find<QLineEdit>("Text1"), "hi");
     QTest::keyClick(find<QLineEdit>("Text1"), Qt::Key_Return);
     EXPECT_EQ(transcript().last(), "[12:34:56](NickName)hi");
+}
+
+// Lines that players do type, pasted through the clipboard as a player would, are
+// echoed exactly as the input line held them.
+TEST_F(CatchWidgetTest, HostileLinesAreEchoedExactly)
+{
+    auto* input = find<QLineEdit>("Text1");
+    auto* nickname = find<QLineEdit>("Text2");
+    auto const paste = [](QLineEdit* into, QString const& text) {
+        into->selectAll();
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(into, Qt::Key_V, Qt::ControlModifier);
+    };
+    QString const longest(input->maxLength(), QChar('('));
+    QString const bigNickname = QString("(a)").repeated(333) + "b";
+    struct Case {
+        QString nickname;
+        QString line;
+    };
+    for (Case const& c : {Case{"NickName", "🙂🙂 ::up:: 🐉"}, Case{"NickName", "שלום ::left::"},
+             Case{"NickName", "e\u0301\u0301::up::"}, Case{"", "::catches::"}, Case{"NickName", "a\tb\u0001c\u007f"},
+             Case{bigNickname, "::up::"}, Case{"Zoë", longest}}) {
+        paste(nickname, c.nickname);
+        paste(input, c.line);
+        QString const held = input->text();
+        EXPECT_EQ(QString::fromStdString(drill.Text1.text()), held);
+        QTest::keyClick(input, Qt::Key_Return);
+        std::string const echo = "(" + c.nickname.toStdString() + ")" + held.toStdString();
+        // A catch draws its verdict below the echo.
+        bool const judged = drill.lastLine() == "------ NO CATCH ------";
+        EXPECT_EQ(judged ? drill.lineBeforeLast() : drill.lastLine(), echo);
+        EXPECT_EQ(transcript().at(transcript().size() - (judged ? 2 : 1)), QString::fromStdString(echo));
+    }
+    // The empty nickname's catch was judged like any other.
+    EXPECT_TRUE(transcript().contains("------ NO CATCH ------"));
 }
 
 TEST_F(CatchWidgetTest, ClosingTheWindowEndsTheProgram)
