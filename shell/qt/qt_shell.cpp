@@ -118,7 +118,6 @@ public:
         setSelectionMode(QAbstractItemView::SingleSelection);
         for (std::string const& item : list.items())
             QListWidget::addItem(toQt(item));
-        scrollToBottom();
     }
     void addItem(std::string const& item) override
     {

@@ -1,0 +1,77 @@
+#pragma once
+
+// The beater drill: the trainee hits the crassle at a player and must confirm the hit
+// with a follow-up line before the player dodges.
+
+#include "shell/companion_window.h"
+#include "shell/transcript.h"
+
+namespace beaterdrill {
+
+using namespace shell;
+
+class BeaterDrill final : public PracticeWindow {
+public:
+    explicit BeaterDrill(Application& application);
+
+    Label Label4{*this, "Label4", {1200, 0, 5055, 375}, "Vorlash", {.font = {"Impact", 12}, .align = Align::Center}};
+    Frame Frame2{*this, "Frame2", {0, 360, 2295, 4335}, "Beater Controls"};
+    Button Command1{Frame2, "Command1", {360, 360, 1455, 375}, "Open Script Rom"};
+    Label Label1{
+        Frame2, "Label1", {360, 840, 1455, 255}, "NickName", {.font = {"MS Sans Serif", 12}, .align = Align::Center}};
+    TextBox Text2{*this, "Text2", {240, 1560, 1815, 285}, "NickName"};
+    OptionButton Option9{Frame2, "Option9", {120, 1920, 1215, 195}, "1 sec"};
+    OptionButton Option1{Frame2, "Option1", {120, 2280, 975, 195}, "2 sec"};
+    OptionButton Option2{Frame2, "Option2", {120, 2640, 1095, 255}, "2.5 sec"};
+    OptionButton Option3{Frame2, "Option3", {120, 3000, 1095, 195}, "3 sec"};
+    OptionButton Option4{Frame2, "Option4", {120, 3360, 855, 195}, "3.5 sec"};
+    OptionButton Option5{Frame2, "Option5", {1320, 1920, 855, 195}, "4 sec"};
+    OptionButton Option6{Frame2, "Option6", {1320, 2280, 855, 195}, "4.5 sec"};
+    OptionButton Option7{Frame2, "Option7", {1320, 2640, 735, 195}, "5 sec"};
+    OptionButton Option8{Frame2, "Option8", {1320, 3000, 855, 195}, "5.5 sec"};
+    Frame Frame1{*this, "Frame1", {2400, 360, 5295, 4335}, "Beater Window"};
+    ListBox List1{*this, "List1", {2520, 600, 4095, 3375}};
+    TextBox Text1{Frame1, "Text1", {120, 3840, 5055, 285}};
+    ListBox List3{*this, "List3", {6720, 600, 855, 3375}, {"-PARTS-", "head", "back", "hand", "foot", "leg", "arm"}};
+
+    Menu file{*this, "file", "File",
+        {
+            {"help", "The Format is    -   hits crassle at <nicks> <part>"},
+            {"help2", "Followed by       -    hits <samenick> <part>"},
+            {"help3", "-"},
+            {"help4", "I Appolagise fo the program - but beater is SO hard to do"},
+            {"dsf", "-"},
+            {"help5", "SPELLING IS IMPORTANT - IT WONT WORK WITHOUT CORRECT SPELLING"},
+        }};
+
+    // The pending-hit flag lies beyond the right edge of the client area; the skip
+    // flag is hidden.
+    CheckBox Check{*this, "Check", {7920, 600, 975, 255}, "Check"};
+    CheckBox Check2{*this, "Check2", {}, "Check2", {.visible = false}};
+
+    Timer Timer1{*this, "Timer1", 1000, false};
+    Timer Timer2{*this, "Timer2", 1, true};
+    Timer Timer3{*this, "Timer3", 1, true};
+    Timer Timer4{*this, "Timer4", 1, true};
+
+    // The player text of the line being submitted.
+    Variable<std::string> target{*this};
+
+    CompanionWindow Form2{application()};
+    // The companion window's own player text, so that nothing carries over between
+    // the two input lines.
+    Variable<std::string> scriptRomTarget{Form2};
+
+    // Input line, nickname, button, options, transcript, then the parts list.
+    std::vector<Control*> tabOrder() override;
+
+private:
+    void formLoad() override;
+    void formUnload() override;
+    void submit(TextBox& input, Variable<std::string>& player);
+    void dodge();
+    void judge();
+    void pollOptions();
+};
+
+} // namespace beaterdrill

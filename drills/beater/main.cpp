@@ -1,0 +1,8 @@
+#include "drills/beater/beater_drill.h"
+#include "shell/qt/run.h"
+
+int main(int argc, char** argv)
+{
+    return shell::qt::run(argc, argv, {"vorlash", "org.practicesuite.vorlash"},
+        [](shell::Application& application) { return std::make_unique<beaterdrill::BeaterDrill>(application); });
+}

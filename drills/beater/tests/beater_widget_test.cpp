@@ -1,0 +1,161 @@
+#include "drills/beater/beater_drill.h"
+#include "shell/qt/qt_shell.h"
+#include "shell/qt/testing/keys.h"
+#include "shell/testing/session.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gmock/gmock.h>
+
+namespace beaterdrill {
+namespace {
+
+using shell::qt::pixels;
+
+QRect twips(int left, int top, int width, int height)
+{
+    return {pixels(left), pixels(top), pixels(width), pixels(height)};
+}
+
+QStringList itemsOf(QListWidget const* list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+class BeaterWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drill.show();
+        window = shell.widgetOf(drill);
+        ASSERT_NE(window, nullptr);
+    }
+
+    template <class W> W* find(char const* name, QWidget* in = nullptr) const
+    {
+        W* widget = (in ? in : window)->findChild<W*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QStringList transcript() const { return itemsOf(find<QListWidget>("List1")); }
+    QWidget* openScriptRom() const
+    {
+        QTest::mouseClick(find<QPushButton>("Command1"), Qt::LeftButton);
+        return shell.widgetOf(drill.Form2);
+    }
+
+    shell::testing::Session session;
+    BeaterDrill drill{session.app};
+    shell::qt::QtShell shell{session.app};
+    QWidget* window = nullptr;
+};
+
+TEST_F(BeaterWidgetTest, TheWindowFollowsItsDesign)
+{
+    EXPECT_EQ(window->windowTitle(), "Vorlash V1.0 - Qorvane ");
+    EXPECT_EQ(find<QWidget>("client")->size(), QSize(pixels(7770), pixels(4770)));
+    EXPECT_EQ(find<QLabel>("Label4")->text(), "Vorlash");
+    EXPECT_EQ(find<QPushButton>("Command1")->text(), "Open Script Rom");
+    EXPECT_EQ(find<QPushButton>("Command1")->parentWidget()->objectName(), "Frame2");
+    EXPECT_EQ(find<QLineEdit>("Text1")->parentWidget()->objectName(), "Frame1");
+    EXPECT_EQ(find<QLineEdit>("Text2")->geometry(), twips(240, 1560, 1815, 285));
+    // The delay options stand in two columns of the controls frame.
+    EXPECT_EQ(find<QRadioButton>("Option9")->geometry(), twips(120, 1920, 1215, 195));
+    EXPECT_EQ(find<QRadioButton>("Option5")->geometry(), twips(1320, 1920, 855, 195));
+    EXPECT_EQ(find<QRadioButton>("Option5")->parentWidget()->objectName(), "Frame2");
+    EXPECT_TRUE(find<QRadioButton>("Option4")->isChecked());
+    EXPECT_EQ(
+        itemsOf(find<QListWidget>("List3")), (QStringList{"-PARTS-", "head", "back", "hand", "foot", "leg", "arm"}));
+    EXPECT_EQ(transcript(), QStringList{"------ Welcome To Vorlash - Qorvane -------"});
+
+    // The flags are out of sight at the designed size.
+    auto* pending = find<QCheckBox>("Check");
+    EXPECT_TRUE(pending->isVisibleTo(window));
+    EXPECT_GE(pending->x(), find<QWidget>("client")->width());
+    EXPECT_FALSE(find<QCheckBox>("Check2")->isVisibleTo(window));
+    EXPECT_EQ(find<QListWidget>("List1")->accessibleName(), "Transcript");
+    EXPECT_EQ(find<QLineEdit>("Text1")->accessibleName(), "Input line");
+}
+
+TEST_F(BeaterWidgetTest, TheMenuShowsItsItemsAndTheyDoNothing)
+{
+    auto* bar = find<QMenuBar>(nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_EQ(bar->actions().front()->text(), "File");
+    auto* menu = find<QMenu>("file");
+    ASSERT_NE(menu, nullptr);
+    QStringList shown;
+    for (QAction const* action : menu->actions())
+        shown << (action->isSeparator() ? QString("-") : action->text());
+    EXPECT_EQ(shown,
+        (QStringList{"The Format is    -   hits crassle at <nicks> <part>",
+            "Followed by       -    hits <samenick> <part>", "-",
+            "I Appolagise fo the program - but beater is SO hard to do", "-",
+            "SPELLING IS IMPORTANT - IT WONT WORK WITHOUT CORRECT SPELLING"}));
+    for (QAction* action : menu->actions())
+        action->trigger();
+    EXPECT_EQ(transcript().size(), 1);
+}
+
+TEST_F(BeaterWidgetTest, AHitTypedInEitherWindowIsJudged)
+{
+    auto* input = find<QLineEdit>("Text1");
+    QTest::keyClicks(input, "hits crassle at Bob arm");
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(input->text(), "");
+    EXPECT_TRUE(drill.Check.checked());
+
+    QWidget* scriptRom = openScriptRom();
+    ASSERT_NE(scriptRom, nullptr);
+    EXPECT_EQ(scriptRom->windowTitle(), "Script Rom");
+    auto* text3 = find<QLineEdit>("Text3", scriptRom);
+    shell::qt::testing::typeText(text3, "hits Zoë arm");
+    QTest::mouseClick(find<QPushButton>("Command1", scriptRom), Qt::LeftButton);
+    EXPECT_EQ(transcript().size(), 2);
+    QTest::keyClick(text3, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(text3->text(), "");
+    EXPECT_FALSE(drill.Check.checked());
+
+    session.clock.advance(8000);
+    EXPECT_EQ(transcript().mid(1),
+        (QStringList{"(NickName)hits crassle at Bob arm", "(NickName)hits Zoë arm", "(W-Player-Postion)Dodges Crassle",
+            "----- CRASSLE HITS PLAYER -----"}));
+}
+
+TEST_F(BeaterWidgetTest, ClosingThePracticeWindowClosesTheScriptRomAndEndsTheProgram)
+{
+    bool quit = false;
+    session.app.onQuit = [&] { quit = true; };
+    ASSERT_NE(openScriptRom(), nullptr);
+
+    window->close();
+    EXPECT_FALSE(drill.Form2.isOpen());
+    EXPECT_EQ(shell.widgetOf(drill.Form2), nullptr);
+    EXPECT_EQ(shell.widgetOf(drill), nullptr);
+    EXPECT_TRUE(quit);
+    EXPECT_TRUE(session.app.hasEnded());
+}
+
+TEST_F(BeaterWidgetTest, ClosingTheScriptRomAloneLeavesThePracticeWindowOpen)
+{
+    QWidget* scriptRom = openScriptRom();
+    ASSERT_NE(scriptRom, nullptr);
+    scriptRom->close();
+    EXPECT_EQ(shell.widgetOf(drill.Form2), nullptr);
+    EXPECT_EQ(shell.widgetOf(drill), window);
+    EXPECT_FALSE(session.app.hasEnded());
+}
+
+} // namespace
+} // namespace beaterdrill
