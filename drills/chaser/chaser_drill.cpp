@@ -1,0 +1,158 @@
+#include "drills/chaser/chaser_drill.h"
+
+#include <array>
+#include <string_view>
+
+namespace chaserdrill {
+
+namespace {
+
+constexpr std::string_view kBlocks = "(E-Keeper)Blocks goal";
+constexpr std::string_view kBlocked = "------- NO SCORE - BLOCKED-------";
+constexpr std::string_view kNoApproach = "--------- NO SCORE - NO APPROACH ------------";
+constexpr std::string_view kNoShot = "--------- NO SCORE - NO SHOT TAKEN ------------";
+constexpr std::string_view kScores = "--------- !!!!!! SCORES !!!!!! ------------";
+
+struct KeeperAnswer {
+    std::string_view move;
+    std::string_view answer;
+};
+
+// The order of the keeper's comparisons. The keeper has no centre answer.
+constexpr std::array<KeeperAnswer, 6> kKeeperAnswers{{
+    {"shoots right goal", kBlocks},
+    {"shoots left goal", kBlocks},
+    {"shoots center goal", kBlocks},
+    {"approaches right goal", "(E-Keeper)Moves to right goal"},
+    {"approaches left goal", "(E-Keeper)Moves to left goal"},
+    {"approaches center goal", "(E-Keeper)Moves to right goal"},
+}};
+
+} // namespace
+
+ChaserDrill::ChaserDrill(Application& application)
+    : PracticeWindow(application, "Pellmark", {7050, 4755}, "---- Welcome To Pellmark Created By Qorvane -------"),
+      Form2(application)
+{
+    usePracticeControls({List1, Text1, Text2, &Check1, Timer2});
+    Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
+    Command1.onClick = [this] { command1Click(); };
+    // Unlike the load step, the button leaves the focus where it is.
+    Command3.onClick = [this] { Form2.show(); };
+    Form2.onEnter = [this] { companionLine(); };
+    Form2.onSend = [this] { companionLine(); };
+    Timer1.onTick = [this] { timer1Tick(); };
+    Timer3.onTick = [this] { timer3Tick(); };
+    Timer6.onTick = [this] { timer6Tick(); };
+    Timer7.onTick = [this] { timer7Tick(); };
+}
+
+void ChaserDrill::formLoad()
+{
+    postBanner();
+    Option4.setValue(true);
+    armed = 0;
+    Form2.show();
+    Form2.setFocus();
+}
+
+void ChaserDrill::text1KeyPress(int code)
+{
+    if (code == kEnterKey) {
+        echo(Text1.text());
+        Text1.setText({});
+    }
+    // Every key starts a keeper cycle when none is under way. Enabling a running
+    // Timer1 keeps its countdown, so typing on cannot hold the keeper off.
+    Timer1.setEnabled(true);
+}
+
+void ChaserDrill::companionLine()
+{
+    // Once this window has closed, a line from the companion window goes nowhere.
+    if (!isOpen())
+        return;
+    echo(Form2.Text3.text());
+    Form2.Text3.setText({});
+    Timer1.setEnabled(true);
+}
+
+void ChaserDrill::command1Click()
+{
+    clearRecord();
+}
+
+void ChaserDrill::clearRecord()
+{
+    app.setValue(0);
+    st.setValue(0);
+    sc.setValue(0);
+}
+
+void ChaserDrill::timer1Tick()
+{
+    linecount = static_cast<std::int16_t>(List1.count());
+    if (armed == 0) {
+        armed = 1;
+        return;
+    }
+    // An answer appended here leaves the line at linecount - 1 where it was.
+    for (KeeperAnswer const& keeper : kKeeperAnswers)
+        if (isMove(List1.item(linecount - 1), keeper.move))
+            append(std::string(keeper.answer));
+    armed = 0;
+    Timer1.setEnabled(false);
+}
+
+void ChaserDrill::timer3Tick()
+{
+    struct Choice {
+        OptionButton& option;
+        int period;
+    };
+    for (Choice const& choice : {Choice{Option1, 2000}, Choice{Option2, 2500}, Choice{Option3, 3000},
+             Choice{Option4, 3500}, Choice{Option5, 4000}, Choice{Option6, 4500}, Choice{Option7, 5000},
+             Choice{Option8, 5500}, Choice{Option9, 6000}, Choice{Option10, 6500}})
+        if (choice.option.value())
+            Timer1.setInterval(choice.period);
+}
+
+void ChaserDrill::timer6Tick()
+{
+    struct Seen {
+        std::string_view move;
+        CheckBox& flag;
+    };
+    for (Seen const& seen : {Seen{"approaches left goal", app}, Seen{"shoots left goal", st}, Seen{"scores left", sc},
+             Seen{"approaches right goal", app}, Seen{"shoots right goal", st}, Seen{"scores right", sc},
+             Seen{"approaches center goal", app}, Seen{"shoots center goal", st}, Seen{"scores center", sc}})
+        if (lastLineIsMove(seen.move))
+            seen.flag.setValue(1);
+
+    // Each rule reads the flags as the rules before it left them.
+    if (lastLine() == kBlocks && !sc.checked()) {
+        append(std::string(kBlocked));
+        app.setValue(0);
+        st.setValue(0);
+    }
+    if (sc.checked() && st.checked() && !app.checked()) {
+        append(std::string(kNoApproach));
+        clearRecord();
+    }
+    if (sc.checked() && !st.checked() && app.checked()) {
+        append(std::string(kNoShot));
+        clearRecord();
+    }
+    if (sc.checked() && st.checked() && app.checked()) {
+        append(std::string(kScores));
+        clearRecord();
+    }
+}
+
+void ChaserDrill::timer7Tick()
+{
+    if (!app.checked() && !st.checked())
+        sc.setValue(0);
+}
+
+} // namespace chaserdrill

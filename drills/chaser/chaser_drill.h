@@ -1,0 +1,73 @@
+#pragma once
+
+// The chaser drill: the trainee approaches a goal, shoots and declares the score,
+// while a scripted enemy keeper answers the last move two periods after a key press
+// and a score judge posts the verdicts.
+
+#include "shell/companion_window.h"
+#include "shell/transcript.h"
+
+namespace chaserdrill {
+
+using namespace shell;
+
+class ChaserDrill final : public PracticeWindow {
+public:
+    explicit ChaserDrill(Application& application);
+
+    static inline Font const kSansSerif12{"MS Sans Serif", 12};
+
+    Label Label4{*this, "Label4", {720, 0, 5055, 375}, "Pellmark", {.font = {"Impact", 12}, .align = Align::Center}};
+    Button Command3{*this, "Command3", {0, 0, 1575, 375}, "Load Script Rom"};
+    Frame Frame2{*this, "Frame2", {0, 360, 2055, 4335}, "Keeper Controls"};
+    Button Command1{Frame2, "Command1", {480, 360, 1215, 495}, "Reset"};
+    Label Label1{Frame2, "Label1", {360, 1080, 1455, 255}, "NickName", {.font = kSansSerif12, .align = Align::Center}};
+    TextBox Text2{*this, "Text2", {120, 1800, 1815, 285}, "NickName"};
+    CheckBox Check1{*this, "Check1", {480, 2280, 975, 375}, "Time", {.font = kSansSerif12}};
+    OptionButton Option1{Frame2, "Option1", {120, 2460, 975, 195}, "2 sec"};
+    OptionButton Option2{Frame2, "Option2", {120, 2640, 1095, 255}, "2.5 sec"};
+    OptionButton Option3{Frame2, "Option3", {120, 2880, 1095, 195}, "3 sec"};
+    OptionButton Option4{Frame2, "Option4", {120, 3120, 855, 195}, "3.5 sec"};
+    OptionButton Option5{Frame2, "Option5", {120, 3360, 855, 195}, "4 sec"};
+    OptionButton Option6{Frame2, "Option6", {1080, 2520, 855, 195}, "4.5 sec"};
+    OptionButton Option7{Frame2, "Option7", {1080, 2760, 855, 195}, "5 sec"};
+    OptionButton Option8{Frame2, "Option8", {1080, 3000, 855, 195}, "5.5 sec"};
+    OptionButton Option9{Frame2, "Option9", {1080, 3240, 975, 195}, "6 sec"};
+    OptionButton Option10{Frame2, "Option10", {1080, 3480, 855, 195}, "6.5 sec"};
+    Frame Frame1{*this, "Frame1", {2160, 360, 4815, 4335}, "Chaser Window"};
+    ListBox List1{*this, "List1", {2280, 600, 4575, 3375}};
+    TextBox Text1{Frame1, "Text1", {120, 3840, 4575, 285}};
+
+    // The flags of the attack record lie beyond the right edge of the 7050-twip-wide
+    // window, so that they show only when the window is widened.
+    CheckBox app{*this, "app", {7200, 480, 975, 255}, "app"};
+    CheckBox st{*this, "st", {7200, 840, 975, 255}, "st"};
+    CheckBox sc{*this, "sc", {7200, 1200, 975, 255}, "sc"};
+
+    // Settling runs the watchers in this order, so the judge (Timer6) always runs
+    // before the cleaner (Timer7) and a lone score leaves `sc` clear.
+    Timer Timer1{*this, "Timer1", 0, false};
+    Timer Timer2{*this, "Timer2", 1, true};
+    Timer Timer3{*this, "Timer3", 1, true};
+    Timer Timer6{*this, "Timer6", 1, true};
+    Timer Timer7{*this, "Timer7", 1, true};
+
+    Int16 linecount{*this};
+    Int16 armed{*this};
+
+    // The "Script Rom" window; it stays open when this window closes.
+    CompanionWindow Form2;
+
+private:
+    void formLoad() override;
+    void text1KeyPress(int code);
+    void companionLine();
+    void command1Click();
+    void clearRecord();
+    void timer1Tick();
+    void timer3Tick();
+    void timer6Tick();
+    void timer7Tick();
+};
+
+} // namespace chaserdrill

@@ -1,0 +1,191 @@
+#include "drills/keeper/keeper_drill.h"
+
+#include <algorithm>
+
+namespace keeperdrill {
+
+namespace {
+
+constexpr std::string_view kReaches = "(E-Chaser)Reaches";
+constexpr std::string_view kGrabs = "(E-Chaser)Grabs";
+constexpr std::string_view kApproachesLeft = "(E-Chaser)Approaches left goal";
+constexpr std::string_view kApproachesCenter = "(E-Chaser)Approaches center goal";
+constexpr std::string_view kApproachesRight = "(E-Chaser)Approaches right goal";
+constexpr std::string_view kShootsLeft = "(E-Chaser)Shoots left goal";
+constexpr std::string_view kShootsCenter = "(E-Chaser)Shoots center goal";
+constexpr std::string_view kShootsRight = "(E-Chaser)Shoots right goal";
+constexpr std::string_view kScoresLeft = "(E-Chaser)Scores Left";
+constexpr std::string_view kScoresCenter = "(E-Chaser)Scores center";
+constexpr std::string_view kScoresRight = "(E-Chaser)Scores right";
+
+constexpr std::string_view kStopped = "--------- Chaser STOPPED -------";
+constexpr std::string_view kBlocksGoal = "---------- KEEPER BLOCKS GOAL --------";
+constexpr std::string_view kNotReady = "---- KEEPER NOT READY ----";
+constexpr std::string_view kChaserScores = "----- Chaser Scores -----";
+
+constexpr std::string_view kGetsReady = "gets ready";
+
+} // namespace
+
+KeeperDrill::KeeperDrill(Application& application)
+    : PracticeWindow(application, "Wardhold", {6630, 4740}, "------ Welcome To Wardhold Created By Qorvane -------"),
+      plays_{{
+          {leftgoal, leftstep, kApproachesLeft, kShootsLeft, kScoresLeft},
+          {centergoal, centerstep, kApproachesCenter, kShootsCenter, kScoresCenter},
+          {rightgoal, rightstep, kApproachesRight, kShootsRight, kScoresRight},
+          // The pass play approaches with the very line of the left-goal play.
+          {pass, passstep, kApproachesLeft, "(E-Chaser)Fake Shoots left goal", "(E-Chaser)Passes to chaser2"},
+      }}
+{
+    usePracticeControls({List1, Text1, Text2, &Check1, Timer2});
+    Text1.onKeyPress = [this](int code) {
+        if (code == kEnterKey)
+            submit();
+    };
+    Command1.onClick = [this] { startOrStop(); };
+    for (Play const& each : plays_)
+        each.timer.onTick = [this, &each] { stepPlay(each); };
+    Timer3.onTick = [this] { pollOptions(); };
+    Timer5.onTick = [this] { watchReady(); };
+    Timer1.onTick = [this] { watchBlock(); };
+    Timer6.onTick = [this] { judgeBlock(); };
+    Timer7.onTick = [this] { announceScore(); };
+}
+
+void KeeperDrill::formLoad()
+{
+    postBanner();
+    Option2.setValue(true);
+    resetSteps();
+}
+
+void KeeperDrill::submit()
+{
+    echo(Text1.text());
+    Text1.setText({});
+}
+
+KeeperDrill::Play const& KeeperDrill::drawnPlay() const
+{
+    return plays_[static_cast<std::size_t>(play.get())];
+}
+
+void KeeperDrill::startOrStop()
+{
+    if (Command1.caption() == kStart) {
+        play = drawIndex(application().random(), 4);
+        drawnPlay().timer.setEnabled(true);
+        Check2.setValue(1);
+        scores.setValue(0);
+        Command1.setCaption(kStop);
+    } else {
+        Command1.setCaption(kStart);
+        Check2.setValue(0);
+        resetSteps();
+        append(std::string(kStopped));
+        drawnPlay().timer.setEnabled(false);
+    }
+}
+
+void KeeperDrill::stepPlay(Play const& current)
+{
+    if (!Check2.checked())
+        return;
+    // The steps are tested from the highest down, each on the step that the tests
+    // above it left, so a step just taken never satisfies a later test of this tick.
+    if (current.step == 4) {
+        append(std::string(current.finalLine));
+        current.timer.setEnabled(false);
+        current.step = 0;
+        Command1.setCaption(kStart);
+        Check2.setValue(0);
+        resetSteps();
+    }
+    if (current.step == 3) {
+        append(std::string(current.shot));
+        current.step = 4;
+    }
+    if (current.step == 2) {
+        append(std::string(current.approach));
+        current.step = 3;
+    }
+    if (current.step == 1) {
+        append(std::string(kGrabs));
+        current.step = 2;
+    }
+    // After the final step the counter is 0 again; the timer that step disabled keeps
+    // the same tick from beginning the play anew.
+    if (current.step == 0 && current.timer.enabled()) {
+        append(std::string(kReaches));
+        current.step = 1;
+    }
+}
+
+void KeeperDrill::resetSteps()
+{
+    for (Play const& each : plays_)
+        each.step = 0;
+}
+
+void KeeperDrill::pollOptions()
+{
+    struct Choice {
+        OptionButton& option;
+        int period;
+    };
+    for (Choice const& choice : {Choice{Option1, 1500}, Choice{Option2, 3000}, Choice{Option3, 4000}})
+        if (choice.option.value())
+            for (Play const& each : plays_)
+                each.timer.setInterval(choice.period);
+}
+
+void KeeperDrill::watchReady()
+{
+    for (std::string_view approach : {kApproachesCenter, kApproachesRight, kApproachesLeft})
+        if (lastLineIsMove(kGetsReady) && lineBeforeLast() == approach)
+            a.setValue(1);
+}
+
+void KeeperDrill::watchBlock()
+{
+    struct Block {
+        std::string_view move;
+        std::string_view shot;
+    };
+    for (Block const& block :
+        {Block{"blocks left", kShootsLeft}, Block{"blocks right", kShootsRight}, Block{"blocks center", kShootsCenter}})
+        if (lastLineIsMove(block.move) && lineBeforeLast() == block.shot)
+            b.setValue(1);
+}
+
+void KeeperDrill::judgeBlock()
+{
+    if (b.checked() && a.checked()) {
+        append(std::string(kBlocksGoal));
+        a.setValue(0);
+        b.setValue(0);
+        scores.setValue(0);
+    }
+    if (!a.checked() && b.checked()) {
+        append(std::string(kNotReady));
+        b.setValue(0);
+        scores.setValue(1);
+    }
+}
+
+void KeeperDrill::announceScore()
+{
+    // Every play at a goal ends on a score; the not-ready verdict makes it count
+    // whichever goal was shot at.
+    std::string const& last = lastLine();
+    if (std::ranges::none_of(std::array{kScoresLeft, kScoresCenter, kScoresRight},
+            [&last](std::string_view line) { return last == line; }))
+        return;
+    if (a.checked() && b.checked())
+        return;
+    if (!scores.checked())
+        return;
+    append(std::string(kChaserScores));
+}
+
+} // namespace keeperdrill

@@ -1,0 +1,88 @@
+#pragma once
+
+// The keeper drill: the enemy chaser runs one of four scripted plays, one line per
+// period; the trainee keeps goal by getting ready after the approach and blocking the
+// goal that is shot at, and the keeper judge posts the verdicts.
+
+#include "shell/transcript.h"
+
+#include <array>
+#include <string_view>
+
+namespace keeperdrill {
+
+using namespace shell;
+
+class KeeperDrill final : public PracticeWindow {
+public:
+    explicit KeeperDrill(Application& application);
+
+    static constexpr char const* kStart = "Start Chaser";
+    static constexpr char const* kStop = "Stop Chaser";
+
+    Label Label4{*this, "Label4", {720, 0, 5055, 375}, "WARDHOLD", {.font = {"Impact", 12}, .align = Align::Center}};
+    Frame Frame2{*this, "Frame2", {0, 360, 1695, 4335}, "Chaser Controls"};
+    Button Command1{Frame2, "Command1", {240, 360, 1215, 495}, kStart};
+    Label Label1{
+        Frame2, "Label1", {120, 1080, 1455, 255}, "NickName", {.font = {"MS Sans Serif", 12}, .align = Align::Center}};
+    OptionButton Option1{Frame2, "Option1", {480, 2040, 975, 195}, "FAST"};
+    OptionButton Option2{Frame2, "Option2", {480, 2520, 1095, 255}, "MEDIUM"};
+    OptionButton Option3{Frame2, "Option3", {480, 3000, 975, 195}, "SLOW"};
+    TextBox Text2{*this, "Text2", {120, 1800, 1455, 285}, "NickName"};
+    Frame Frame1{*this, "Frame1", {1800, 360, 4815, 4335}, "Chaser Window"};
+    TextBox Text1{Frame1, "Text1", {120, 3840, 4575, 285}};
+    ListBox List1{*this, "List1", {1920, 600, 4575, 3375}};
+
+    // The time option and the three flags lie beyond the designed client area of
+    // 6630 x 4740 twips; they come into view when the window is enlarged.
+    CheckBox Check1{*this, "Check1", {7440, 240, 255, 195}, "Check1"};
+    CheckBox a{*this, "a", {6360, 5640, 1575, 255}, "Check3"};
+    CheckBox b{*this, "b", {6360, 6120, 1575, 255}, "Check3"};
+    CheckBox scores{*this, "scores", {4560, 6000, 1095, 375}, "Check3"};
+    CheckBox Check2{*this, "Check2", {}, "Check2", {.visible = false}};
+
+    Timer leftgoal{*this, "leftgoal", 250, false};
+    Timer centergoal{*this, "centergoal", 250, false};
+    Timer rightgoal{*this, "rightgoal", 250, false};
+    Timer pass{*this, "pass", 250, false};
+    Timer Timer3{*this, "Timer3", 1, true};
+    Timer Timer2{*this, "Timer2", 1, true};
+    Timer Timer1{*this, "Timer1", 1, true};
+    Timer Timer5{*this, "Timer5", 1, true};
+    Timer Timer6{*this, "Timer6", 1, true};
+    Timer Timer7{*this, "Timer7", 1, true};
+
+    Int16 leftstep{*this};
+    Int16 centerstep{*this};
+    Int16 rightstep{*this};
+    Int16 passstep{*this};
+    Int16 play{*this};
+
+private:
+    // One of the enemy chaser's plays: its timer, its step counter and the lines of
+    // its last three steps.
+    struct Play {
+        Timer& timer;
+        Int16& step;
+        std::string_view approach;
+        std::string_view shot;
+        std::string_view finalLine;
+    };
+
+    void formLoad() override;
+    void submit();
+    void startOrStop();
+    void stepPlay(Play const& current);
+    void resetSteps();
+    void pollOptions();
+    void watchReady();
+    void watchBlock();
+    void judgeBlock();
+    void announceScore();
+    Play const& drawnPlay() const;
+
+    // Indexed by `play`.
+    std::array<Play, 4> const plays_;
+};
+
+} // namespace keeperdrill

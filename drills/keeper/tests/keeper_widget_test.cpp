@@ -1,0 +1,121 @@
+#include "drills/keeper/keeper_drill.h"
+#include "shell/qt/qt_shell.h"
+#include "shell/testing/session.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gmock/gmock.h>
+
+namespace keeperdrill {
+namespace {
+
+using shell::qt::pixels;
+
+class KeeperWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drill.show();
+        window = shell.widgetOf(drill);
+        ASSERT_NE(window, nullptr);
+    }
+
+    template <class W> W* find(char const* name) const
+    {
+        W* widget = window->findChild<W*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QStringList transcript() const
+    {
+        QStringList lines;
+        auto* list = find<QListWidget>("List1");
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        return lines;
+    }
+    void typeLine(char const* line)
+    {
+        QTest::keyClicks(find<QLineEdit>("Text1"), line);
+        QTest::keyClick(find<QLineEdit>("Text1"), Qt::Key_Return);
+    }
+    QRect twips(int left, int top, int width, int height) const
+    {
+        return {pixels(left), pixels(top), pixels(width), pixels(height)};
+    }
+
+    shell::testing::Session session;
+    KeeperDrill drill{session.app};
+    shell::qt::QtShell shell{session.app};
+    QWidget* window = nullptr;
+};
+
+TEST_F(KeeperWidgetTest, TheWindowFollowsItsDesign)
+{
+    EXPECT_EQ(window->windowTitle(), "Wardhold");
+    EXPECT_EQ(find<QWidget>("client")->size(), QSize(pixels(6630), pixels(4740)));
+    EXPECT_EQ(find<QLabel>("Label4")->text(), "WARDHOLD");
+    EXPECT_EQ(find<QPushButton>("Command1")->text(), "Start Chaser");
+    EXPECT_EQ(find<QPushButton>("Command1")->geometry(), twips(240, 360, 1215, 495));
+    EXPECT_EQ(find<QPushButton>("Command1")->parentWidget()->objectName(), "Frame2");
+    EXPECT_EQ(find<QRadioButton>("Option3")->geometry(), twips(480, 3000, 975, 195));
+    EXPECT_TRUE(find<QRadioButton>("Option2")->isChecked());
+    EXPECT_EQ(find<QLineEdit>("Text1")->parentWidget()->objectName(), "Frame1");
+    EXPECT_EQ(find<QCheckBox>("Check1")->text(), "Check1");
+    EXPECT_EQ(find<QCheckBox>("Check1")->geometry(), twips(7440, 240, 255, 195));
+    EXPECT_EQ(find<QCheckBox>("scores")->geometry(), twips(4560, 6000, 1095, 375));
+    for (char const* flag : {"a", "b", "scores"})
+        EXPECT_EQ(find<QCheckBox>(flag)->text(), "Check3") << flag;
+    EXPECT_FALSE(find<QCheckBox>("Check2")->isVisibleTo(window));
+}
+
+TEST_F(KeeperWidgetTest, EnlargingTheWindowBringsTheFlagsIntoView)
+{
+    auto* client = find<QWidget>("client");
+    char const* const beyond[] = {"Check1", "a", "b", "scores"};
+    for (char const* name : beyond)
+        EXPECT_FALSE(client->rect().intersects(find<QCheckBox>(name)->geometry())) << name;
+
+    window->resize(pixels(8400), pixels(7200));
+    QCoreApplication::processEvents();
+    for (char const* name : beyond) {
+        auto* box = find<QCheckBox>(name);
+        EXPECT_TRUE(box->isVisible()) << name;
+        EXPECT_EQ(client->childAt(box->geometry().center()), box) << name;
+    }
+
+    QTest::mouseClick(find<QCheckBox>("a"), Qt::LeftButton);
+    EXPECT_TRUE(drill.a.checked());
+    EXPECT_TRUE(find<QCheckBox>("a")->isChecked());
+    QTest::mouseClick(find<QCheckBox>("Check1"), Qt::LeftButton);
+    typeLine("hi");
+    EXPECT_EQ(transcript().last(), "[12:34:56](NickName)hi");
+}
+
+TEST_F(KeeperWidgetTest, AKeeperGetsReadyAndBlocksThroughTheWidgets)
+{
+    auto* button = find<QPushButton>("Command1");
+    session.random.queue(0.6); // the right-goal play
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(button->text(), "Stop Chaser");
+    QTest::mouseClick(find<QRadioButton>("Option1"), Qt::LeftButton);
+    EXPECT_FALSE(find<QRadioButton>("Option2")->isChecked());
+    session.clock.advance(3 * 1500);
+    EXPECT_EQ(transcript().last(), "(E-Chaser)Approaches right goal");
+    typeLine("gets ready");
+    session.clock.advance(1500);
+    typeLine("blocks right");
+    EXPECT_EQ(transcript().mid(transcript().size() - 2),
+        (QStringList{"(NickName)blocks right", "---------- KEEPER BLOCKS GOAL --------"}));
+    session.clock.advance(1500);
+    EXPECT_EQ(transcript().last(), "(E-Chaser)Scores right");
+    EXPECT_EQ(button->text(), "Start Chaser");
+}
+
+} // namespace
+} // namespace keeperdrill
