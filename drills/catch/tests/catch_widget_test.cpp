@@ -90,7 +90,21 @@ TEST_F(CatchWidgetTest, TheWindowFollowsItsDesign)
     EXPECT_EQ(find<QListWidget>("List1")->accessibleName(), "Transcript");
     EXPECT_EQ(find<QLineEdit>("Text1")->accessibleName(), "Input line");
     EXPECT_EQ(find<QLineEdit>("Text2")->accessibleName(), "NickName");
-    EXPECT_EQ(find<QLineEdit>("Text2")->nextInFocusChain(), find<QPushButton>("Command1"));
+}
+
+TEST_F(CatchWidgetTest, TheFocusStartsInTheInputLineAndTabRunsThroughTheControls)
+{
+    EXPECT_EQ(window->focusWidget(), find<QLineEdit>("Text1"));
+    QStringList order;
+    QWidget* widget = find<QLineEdit>("Text1");
+    for (int i = 0; i < 10; ++i) {
+        order << widget->objectName();
+        widget = widget->nextInFocusChain();
+        while (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(window))
+            widget = widget->nextInFocusChain();
+    }
+    EXPECT_EQ(order, (QStringList{"Text1", "Text2", "Command1", "Check1", "Option1", "Option2", "Option3", "Option4",
+                                  "Option5", "List1"}));
 }
 
 TEST_F(CatchWidgetTest, TheTimeOptionStampsLines)
