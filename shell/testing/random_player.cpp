@@ -85,20 +85,36 @@ std::vector<Control*> RandomPlayer::clickable() const
     return controls;
 }
 
+TextBox* RandomPlayer::typingInto()
+{
+    // Without further input lines the player draws no number here, so that sessions
+    // of drills that have none replay as they always did.
+    if (setup_.otherInputs.empty())
+        return setup_.input;
+    std::vector<TextBox*> open{setup_.input};
+    for (TextBox* box : setup_.otherInputs)
+        if (box->window().isOpen())
+            open.push_back(box);
+    return pick(open);
+}
+
 std::string RandomPlayer::step()
 {
     int const kind = number(0, 99);
     if (kind < 40 && setup_.input) {
+        TextBox& box = *typingInto();
         std::string const line = randomLine();
         bool const enterToo = number(0, 9) > 0;
         if (enterToo)
-            enter(*setup_.input, line);
+            enter(box, line);
         else
-            type(*setup_.input, line);
-        return (enterToo ? "enter \"" : "type \"") + line + "\"";
+            type(box, line);
+        std::string const where = &box == setup_.input ? "" : " in " + box.window().name();
+        return (enterToo ? "enter \"" : "type \"") + line + "\"" + where;
     }
     if (kind < 45 && setup_.nickname) {
-        std::string const nickname = pick(kNicknames);
+        std::string const nickname =
+            setup_.moreNicknames.empty() || number(0, 1) == 0 ? pick(kNicknames) : pick(setup_.moreNicknames);
         setup_.nickname->edit(nickname);
         return "nickname \"" + nickname + "\"";
     }

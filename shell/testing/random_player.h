@@ -30,6 +30,12 @@ struct PlayerSetup {
     // Further actions a user can take, such as opening a companion window; each is
     // named in the event log.
     std::vector<std::pair<std::string, std::function<void()>>> extraActions;
+    // Further input lines the player types into, such as a companion window's, while
+    // their window is open.
+    std::vector<TextBox*> otherInputs;
+    // Nicknames worth trying in this drill beyond the shared ones, such as the role of
+    // its scripted player.
+    std::vector<std::string> moreNicknames;
 };
 
 // What holds in every program once an event has settled: the transcript keeps 1 to
@@ -62,6 +68,7 @@ private:
     }
     int number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine_); }
     std::vector<Control*> clickable() const;
+    TextBox* typingInto();
 
     Session& session_;
     std::vector<Window*> windows_;

@@ -67,4 +67,11 @@ inline void enter(TextBox& box, std::string_view text)
     box.pressKey(kEnterKey);
 }
 
+// Puts `line` into `box` at once, as pasting does, and presses Enter.
+inline void pasteLine(TextBox& box, std::string const& line)
+{
+    box.edit(line);
+    box.pressKey(kEnterKey);
+}
+
 } // namespace shell::testing

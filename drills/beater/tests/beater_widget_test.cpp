@@ -4,6 +4,8 @@
 #include "shell/testing/session.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -131,6 +133,64 @@ TEST_F(BeaterWidgetTest, AHitTypedInEitherWindowIsJudged)
     EXPECT_EQ(transcript().mid(1),
         (QStringList{"(NickName)hits crassle at Bob arm", "(NickName)hits Zoë arm", "(W-Player-Postion)Dodges Crassle",
             "----- CRASSLE HITS PLAYER -----"}));
+}
+
+enum class Hit { None, Opening, FollowUp };
+
+// Lines and nicknames that players do type, pasted through the clipboard as a player
+// would: each is echoed exactly as the input line held it, and its form and length
+// in characters, not bytes, make it a hit or not.
+TEST_F(BeaterWidgetTest, HostileLinesAreEchoedExactlyAndJudgedByTheirCharacters)
+{
+    auto const paste = shell::qt::testing::pasteText;
+    auto* input = find<QLineEdit>("Text1");
+    QWidget* scriptRom = openScriptRom();
+    ASSERT_NE(scriptRom, nullptr);
+    auto* text3 = find<QLineEdit>("Text3", scriptRom);
+    QString const filler(input->maxLength() - 20, QChar('('));
+    QString const parentheses = QString("()").repeated(500);
+    struct Case {
+        QString nickname;
+        QString line;
+        Hit hit;
+        QLineEdit* into = nullptr;
+    };
+    for (Case const& c : {
+             Case{"NickName", "hits crassle at " + filler + " arm", Hit::Opening},
+             Case{"NickName", "hits crassle at " + filler + " ar", Hit::None},
+             Case{"NickName", "hits crassle at 🙂🙂 arm", Hit::Opening},
+             Case{"NickName", "hits crassle at 🙂 arm", Hit::FollowUp},
+             Case{"NickName", "hits 🐉 foot", Hit::FollowUp},
+             Case{"NickName", "hits crassle at שלום hand", Hit::Opening},
+             Case{"NickName", "hits שלום leg", Hit::FollowUp},
+             Case{"NickName", "hits crassle at e\u0301 arm", Hit::Opening},
+             Case{"NickName", "hits e\u0301\u0301 head", Hit::FollowUp},
+             Case{"NickName", "hits\tBob arm", Hit::None},
+             Case{"NickName", "hits\t foot", Hit::FollowUp},
+             Case{"NickName", "hits crassle at \u0001\u007f leg", Hit::Opening},
+             Case{"NickName", "hits Bob arm\u0007", Hit::None},
+             Case{parentheses, "hits crassle at Bob back", Hit::Opening},
+             Case{parentheses, "hits (Bob) arm", Hit::FollowUp},
+             Case{"", "hits crassle at Bob head", Hit::Opening},
+             Case{"", "hits Bob hand", Hit::FollowUp, text3},
+             Case{"a)(b", "hits crassle at 🙂🙂 arm", Hit::Opening, text3},
+         }) {
+        QLineEdit* into = c.into ? c.into : input;
+        // The flag set and the timer stopped let each kind of line leave its own trace.
+        drill.Check.setValue(1);
+        drill.Timer1.setEnabled(false);
+        paste(find<QLineEdit>("Text2"), c.nickname);
+        paste(into, c.line);
+        QString const held = into->text();
+        ASSERT_EQ(held, c.line);
+        QTest::keyClick(into, Qt::Key_Return);
+        std::string const echo = "(" + c.nickname.toStdString() + ")" + c.line.toStdString();
+        EXPECT_EQ(drill.lastLine(), echo);
+        EXPECT_EQ(transcript().last(), QString::fromStdString(echo));
+        EXPECT_EQ(into->text(), "");
+        Hit const seen = drill.Timer1.enabled() ? Hit::Opening : drill.Check.checked() ? Hit::None : Hit::FollowUp;
+        EXPECT_EQ(seen, c.hit) << c.line.left(40).toStdString();
+    }
 }
 
 TEST_F(BeaterWidgetTest, ClosingThePracticeWindowClosesTheScriptRomAndEndsTheProgram)

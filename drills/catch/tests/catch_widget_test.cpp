@@ -103,8 +103,9 @@ TEST_F(CatchWidgetTest, TheFocusStartsInTheInputLineAndTabRunsThroughTheControls
         while (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(window))
             widget = widget->nextInFocusChain();
     }
-    EXPECT_EQ(order, (QStringList{"Text1", "Text2", "Command1", "Check1", "Option1", "Option2", "Option3", "Option4",
-                                  "Option5", "List1"}));
+    EXPECT_EQ(order,
+        (QStringList{
+            "Text1", "Text2", "Command1", "Check1", "Option1", "Option2", "Option3", "Option4", "Option5", "List1"}));
 }
 
 TEST_F(CatchWidgetTest, TheTimeOptionStampsLines)
@@ -123,11 +124,7 @@ TEST_F(CatchWidgetTest, HostileLinesAreEchoedExactly)
 {
     auto* input = find<QLineEdit>("Text1");
     auto* nickname = find<QLineEdit>("Text2");
-    auto const paste = [](QLineEdit* into, QString const& text) {
-        into->selectAll();
-        QGuiApplication::clipboard()->setText(text);
-        QTest::keyClick(into, Qt::Key_V, Qt::ControlModifier);
-    };
+    auto const paste = shell::qt::testing::pasteText;
     QString const longest(input->maxLength(), QChar('('));
     QString const bigNickname = QString("(a)").repeated(333) + "b";
     struct Case {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 namespace shell::qt::testing {
@@ -16,6 +20,15 @@ inline void typeText(QWidget* widget, QString const& text)
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
         QCoreApplication::sendEvent(widget, &release);
     }
+}
+
+// Replaces the text of `into` with `text` through the clipboard, as a player who
+// pastes does.
+inline void pasteText(QLineEdit* into, QString const& text)
+{
+    into->selectAll();
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(into, Qt::Key_V, Qt::ControlModifier);
 }
 
 } // namespace shell::qt::testing

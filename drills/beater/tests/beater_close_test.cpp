@@ -1,0 +1,123 @@
+#include "drills/beater/beater_drill.h"
+#include "shell/qt/testing/program_script.h"
+#include "shell/testing/child_process.h"
+#include "shell/testing/observe.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace beaterdrill {
+namespace {
+
+using shell::qt::testing::closeAndPoke;
+using shell::qt::testing::shownWindow;
+using shell::qt::testing::Step;
+using shell::qt::testing::typeLine;
+
+// Which windows are open after a step, and whether the program has ended.
+struct Expected {
+    bool practice;
+    bool scriptRom;
+    bool ended;
+};
+
+enum class Action { OpenScriptRom, CloseScriptRom, ClosePractice, EnterInScriptRom, EnterInPractice };
+
+struct Scenario {
+    char const* name;
+    std::vector<std::pair<Action, Expected>> steps;
+    friend void PrintTo(Scenario const& scenario, std::ostream* out) { *out << scenario.name; }
+};
+
+constexpr Expected kBoth{true, true, false};
+constexpr Expected kPracticeAlone{true, false, false};
+constexpr Expected kEnded{false, false, true};
+
+// Runs vorlash as its main() does and plays the scenario on its widgets in the real
+// event loop. Returns the exit status.
+int play(Scenario const& scenario, shell::testing::Report const& report)
+{
+    BeaterDrill* drill = nullptr;
+    std::vector<Step> steps;
+    for (auto const& [action, expected] : scenario.steps) {
+        std::string const step = "step " + std::to_string(steps.size() + 1);
+        steps.push_back(
+            {step, [&drill, &report, step, action, expected] {
+                 int const linesBefore = drill->List1.count();
+                 switch (action) {
+                 case Action::OpenScriptRom:
+                     QTest::mouseClick(shownWindow("Form1")->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+                     break;
+                 case Action::CloseScriptRom:
+                     closeAndPoke("Form2", "Text3", "Command1");
+                     break;
+                 case Action::ClosePractice:
+                     closeAndPoke("Form1", "Text1", "Command1");
+                     break;
+                 case Action::EnterInScriptRom:
+                     typeLine(shownWindow("Form2"), "Text3", "hits crassle at Bob arm");
+                     break;
+                 case Action::EnterInPractice:
+                     typeLine(shownWindow("Form1"), "Text1", "hits crassle at Ann leg");
+                     break;
+                 }
+                 if (action == Action::EnterInScriptRom || action == Action::EnterInPractice) {
+                     if (drill->List1.count() != linesBefore + 1 || !drill->Timer1.enabled())
+                         report(step + ": the line entered was not thrown");
+                 }
+                 bool const practice = shownWindow("Form1") != nullptr;
+                 bool const scriptRom = shownWindow("Form2") != nullptr;
+                 if (practice != expected.practice || drill->isOpen() != expected.practice ||
+                     scriptRom != expected.scriptRom || drill->Form2.isOpen() != expected.scriptRom ||
+                     drill->application().hasEnded() != expected.ended) {
+                     report(step + ": practice " + std::to_string(practice) + ", Script Rom " +
+                         std::to_string(scriptRom) + ", ended " + std::to_string(drill->application().hasEnded()));
+                     // The rest of the script would only wait for an end that will not come.
+                     QCoreApplication::exit(4);
+                 }
+             }});
+    }
+    return shell::qt::testing::runProgram(
+        {"vorlash", "org.practicesuite.vorlash"},
+        [&](shell::Application& application) {
+            auto made = std::make_unique<BeaterDrill>(application);
+            drill = made.get();
+            shell::testing::guardHandlers(
+                *drill, {&drill->Timer1, &drill->Timer2, &drill->Timer3, &drill->Timer4}, report);
+            shell::testing::guardHandlers(drill->Form2, {}, report);
+            return made;
+        },
+        steps, report);
+}
+
+class BeaterCloseTest : public ::testing::TestWithParam<Scenario> {};
+
+// The Script Rom is opened, closed and opened again first; then the windows close in
+// each order. Closing the practice window closes the Script Rom with it and ends the
+// program with status 0; closing the Script Rom alone leaves the drill playing.
+TEST_P(BeaterCloseTest, TheProgramEndsWithThePracticeWindow)
+{
+    shell::testing::ChildOutcome const outcome =
+        shell::testing::runInChild([](shell::testing::Report const& report) { return play(GetParam(), report); });
+    EXPECT_EQ(outcome.report, "");
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, BeaterCloseTest,
+    ::testing::Values(
+        Scenario{"PracticeWindowFirst",
+            {{Action::OpenScriptRom, kBoth}, {Action::CloseScriptRom, kPracticeAlone}, {Action::OpenScriptRom, kBoth},
+                {Action::EnterInScriptRom, kBoth}, {Action::ClosePractice, kEnded}}},
+        Scenario{"ScriptRomFirst",
+            {{Action::OpenScriptRom, kBoth}, {Action::CloseScriptRom, kPracticeAlone}, {Action::OpenScriptRom, kBoth},
+                {Action::EnterInScriptRom, kBoth}, {Action::CloseScriptRom, kPracticeAlone},
+                {Action::EnterInPractice, kPracticeAlone}, {Action::ClosePractice, kEnded}}},
+        Scenario{"ScriptRomLeftClosed",
+            {{Action::OpenScriptRom, kBoth}, {Action::CloseScriptRom, kPracticeAlone},
+                {Action::ClosePractice, kEnded}}}),
+    [](::testing::TestParamInfo<Scenario> const& param) { return std::string(param.param.name); });
+
+} // namespace
+} // namespace beaterdrill

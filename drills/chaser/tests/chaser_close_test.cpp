@@ -1,0 +1,141 @@
+#include "drills/chaser/chaser_drill.h"
+#include "shell/qt/testing/program_script.h"
+#include "shell/testing/child_process.h"
+#include "shell/testing/observe.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace chaserdrill {
+namespace {
+
+using shell::qt::testing::closeAndPoke;
+using shell::qt::testing::shownWindow;
+using shell::qt::testing::Step;
+using shell::qt::testing::typeLine;
+
+// Which windows are open after a step, and whether the program has ended.
+struct Expected {
+    bool practice;
+    bool scriptRom;
+    bool ended;
+};
+
+enum class Action { OpenScriptRom, CloseScriptRom, ClosePractice, EnterInScriptRom, EnterInPractice };
+
+struct Scenario {
+    char const* name;
+    std::vector<std::pair<Action, Expected>> steps;
+    friend void PrintTo(Scenario const& scenario, std::ostream* out) { *out << scenario.name; }
+};
+
+constexpr Expected kBoth{true, true, false};
+constexpr Expected kPracticeAlone{true, false, false};
+constexpr Expected kScriptRomAlone{false, true, false};
+constexpr Expected kEnded{false, false, true};
+
+// What a line entered in either window may change in the practice window.
+struct Trace {
+    std::vector<std::string> lines;
+    bool keeper;
+    std::array<int, 3> flags;
+    bool operator==(Trace const&) const = default;
+};
+
+Trace traceOf(ChaserDrill const& drill)
+{
+    return {drill.List1.items(), drill.Timer1.enabled(), {drill.app.value(), drill.st.value(), drill.sc.value()}};
+}
+
+// Runs pellmark as its main() does and plays the scenario on its widgets in the real
+// event loop. Returns the exit status.
+int play(Scenario const& scenario, shell::testing::Report const& report)
+{
+    ChaserDrill* drill = nullptr;
+    std::vector<Step> steps;
+    for (auto const& [action, expected] : scenario.steps) {
+        std::string const step = "step " + std::to_string(steps.size() + 1);
+        steps.push_back(
+            {step, [&drill, &report, step, action, expected] {
+                 Trace const before = traceOf(*drill);
+                 switch (action) {
+                 case Action::OpenScriptRom:
+                     QTest::mouseClick(shownWindow("Form1")->findChild<QPushButton*>("Command3"), Qt::LeftButton);
+                     break;
+                 case Action::CloseScriptRom:
+                     closeAndPoke("Form2", "Text3", "Command1");
+                     break;
+                 case Action::ClosePractice:
+                     closeAndPoke("Form1", "Text1", "Command3");
+                     break;
+                 case Action::EnterInScriptRom:
+                     typeLine(shownWindow("Form2"), "Text3", "approaches left goal");
+                     break;
+                 case Action::EnterInPractice:
+                     typeLine(shownWindow("Form1"), "Text1", "shoots left goal");
+                     break;
+                 }
+                 if (action == Action::EnterInScriptRom || action == Action::EnterInPractice) {
+                     Trace const after = traceOf(*drill);
+                     // Once the practice window has closed, a line from the
+                     // Script Rom changes nothing.
+                     bool const posted = after.lines.size() == before.lines.size() + 1 && after.keeper;
+                     if (expected.practice ? !posted : after != before)
+                         report(step + ": the line entered " +
+                             (expected.practice ? "was not posted" : "changed the closed practice window"));
+                 }
+                 bool const practice = shownWindow("Form1") != nullptr;
+                 bool const scriptRom = shownWindow("Form2") != nullptr;
+                 if (practice != expected.practice || drill->isOpen() != expected.practice ||
+                     scriptRom != expected.scriptRom || drill->Form2.isOpen() != expected.scriptRom ||
+                     drill->application().hasEnded() != expected.ended) {
+                     report(step + ": practice " + std::to_string(practice) + ", Script Rom " +
+                         std::to_string(scriptRom) + ", ended " + std::to_string(drill->application().hasEnded()));
+                     // The rest of the script would only wait for an end that will not come.
+                     QCoreApplication::exit(4);
+                 }
+             }});
+    }
+    return shell::qt::testing::runProgram(
+        {"pellmark", "org.practicesuite.pellmark"},
+        [&](shell::Application& application) {
+            auto made = std::make_unique<ChaserDrill>(application);
+            drill = made.get();
+            shell::testing::guardHandlers(
+                *drill, {&drill->Timer1, &drill->Timer2, &drill->Timer3, &drill->Timer6, &drill->Timer7}, report);
+            shell::testing::guardHandlers(drill->Form2, {}, report);
+            return made;
+        },
+        steps, report);
+}
+
+class ChaserCloseTest : public ::testing::TestWithParam<Scenario> {};
+
+// The Script Rom, open from the start, is closed and opened again first; then the
+// windows close in each order. The program runs until both are closed and then ends
+// with status 0; a line entered in the Script Rom after the practice window has
+// closed does nothing.
+TEST_P(ChaserCloseTest, TheProgramEndsWithItsLastWindow)
+{
+    shell::testing::ChildOutcome const outcome =
+        shell::testing::runInChild([](shell::testing::Report const& report) { return play(GetParam(), report); });
+    EXPECT_EQ(outcome.report, "");
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ChaserCloseTest,
+    ::testing::Values(Scenario{"PracticeWindowFirst",
+                          {{Action::CloseScriptRom, kPracticeAlone}, {Action::OpenScriptRom, kBoth},
+                              {Action::EnterInScriptRom, kBoth}, {Action::ClosePractice, kScriptRomAlone},
+                              {Action::EnterInScriptRom, kScriptRomAlone}, {Action::CloseScriptRom, kEnded}}},
+        Scenario{"ScriptRomFirst",
+            {{Action::CloseScriptRom, kPracticeAlone}, {Action::OpenScriptRom, kBoth},
+                {Action::EnterInScriptRom, kBoth}, {Action::CloseScriptRom, kPracticeAlone},
+                {Action::EnterInPractice, kPracticeAlone}, {Action::ClosePractice, kEnded}}},
+        Scenario{"ScriptRomLeftClosed", {{Action::CloseScriptRom, kPracticeAlone}, {Action::ClosePractice, kEnded}}}),
+    [](::testing::TestParamInfo<Scenario> const& param) { return std::string(param.param.name); });
+
+} // namespace
+} // namespace chaserdrill

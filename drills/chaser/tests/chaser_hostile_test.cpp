@@ -1,0 +1,108 @@
+#include "drills/chaser/chaser_drill.h"
+#include "shell/qt/qt_shell.h"
+#include "shell/qt/testing/keys.h"
+#include "shell/testing/session.h"
+
+#include "shell/qt/testing/keys.h"
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gmock/gmock.h>
+
+namespace chaserdrill {
+namespace {
+
+enum class Seen { Nothing, Approach, Shot, Score };
+
+using shell::qt::testing::pasteText;
+
+void enterLine(QLineEdit* into, QString const& text)
+{
+    pasteText(into, text);
+    QTest::keyClick(into, Qt::Key_Return);
+}
+
+// Lines and nicknames that players do type, pasted through the clipboard into either
+// input line as a player would: each is echoed exactly as it was held, and the judge
+// takes it for a move exactly when it is the move's chat line under that nickname.
+// A score shows only after an approach and a shot, so a line that may be one comes
+// after both.
+TEST(ChaserHostileInputTest, LinesAreEchoedExactlyAndJudgedByTheirWholeText)
+{
+    shell::testing::Session session;
+    ChaserDrill drill{session.app};
+    shell::qt::QtShell shell{session.app};
+    drill.show();
+    QWidget* window = shell.widgetOf(drill);
+    QWidget* companion = shell.widgetOf(drill.Form2);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(companion, nullptr);
+    auto* input = window->findChild<QLineEdit*>("Text1");
+    auto* nickname = window->findChild<QLineEdit*>("Text2");
+    auto* text3 = companion->findChild<QLineEdit*>("Text3");
+    auto* reset = window->findChild<QPushButton*>("Command1");
+    auto* list = window->findChild<QListWidget*>("List1");
+
+    QString const longest(input->maxLength(), QChar('('));
+    QString const padded = "approaches left goal" + QString(input->maxLength() - 20, QChar(' '));
+    QString const parentheses = QString("()").repeated(500);
+    struct Case {
+        QString nickname;
+        QString line;
+        Seen seen;
+        bool afterAttack = false;
+        QLineEdit* into = nullptr;
+    };
+    for (Case const& c : {
+             Case{"NickName", longest, Seen::Nothing},
+             Case{"NickName", padded, Seen::Nothing},
+             Case{"🙂🐉", "approaches left goal", Seen::Approach},
+             Case{"NickName", "approaches left goal 🙂", Seen::Nothing},
+             Case{"שלום", "shoots right goal", Seen::Shot},
+             Case{"NickName", "shoots right goal\u200F", Seen::Nothing},
+             Case{"e\u0301", "scores center", Seen::Score, true},
+             Case{"NickName", "scores cente\u0301r", Seen::Nothing, true},
+             Case{"NickName", "approaches\tleft goal", Seen::Nothing},
+             Case{"NickName", "\u0001shoots left goal", Seen::Nothing},
+             Case{"NickName", "scores left\u007f", Seen::Nothing, true},
+             Case{parentheses, "approaches center goal", Seen::Approach},
+             Case{parentheses, "scores right", Seen::Score, true, text3},
+             Case{"", "shoots center goal", Seen::Shot, false, text3},
+             Case{"", "scores left", Seen::Score, true},
+         }) {
+        QLineEdit* into = c.into ? c.into : input;
+        // A chat line first, so that the last case's move no longer stands last and the
+        // reset sticks.
+        pasteText(nickname, c.nickname);
+        enterLine(input, "hi");
+        QTest::mouseClick(reset, Qt::LeftButton);
+        if (c.afterAttack) {
+            enterLine(input, "approaches right goal");
+            enterLine(input, "shoots left goal");
+        }
+        pasteText(into, c.line);
+        QString const held = into->text();
+        ASSERT_EQ(held, c.line);
+        QTest::keyClick(into, Qt::Key_Return);
+        std::string const echo = "(" + c.nickname.toStdString() + ")" + c.line.toStdString();
+        bool const scored = c.seen == Seen::Score;
+        // A score draws its verdict below the echo.
+        EXPECT_EQ(scored ? drill.lineBeforeLast() : drill.lastLine(), echo);
+        EXPECT_EQ(list->item(list->count() - (scored ? 2 : 1))->text(), QString::fromStdString(echo));
+        EXPECT_EQ(into->text(), "");
+        if (scored)
+            EXPECT_EQ(drill.lastLine(), "--------- !!!!!! SCORES !!!!!! ------------");
+        else if (c.afterAttack)
+            EXPECT_TRUE(drill.app.checked() && drill.st.checked()) << c.line.toStdString();
+        else
+            EXPECT_EQ(std::pair(drill.app.checked(), drill.st.checked()),
+                std::pair(c.seen == Seen::Approach, c.seen == Seen::Shot))
+                << c.line.left(40).toStdString();
+    }
+}
+
+} // namespace
+} // namespace chaserdrill

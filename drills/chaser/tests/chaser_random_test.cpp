@@ -1,0 +1,342 @@
+#include "drills/chaser/chaser_drill.h"
+#include "shell/testing/allocation_counter.h"
+#include "shell/testing/observe.h"
+#include "shell/testing/random_player.h"
+
+#include <gtest/gtest.h>
+
+namespace chaserdrill {
+namespace {
+
+using shell::testing::wrap;
+
+constexpr char const* kBlocks = "(E-Keeper)Blocks goal";
+constexpr char const* kBlocked = "------- NO SCORE - BLOCKED-------";
+constexpr char const* kNoApproach = "--------- NO SCORE - NO APPROACH ------------";
+constexpr char const* kNoShot = "--------- NO SCORE - NO SHOT TAKEN ------------";
+constexpr char const* kScores = "--------- !!!!!! SCORES !!!!!! ------------";
+
+struct Move {
+    char const* text;
+    // The flag of the attack record that it sets: 0 app, 1 st, 2 sc.
+    int flag;
+    // What the keeper answers when it finds the move last, or null.
+    char const* answer;
+};
+
+constexpr std::array<Move, 9> kMoves{{
+    {"approaches left goal", 0, "(E-Keeper)Moves to left goal"},
+    {"approaches right goal", 0, "(E-Keeper)Moves to right goal"},
+    {"approaches center goal", 0, "(E-Keeper)Moves to right goal"},
+    {"shoots left goal", 1, kBlocks},
+    {"shoots right goal", 1, kBlocks},
+    {"shoots center goal", 1, kBlocks},
+    {"scores left", 2, nullptr},
+    {"scores right", 2, nullptr},
+    {"scores center", 2, nullptr},
+}};
+
+// Follows a session event by event and holds every handler to the window's tables:
+// the echo of each entered line, the keeper's two-tick cycle and its answer to the
+// line it finds last, and each verdict against an attack record kept apart from the
+// drill's flags.
+class ChaserReferee {
+public:
+    explicit ChaserReferee(ChaserDrill& drill)
+        : drill_(drill), watch_(drill.List1, [this](std::string const& line) { return appended(line); })
+    {
+        wrap(
+            drill.Text1.onKeyPress, [this](int code) { beginKey(code, drill_.Text1); },
+            [this](int code) { endKey(code, drill_.Text1); });
+        for (std::function<void()>* companion : {&drill.Form2.onEnter, &drill.Form2.onSend})
+            wrap(
+                *companion, [this] { beginKey(shell::kEnterKey, drill_.Form2.Text3); },
+                [this] { endKey(shell::kEnterKey, drill_.Form2.Text3); });
+        // Other keys in the companion's input line leave the keeper alone.
+        wrap(
+            drill.Form2.Text3.onKeyPress, [](int) {},
+            [this](int code) {
+                if (code != shell::kEnterKey && drill_.Timer1.enabled() != cycle_)
+                    fail("a key in the Script Rom started the keeper");
+            });
+        wrap(
+            drill.Command1.onClick, [] {}, [this] { record_ = {}; });
+        for (shell::CheckBox* flag : flags())
+            wrap(
+                flag->onClick, [] {},
+                [this] {
+                    flagClicked_ = true;
+                    record_ = {drill_.app.checked(), drill_.st.checked(), drill_.sc.checked()};
+                });
+        wrap(
+            drill.Timer1.onTick, [this] { beginKeeperTick(); }, [this] { endKeeperTick(); });
+    }
+
+    std::string check()
+    {
+        flagClicked_ = false;
+        if (!failure_.empty())
+            return failure_;
+        if (!watch_.failure().empty())
+            return watch_.failure();
+        if (std::string failure = shell::testing::sharedInvariants(drill_, drill_.application().scheduler());
+            !failure.empty())
+            return failure;
+        see(drill_.lastLine());
+        if (record_[2] && (record_[0] || record_[1]))
+            return "a score with an approach or a shot on record drew no verdict";
+        // The score cleaner.
+        if (!record_[0] && !record_[1])
+            record_[2] = false;
+        std::array<bool, 3> const flagsNow{drill_.app.checked(), drill_.st.checked(), drill_.sc.checked()};
+        if (flagsNow != record_)
+            return "the flags app, st, sc read " + bits(flagsNow) + " against an attack record of " + bits(record_);
+        if (drill_.armed != (armed_ ? 1 : 0))
+            return "armed is " + std::to_string(drill_.armed) + " in the keeper's " +
+                (armed_ ? "answering" : "arming") + " phase";
+        if (drill_.Timer1.enabled() != cycle_)
+            return std::string("the keeper's timer is ") + (cycle_ ? "off" : "on") + " against the keys pressed";
+        if (drill_.armed == 1 && !drill_.Timer1.enabled())
+            return "armed is 1 with Timer1 disabled";
+        if (drill_.Timer1.enabled()) {
+            auto const due = drill_.Timer1.due();
+            auto const period = std::chrono::milliseconds(drill_.Timer1.interval());
+            auto const now = drill_.application().clock().now();
+            if (!due || *due <= now || *due - now > period)
+                return "the keeper's timer runs without a countdown within its period";
+        }
+        int selected = 0;
+        for (auto const& [option, period] : options()) {
+            if (!option->value())
+                continue;
+            ++selected;
+            if (drill_.Timer1.interval() != period)
+                return "\"" + option->caption() + "\" gives a period of " + std::to_string(drill_.Timer1.interval());
+        }
+        if (selected != 1)
+            return std::to_string(selected) + " delay options are selected";
+        if (drill_.lastLine() == kBlocks)
+            return "the keeper's block was left without its verdict";
+        return {};
+    }
+
+private:
+    enum class Source { Settling, Key, Submit, Keeper };
+
+    static std::string bits(std::array<bool, 3> const& flags)
+    {
+        return std::string{flags[0] ? '1' : '0', flags[1] ? '1' : '0', flags[2] ? '1' : '0'};
+    }
+    std::array<shell::CheckBox*, 3> flags() const { return {&drill_.app, &drill_.st, &drill_.sc}; }
+    std::vector<std::pair<shell::OptionButton*, int>> options() const
+    {
+        return {{&drill_.Option1, 2000}, {&drill_.Option2, 2500}, {&drill_.Option3, 3000}, {&drill_.Option4, 3500},
+            {&drill_.Option5, 4000}, {&drill_.Option6, 4500}, {&drill_.Option7, 5000}, {&drill_.Option8, 5500},
+            {&drill_.Option9, 6000}, {&drill_.Option10, 6500}};
+    }
+
+    void fail(std::string failure)
+    {
+        if (failure_.empty())
+            failure_ = std::move(failure);
+    }
+
+    // The move that `line` is under the current nickname, if any.
+    Move const* moveOf(std::string const& line) const
+    {
+        for (Move const& move : kMoves)
+            if (line == shell::chatLine(drill_.nickname(), move.text))
+                return &move;
+        return nullptr;
+    }
+
+    // The judge takes note of a move whenever it stands last.
+    void see(std::string const& line)
+    {
+        if (Move const* move = moveOf(line))
+            record_[static_cast<std::size_t>(move->flag)] = true;
+    }
+
+    void beginKey(int code, shell::TextBox& input)
+    {
+        added_ = 0;
+        source_ = Source::Key;
+        if (code != shell::kEnterKey)
+            return;
+        source_ = Source::Submit;
+        entered_ = input.text();
+        echo_ = drill_.Check1.checked()
+            ? shell::stampedChatLine(drill_.application().timeOfDay().text(), drill_.nickname(), entered_)
+            : shell::chatLine(drill_.nickname(), entered_);
+    }
+
+    void endKey(int code, shell::TextBox& input)
+    {
+        source_ = Source::Settling;
+        cycle_ = true;
+        if (code != shell::kEnterKey)
+            return;
+        if (added_ != 1)
+            fail("\"" + entered_ + "\" was echoed " + std::to_string(added_) + " times");
+        if (!input.text().empty())
+            fail("the input line holds \"" + input.text() + "\" after its Enter");
+    }
+
+    void beginKeeperTick()
+    {
+        source_ = Source::Keeper;
+        added_ = 0;
+        lastAtTick_ = drill_.lastLine();
+    }
+
+    // The arming tick posts nothing; the answering tick answers the line that was
+    // last when it began, and ends the cycle.
+    void endKeeperTick()
+    {
+        source_ = Source::Settling;
+        if (!armed_) {
+            armed_ = true;
+            if (added_ != 0)
+                fail("the keeper's arming tick posted a line");
+            return;
+        }
+        Move const* move = moveOf(lastAtTick_);
+        int const expected = move && move->answer ? 1 : 0;
+        if (added_ != expected)
+            fail("the keeper posted " + std::to_string(added_) + " lines for \"" + lastAtTick_ + "\"");
+        armed_ = false;
+        cycle_ = false;
+    }
+
+    std::string appended(std::string const& line)
+    {
+        ++added_;
+        std::string const& above = drill_.lineBeforeLast();
+        switch (source_) {
+        case Source::Key:
+            return "a key press posted \"" + line + "\"";
+        case Source::Submit:
+            return added_ == 1 && line == echo_ ? "" : "\"" + line + "\" posted for the entered \"" + entered_ + "\"";
+        case Source::Keeper: {
+            Move const* move = moveOf(lastAtTick_);
+            return armed_ && added_ == 1 && move && move->answer && line == move->answer
+                ? ""
+                : "the keeper answered \"" + line + "\" to \"" + lastAtTick_ + "\"";
+        }
+        case Source::Settling:
+            break;
+        }
+        see(above);
+        auto& [app, st, sc] = record_;
+        char const* expected = nullptr;
+        if (above == kBlocks && !sc)
+            expected = kBlocked;
+        else if (sc && st && !app)
+            expected = kNoApproach;
+        else if (sc && !st && app)
+            expected = kNoShot;
+        else if (sc && st && app)
+            expected = kScores;
+        if (!expected || line != expected)
+            return "\"" + line + "\" below \"" + above + "\" with an attack record of " + bits(record_);
+        // Verdicts come of a score line or the keeper's block, unless a flag was just
+        // clicked.
+        Move const* move = moveOf(above);
+        bool const belowCause = expected == kBlocked || (move && move->flag == 2);
+        if (!belowCause && !flagClicked_)
+            return "\"" + line + "\" below \"" + above + "\"";
+        if (expected == kBlocked)
+            app = st = false;
+        else
+            record_ = {};
+        return {};
+    }
+
+    ChaserDrill& drill_;
+    shell::testing::TranscriptWatch watch_;
+    Source source_ = Source::Settling;
+    int added_ = 0;
+    std::string entered_;
+    std::string echo_;
+    std::string lastAtTick_;
+    // app, st, sc.
+    std::array<bool, 3> record_{};
+    bool cycle_ = false;
+    bool armed_ = false;
+    bool flagClicked_ = false;
+    std::string failure_;
+};
+
+shell::testing::PlayerSetup setupFor(ChaserDrill& drill)
+{
+    std::vector<std::string> moves;
+    for (Move const& move : kMoves)
+        moves.push_back(move.text);
+    moves.push_back("Blocks goal");
+    moves.push_back("Moves to left goal");
+    return {.moves = moves,
+        .input = &drill.Text1,
+        .nickname = &drill.Text2,
+        .longestWait = 6500,
+        .extraActions = {{"close Form2", [&drill] { drill.Form2.close(); }}},
+        .otherInputs = {&drill.Form2.Text3},
+        .moreNicknames = {"E-Keeper"}};
+}
+
+class ChaserRandomSessionTest : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(ChaserRandomSessionTest, InvariantsHoldAfterEveryEvent)
+{
+    shell::testing::Session session;
+    ChaserDrill drill(session.app);
+    drill.show();
+    ChaserReferee referee(drill);
+    shell::testing::RandomPlayer player(session, {&drill, &drill.Form2}, setupFor(drill), GetParam());
+    std::string const failure = player.run(50'000, [&] { return referee.check(); });
+    EXPECT_TRUE(failure.empty()) << failure;
+}
+
+// Four sessions of 50,000 events each, run side by side.
+INSTANTIATE_TEST_SUITE_P(Seeds, ChaserRandomSessionTest, ::testing::Values(1u, 2u, 3u, 4u));
+
+// A day of attacks at the shortest period: each one approaches and shoots, and then
+// either scores before the keeper looks or lets the keeper block. Every attack draws
+// its verdict, and the memory in use after the first hour is what it is at the end.
+// Lines are pasted, which a player does too, to keep the day quick.
+TEST(ChaserSoakTest, ADayAtTheShortestPeriodHoldsItsMemory)
+{
+    shell::testing::Session session;
+    ChaserDrill drill(session.app);
+    drill.show();
+    drill.Option1.click();
+    auto const paste = [&drill](std::string const& line) { shell::testing::pasteLine(drill.Text1, line); };
+    std::mt19937 engine(7);
+    std::int64_t afterFirstHour = 0;
+    int scores = 0;
+    int blocks = 0;
+    // An attack takes two keeper cycles of two periods each.
+    constexpr int kAttacksPerHour = 3600 / 8;
+    for (int attack = 1; attack <= 24 * kAttacksPerHour; ++attack) {
+        paste("approaches left goal");
+        session.clock.advance(4000);
+        ASSERT_EQ(drill.lastLine(), "(E-Keeper)Moves to left goal") << "attack " << attack;
+        paste("shoots right goal");
+        bool const scoring = engine() % 2 == 0;
+        if (scoring)
+            paste("scores center");
+        session.clock.advance(4000);
+        ASSERT_EQ(drill.lastLine(), scoring ? kScores : kBlocked) << "attack " << attack;
+        ++(scoring ? scores : blocks);
+        ASSERT_LE(drill.List1.count(), shell::kTranscriptLimit);
+        if (attack == kAttacksPerHour)
+            afterFirstHour = shell::testing::liveAllocations();
+    }
+    EXPECT_GT(scores, 4'000);
+    EXPECT_GT(blocks, 4'000);
+    // The lines' own blocks come and go with their lengths; a leak would grow by
+    // thousands over the day.
+    EXPECT_NEAR(static_cast<double>(shell::testing::liveAllocations()), static_cast<double>(afterFirstHour), 40.0);
+}
+
+} // namespace
+} // namespace chaserdrill

@@ -1,0 +1,369 @@
+#include "drills/keeper/keeper_drill.h"
+#include "shell/testing/allocation_counter.h"
+#include "shell/testing/observe.h"
+#include "shell/testing/random_player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace keeperdrill {
+namespace {
+
+using shell::testing::wrap;
+
+constexpr char const* kStopped = "--------- Chaser STOPPED -------";
+constexpr char const* kBlocksGoal = "---------- KEEPER BLOCKS GOAL --------";
+constexpr char const* kNotReady = "---- KEEPER NOT READY ----";
+constexpr char const* kChaserScores = "----- Chaser Scores -----";
+
+// The lines of each play, indexed by `play` and then by step.
+constexpr std::array<std::array<char const*, 5>, 4> kPlayLines{{
+    {"(E-Chaser)Reaches", "(E-Chaser)Grabs", "(E-Chaser)Approaches left goal", "(E-Chaser)Shoots left goal",
+        "(E-Chaser)Scores Left"},
+    {"(E-Chaser)Reaches", "(E-Chaser)Grabs", "(E-Chaser)Approaches center goal", "(E-Chaser)Shoots center goal",
+        "(E-Chaser)Scores center"},
+    {"(E-Chaser)Reaches", "(E-Chaser)Grabs", "(E-Chaser)Approaches right goal", "(E-Chaser)Shoots right goal",
+        "(E-Chaser)Scores right"},
+    {"(E-Chaser)Reaches", "(E-Chaser)Grabs", "(E-Chaser)Approaches left goal", "(E-Chaser)Fake Shoots left goal",
+        "(E-Chaser)Passes to chaser2"},
+}};
+
+// Follows a session event by event and holds every handler to the window's tables:
+// the echo, the start and stop, each play's lines in order from its own timer, and
+// each verdict against ready and block flags kept apart from the drill's.
+class KeeperReferee {
+public:
+    explicit KeeperReferee(KeeperDrill& drill)
+        : drill_(drill), watch_(drill.List1, [this](std::string const& line) { return appended(line); })
+    {
+        wrap(
+            drill.Text1.onKeyPress, [this](int code) { beginKey(code); }, [this](int code) { endKey(code); });
+        wrap(
+            drill.Command1.onClick, [this] { beginButton(); }, [this] { endButton(); });
+        for (shell::CheckBox* flag : {&drill.a, &drill.b, &drill.scores})
+            wrap(
+                flag->onClick, [] {},
+                [this] {
+                    flagClicked_ = true;
+                    ready_ = drill_.a.checked();
+                    blocked_ = drill_.b.checked();
+                    scores_ = drill_.scores.checked();
+                });
+        for (std::size_t index = 0; index < timers().size(); ++index)
+            wrap(
+                timers()[index]->onTick,
+                [this, index] {
+                    source_ = Source::PlayTimer;
+                    ticking_ = index;
+                    added_ = 0;
+                },
+                [this] { endPlayTick(); });
+    }
+
+    std::string check()
+    {
+        flagClicked_ = false;
+        if (!failure_.empty())
+            return failure_;
+        if (!watch_.failure().empty())
+            return watch_.failure();
+        if (std::string failure = shell::testing::sharedInvariants(drill_, drill_.application().scheduler());
+            !failure.empty())
+            return failure;
+        see(drill_.lastLine(), drill_.lineBeforeLast());
+        if (blocked_)
+            return "a block drew no verdict";
+        if (drill_.b.checked())
+            return "the block flag outlived the block judge";
+        if (drill_.a.checked() != ready_ || drill_.scores.checked() != scores_)
+            return "the flags a, scores read " + std::to_string(drill_.a.value()) +
+                std::to_string(drill_.scores.value()) + " against the moves seen";
+        if (drill_.Check2.checked() != running_ || (drill_.Command1.caption() == KeeperDrill::kStop) != running_)
+            return "the button reads \"" + drill_.Command1.caption() + "\" with Check2 at " +
+                std::to_string(drill_.Check2.value()) + " and the chaser " + (running_ ? "running" : "idle");
+        std::array<shell::Int16 const*, 4> const steps{
+            &drill_.leftstep, &drill_.centerstep, &drill_.rightstep, &drill_.passstep};
+        for (std::size_t index = 0; index < timers().size(); ++index) {
+            bool const runs = running_ && index == play_;
+            shell::Timer const& timer = *timers()[index];
+            if (timer.enabled() != runs)
+                return timer.name() + " is " + (timer.enabled() ? "enabled" : "disabled") + " with play " +
+                    std::to_string(play_) + (running_ ? " running" : " done");
+            int const step = *steps[index];
+            if (step != (runs ? step_ : 0))
+                return "the step counter of " + timer.name() + " reads " + std::to_string(step);
+            if (runs) {
+                auto const due = timer.due();
+                auto const period = std::chrono::milliseconds(timer.interval());
+                auto const now = drill_.application().clock().now();
+                if (!due || *due <= now || *due - now > period)
+                    return timer.name() + " runs without a countdown within its period";
+            }
+        }
+        if (running_ && drill_.play != static_cast<int>(play_))
+            return "play reads " + std::to_string(drill_.play) + " while play " + std::to_string(play_) + " runs";
+        int selected = 0;
+        for (auto const& [option, period] : options()) {
+            if (!option->value())
+                continue;
+            ++selected;
+            for (shell::Timer const* timer : timers())
+                if (timer->interval() != period)
+                    return "\"" + option->caption() + "\" gives " + timer->name() + " a period of " +
+                        std::to_string(timer->interval());
+        }
+        if (selected != 1)
+            return std::to_string(selected) + " delay options are selected";
+        return {};
+    }
+
+private:
+    enum class Source { Settling, Key, Submit, Button, PlayTimer };
+
+    std::array<shell::Timer*, 4> timers() const
+    {
+        return {&drill_.leftgoal, &drill_.centergoal, &drill_.rightgoal, &drill_.pass};
+    }
+    std::vector<std::pair<shell::OptionButton*, int>> options() const
+    {
+        return {{&drill_.Option1, 1500}, {&drill_.Option2, 3000}, {&drill_.Option3, 4000}};
+    }
+
+    void fail(std::string failure)
+    {
+        if (failure_.empty())
+            failure_ = std::move(failure);
+    }
+
+    bool isMove(std::string const& line, char const* move) const
+    {
+        return line == shell::chatLine(drill_.nickname(), move);
+    }
+
+    // The ready and block watchers take note of a move that stands last, directly
+    // below the chaser line it answers.
+    void see(std::string const& last, std::string const& before)
+    {
+        if (isMove(last, "gets ready") &&
+            (before == kPlayLines[0][2] || before == kPlayLines[1][2] || before == kPlayLines[2][2]))
+            ready_ = true;
+        for (std::size_t play = 0; play < 3; ++play) {
+            static constexpr std::array<char const*, 3> kBlocks{"blocks left", "blocks center", "blocks right"};
+            if (isMove(last, kBlocks[play]) && before == kPlayLines[play][3])
+                blocked_ = true;
+        }
+    }
+
+    void beginKey(int code)
+    {
+        added_ = 0;
+        source_ = Source::Key;
+        if (code != shell::kEnterKey)
+            return;
+        source_ = Source::Submit;
+        entered_ = drill_.Text1.text();
+        echo_ = drill_.Check1.checked()
+            ? shell::stampedChatLine(drill_.application().timeOfDay().text(), drill_.nickname(), entered_)
+            : shell::chatLine(drill_.nickname(), entered_);
+    }
+
+    void endKey(int code)
+    {
+        source_ = Source::Settling;
+        if (code != shell::kEnterKey)
+            return;
+        if (added_ != 1)
+            fail("\"" + entered_ + "\" was echoed " + std::to_string(added_) + " times");
+        if (!drill_.Text1.text().empty())
+            fail("the input line holds \"" + drill_.Text1.text() + "\" after its Enter");
+    }
+
+    void beginButton()
+    {
+        source_ = Source::Button;
+        added_ = 0;
+        starting_ = drill_.Command1.caption() == KeeperDrill::kStart;
+    }
+
+    // A start draws the next play from the suite's fixed sequence and posts nothing;
+    // a stop posts its line.
+    void endButton()
+    {
+        source_ = Source::Settling;
+        if (added_ != (starting_ ? 0 : 1))
+            fail(std::string("the ") + (starting_ ? "start" : "stop") + " posted " + std::to_string(added_) + " lines");
+        running_ = starting_;
+        step_ = 0;
+        if (!starting_)
+            return;
+        play_ = static_cast<std::size_t>(shell::drawIndex(draws_, 4));
+        scores_ = false;
+    }
+
+    void endPlayTick()
+    {
+        source_ = Source::Settling;
+        if (!running_ || ticking_ != play_) {
+            if (added_ != 0)
+                fail(timers()[ticking_]->name() + " posted a line while it does not play");
+            return;
+        }
+        if (added_ != 1)
+            fail(timers()[ticking_]->name() + " posted " + std::to_string(added_) + " lines in a tick");
+        if (++step_ == 5) {
+            running_ = false;
+            step_ = 0;
+        }
+    }
+
+    std::string appended(std::string const& line)
+    {
+        ++added_;
+        switch (source_) {
+        case Source::Key:
+            return "a key press posted \"" + line + "\"";
+        case Source::Submit:
+            return added_ == 1 && line == echo_ ? "" : "\"" + line + "\" posted for the entered \"" + entered_ + "\"";
+        case Source::Button:
+            return !starting_ && added_ == 1 && line == kStopped ? "" : "the button posted \"" + line + "\"";
+        case Source::PlayTimer:
+            return running_ && ticking_ == play_ && added_ == 1 &&
+                    line == kPlayLines[play_][static_cast<std::size_t>(step_)]
+                ? ""
+                : timers()[ticking_]->name() + " posted \"" + line + "\" at step " + std::to_string(step_);
+        case Source::Settling:
+            break;
+        }
+        int const count = drill_.List1.count();
+        std::string const& above = drill_.List1.item(count - 2);
+        std::string const& twoAbove = drill_.List1.item(count - 3);
+        see(above, twoAbove);
+        if (line == kBlocksGoal || line == kNotReady) {
+            char const* const expected = !blocked_ ? nullptr : ready_ ? kBlocksGoal : kNotReady;
+            if (line != (expected ? expected : ""))
+                return "\"" + line + "\" with the flags a, b at " + std::to_string(ready_) + std::to_string(blocked_);
+            // Without a flag just clicked, a verdict stands below the block it judges.
+            bool const belowBlock = std::ranges::any_of(std::array<std::size_t, 3>{0, 1, 2}, [&](std::size_t play) {
+                static constexpr std::array<char const*, 3> kBlocks{"blocks left", "blocks center", "blocks right"};
+                return isMove(above, kBlocks[play]) && twoAbove == kPlayLines[play][3];
+            });
+            if (!belowBlock && !flagClicked_)
+                return "\"" + line + "\" below \"" + above + "\"";
+            blocked_ = false;
+            if (line == kBlocksGoal)
+                ready_ = scores_ = false;
+            else
+                scores_ = true;
+            return {};
+        }
+        if (line == kChaserScores) {
+            bool const belowScore = above == kPlayLines[0][4] || above == kPlayLines[1][4] || above == kPlayLines[2][4];
+            if (!belowScore || !scores_ || (ready_ && blocked_))
+                return "\"" + line + "\" below \"" + above + "\" with scores at " + std::to_string(scores_);
+            return {};
+        }
+        return "\"" + line + "\" appeared with no handler to post it";
+    }
+
+    KeeperDrill& drill_;
+    shell::testing::TranscriptWatch watch_;
+    // The same sequence as the session's random source, which the test leaves unqueued.
+    shell::MersenneRandom draws_;
+    Source source_ = Source::Settling;
+    int added_ = 0;
+    std::string entered_;
+    std::string echo_;
+    bool starting_ = false;
+    std::size_t ticking_ = 0;
+    bool running_ = false;
+    std::size_t play_ = 0;
+    int step_ = 0;
+    bool ready_ = false;
+    bool blocked_ = false;
+    bool scores_ = false;
+    bool flagClicked_ = false;
+    std::string failure_;
+};
+
+shell::testing::PlayerSetup setupFor(KeeperDrill& drill)
+{
+    return {.moves = {"gets ready", "blocks left", "blocks right", "blocks center", "Approaches right goal",
+                "Shoots right goal", "Scores right", "Scores Left"},
+        .input = &drill.Text1,
+        .nickname = &drill.Text2,
+        .longestWait = 4000,
+        .moreNicknames = {"E-Chaser"}};
+}
+
+class KeeperRandomSessionTest : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(KeeperRandomSessionTest, InvariantsHoldAfterEveryEvent)
+{
+    shell::testing::Session session;
+    KeeperDrill drill(session.app);
+    drill.show();
+    KeeperReferee referee(drill);
+    shell::testing::RandomPlayer player(session, {&drill}, setupFor(drill), GetParam());
+    std::string const failure = player.run(50'000, [&] { return referee.check(); });
+    EXPECT_TRUE(failure.empty()) << failure;
+}
+
+// Four sessions of 50,000 events each, run side by side.
+INSTANTIATE_TEST_SUITE_P(Seeds, KeeperRandomSessionTest, ::testing::Values(1u, 2u, 3u, 4u));
+
+// A day of plays at the fastest speed, with a keeper who gets ready and blocks in
+// most of them: every block draws its verdict, and the memory in use after the first
+// hour is what it is at the end. Lines are pasted, which a player does too, to keep
+// the day quick.
+TEST(KeeperSoakTest, ADayAtTheShortestPeriodHoldsItsMemory)
+{
+    shell::testing::Session session;
+    KeeperDrill drill(session.app);
+    drill.show();
+    drill.Option1.click();
+    auto const paste = [&drill](std::string const& line) { shell::testing::pasteLine(drill.Text1, line); };
+    std::mt19937 engine(7);
+    std::int64_t afterFirstHour = 0;
+    int blocks = 0;
+    int notReady = 0;
+    // A keeper who got ready stays ready until a block is judged, as after a pass.
+    bool readyOnRecord = false;
+    // A play takes five periods of 1500 ms.
+    constexpr int kPlaysPerHour = 3600 * 2 / 15;
+    for (int play = 1; play <= 24 * kPlaysPerHour; ++play) {
+        drill.Command1.click();
+        bool const ready = engine() % 4 != 0;
+        for (int line = 0; line < 5; ++line) {
+            session.clock.advance(1500);
+            std::string const last = drill.lastLine();
+            if (ready && last.starts_with("(E-Chaser)Approaches")) {
+                paste("gets ready");
+                readyOnRecord = true;
+            }
+            if (last == "(E-Chaser)Shoots left goal")
+                paste("blocks left");
+            else if (last == "(E-Chaser)Shoots center goal")
+                paste("blocks center");
+            else if (last == "(E-Chaser)Shoots right goal")
+                paste("blocks right");
+            if (last.starts_with("(E-Chaser)Shoots")) {
+                ASSERT_EQ(drill.lastLine(), readyOnRecord ? kBlocksGoal : kNotReady) << "play " << play;
+                ++(readyOnRecord ? blocks : notReady);
+                readyOnRecord = false;
+            }
+        }
+        ASSERT_EQ(drill.Command1.caption(), KeeperDrill::kStart) << "play " << play;
+        ASSERT_LE(drill.List1.count(), shell::kTranscriptLimit);
+        if (play == kPlaysPerHour)
+            afterFirstHour = shell::testing::liveAllocations();
+    }
+    EXPECT_GT(blocks, 4'000);
+    EXPECT_GT(notReady, 1'000);
+    // The lines' own blocks come and go with their lengths; a leak would grow by
+    // thousands over the day.
+    EXPECT_NEAR(static_cast<double>(shell::testing::liveAllocations()), static_cast<double>(afterFirstHour), 40.0);
+}
+
+} // namespace
+} // namespace keeperdrill
