@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -32,8 +33,8 @@ QString toQt(std::string const& text)
 QStringList fontFamilies(std::string const& family)
 {
     if (family == "Impact")
-        return {"Impact", "Liberation Sans Narrow", "Liberation Sans", "DejaVu Sans"};
-    return {toQt(family), "Liberation Sans", "DejaVu Sans"};
+        return installedFamilies({"Impact", "Liberation Sans Narrow", "Liberation Sans", "DejaVu Sans"});
+    return installedFamilies({toQt(family), "Liberation Sans", "DejaVu Sans"});
 }
 
 void applyLook(QWidget& widget, Control const& control)
@@ -388,6 +389,16 @@ private:
 };
 
 } // namespace
+
+QStringList installedFamilies(QStringList const& wanted)
+{
+    static QStringList const installed = QFontDatabase::families();
+    QStringList found;
+    for (QString const& family : wanted)
+        if (installed.contains(family, Qt::CaseInsensitive))
+            found << family;
+    return found.isEmpty() ? wanted : found;
+}
 
 int pixels(int twips)
 {

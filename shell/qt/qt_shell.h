@@ -6,6 +6,7 @@
 #include "shell/toolkit.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <map>
@@ -14,6 +15,11 @@ namespace shell::qt {
 
 // Pixels for a length in twips at the screen's logical resolution.
 int pixels(int twips);
+
+// The families of `wanted` that are installed, in their order, or all of them when
+// none is. Qt resolves each requested family that is not installed through
+// fontconfig, which slows start-up and does not change the font it picks.
+QStringList installedFamilies(QStringList const& wanted);
 
 class QtShell final : public Backend {
 public:

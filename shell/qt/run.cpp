@@ -59,7 +59,7 @@ void configureApplication(ProgramInfo const& info)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     new CaretRest(qApp);
     QFont font = QApplication::font();
-    font.setFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"});
+    font.setFamilies(installedFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"}));
     font.setPointSize(8);
     QApplication::setFont(font);
     // A frame's caption sits on its border line, where players of these windows

@@ -1,0 +1,41 @@
+#include "bench/drills.h"
+#include "drills/beater/beater_drill.h"
+
+namespace bench {
+
+using beaterdrill::BeaterDrill;
+
+namespace {
+
+constexpr std::string_view kOpeningHit = "hits crassle at Bob arm";
+
+} // namespace
+
+BenchDrill beaterBench()
+{
+    return {
+        .program = "vorlash",
+        .desktopId = "org.practicesuite.vorlash",
+        .make = [](Application& application) { return std::make_unique<BeaterDrill>(application); },
+        .shortestMs = 1000,
+        .longestMs = 6000,
+        .choosePeriod =
+            [](PracticeWindow& window, int ms) {
+                auto& drill = static_cast<BeaterDrill&>(window);
+                (ms == 1000 ? drill.Option9 : drill.Option8).click();
+            },
+        // Each opening hit starts the dodge timer, which stops with the dodge.
+        .startCountdowns = [](PracticeWindow& window) { shell::testing::enter(window.inputLine(), kOpeningHit); },
+        // An opening hit without a follow-up: the dodge brings the miss verdict. The
+        // first dodge of a run waits one tick more.
+        .verdictRound =
+            [](PracticeWindow&, VerdictRound& round) {
+                round.enter(kOpeningHit);
+                for (int ticks = 0; ticks < 3; ++ticks)
+                    if (round.timedTick("----- CRASSLE MISSES PLAYER -----"))
+                        return;
+            },
+    };
+}
+
+} // namespace bench

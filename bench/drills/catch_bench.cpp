@@ -1,0 +1,46 @@
+#include "bench/drills.h"
+#include "drills/catch/catch_drill.h"
+
+namespace bench {
+
+using catchdrill::CatchDrill;
+
+BenchDrill catchBench()
+{
+    return {
+        .program = "orbhunt",
+        .desktopId = "org.practicesuite.orbhunt",
+        .make = [](Application& application) { return std::make_unique<CatchDrill>(application); },
+        .shortestMs = 500,
+        .longestMs = 2500,
+        .choosePeriod =
+            [](PracticeWindow& window, int ms) {
+                auto& drill = static_cast<CatchDrill&>(window);
+                (ms == 500 ? drill.Option1 : drill.Option5).click();
+            },
+        // The wisket mover keeps its period once started, so one start serves.
+        .startCountdowns =
+            [](PracticeWindow& window) {
+                auto& drill = static_cast<CatchDrill&>(window);
+                if (drill.Command1.caption() == CatchDrill::kStart)
+                    drill.Command1.click();
+            },
+        // Three follows of the wisket's moves, then the catch.
+        .verdictRound =
+            [](PracticeWindow& window, VerdictRound& round) {
+                auto& drill = static_cast<CatchDrill&>(window);
+                if (drill.Command1.caption() == CatchDrill::kStart)
+                    drill.Command1.click();
+                std::string_view const wisket = "(Wisket)";
+                for (int follows = 0; follows < 3; ++follows) {
+                    round.tick();
+                    std::string_view move = drill.lastLine();
+                    move.remove_prefix(wisket.size());
+                    round.enter(move);
+                }
+                round.timedEnter("::catches::", "------ CATCHES ------");
+            },
+    };
+}
+
+} // namespace bench

@@ -1,0 +1,43 @@
+#include "bench/drills.h"
+#include "drills/keeper/keeper_drill.h"
+
+namespace bench {
+
+using keeperdrill::KeeperDrill;
+
+BenchDrill keeperBench()
+{
+    return {
+        .program = "wardhold",
+        .desktopId = "org.practicesuite.wardhold",
+        .make = [](Application& application) { return std::make_unique<KeeperDrill>(application); },
+        .shortestMs = 1500,
+        .longestMs = 4000,
+        .choosePeriod =
+            [](PracticeWindow& window, int ms) {
+                auto& drill = static_cast<KeeperDrill&>(window);
+                (ms == 1500 ? drill.Option1 : drill.Option3).click();
+            },
+        // Each start runs one play of five lines, one per period.
+        .startCountdowns =
+            [](PracticeWindow& window) {
+                auto& drill = static_cast<KeeperDrill&>(window);
+                if (drill.Command1.caption() == KeeperDrill::kStart)
+                    drill.Command1.click();
+            },
+        // The right-goal play, blocked without getting ready: the chaser's final line
+        // brings the announcement that the chaser scores.
+        .verdictRound =
+            [](PracticeWindow& window, VerdictRound& round) {
+                auto& drill = static_cast<KeeperDrill&>(window);
+                round.random().queue(0.5);
+                drill.Command1.click();
+                for (int line = 0; line < 4; ++line)
+                    round.tick();
+                round.enter("blocks right");
+                round.timedTick("----- Chaser Scores -----");
+            },
+    };
+}
+
+} // namespace bench

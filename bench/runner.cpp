@@ -1,0 +1,527 @@
+// Runs every benchmark of the suite and prints one table, program by program beside
+// the floor (a bare Qt Widgets window with one focused line edit). Exits with 1 when
+// a figure misses its goal and with 2 when a measurement could not be made.
+//
+// The programs, the floor and the helpers sit beside this executable; what the
+// programs and helpers print on standard error goes to bench.log in the build folder.
+
+#include "bench/stats.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr char const* kFloor = "floor";
+
+fs::path binDir;
+fs::path logPath;
+// The children still running, which a failure ends.
+std::set<pid_t> running;
+
+[[noreturn]] void fail(std::string const& message)
+{
+    for (pid_t pid : running) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    std::fprintf(stderr, "practice bench: %s (details in %s)\n", message.c_str(), logPath.c_str());
+    std::exit(2);
+}
+
+// A child process whose standard output the runner reads.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    Clock::time_point started;
+    std::string output;
+};
+
+Child spawn(std::vector<std::string> const& args, std::vector<std::string> const& extraEnv = {})
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        fail("no pipe");
+    int const log = open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, log, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    std::vector<std::string> set{"QT_QPA_PLATFORM=offscreen"};
+    set.insert(set.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view const current = *entry;
+        bool const replaced = std::any_of(set.begin(), set.end(), [&](std::string const& mine) {
+            return current.substr(0, mine.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
+        });
+        if (!replaced)
+            env.emplace_back(current);
+    }
+    env.insert(env.end(), set.begin(), set.end());
+    std::vector<char*> argv;
+    for (std::string const& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string const& entry : env)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    Child child;
+    child.started = Clock::now();
+    if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        fail("cannot start " + args[0]);
+    running.insert(child.pid);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    close(log);
+    child.out = pipeFds[0];
+    return child;
+}
+
+// Reads the children's output until each has closed it or the deadline passes.
+void readAll(std::vector<Child*> const& children, Clock::time_point deadline)
+{
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<Child*> open;
+        for (Child* child : children)
+            if (child->out >= 0) {
+                fds.push_back({child->out, POLLIN, 0});
+                open.push_back(child);
+            }
+        if (fds.empty())
+            return;
+        auto const left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return;
+        if (poll(fds.data(), fds.size(), static_cast<int>(left)) <= 0)
+            continue;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (!fds[i].revents)
+                continue;
+            char buffer[4096];
+            ssize_t const got = read(open[i]->out, buffer, sizeof buffer);
+            if (got > 0) {
+                open[i]->output.append(buffer, static_cast<std::size_t>(got));
+            } else {
+                close(open[i]->out);
+                open[i]->out = -1;
+            }
+        }
+    }
+}
+
+// Waits up to `grace` for a child to exit by itself, then ends it; tells whether it
+// exited by itself with 0.
+bool finish(Child& child, milliseconds grace = milliseconds(5000))
+{
+    if (child.out >= 0) {
+        close(child.out);
+        child.out = -1;
+    }
+    running.erase(child.pid);
+    int status = 0;
+    Clock::time_point const deadline = Clock::now() + grace;
+    do {
+        if (waitpid(child.pid, &status, WNOHANG) == child.pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::this_thread::sleep_for(milliseconds(5));
+    } while (Clock::now() < deadline);
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, &status, 0);
+    return false;
+}
+
+std::string run(std::vector<std::string> const& args, seconds limit)
+{
+    Child child = spawn(args);
+    readAll({&child}, Clock::now() + limit);
+    bool const closed = child.out < 0;
+    if (!finish(child) || !closed)
+        fail(args[0] + " failed");
+    return child.output;
+}
+
+std::string path(std::string const& name)
+{
+    return (binDir / name).string();
+}
+
+// Lines of "name count median largest sample..." as the helpers print them.
+std::map<std::string, std::vector<double>> parseSamples(std::string const& output)
+{
+    std::map<std::string, std::vector<double>> samples;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        std::size_t count = 0;
+        double ignored = 0;
+        if (!(fields >> name >> count >> ignored >> ignored))
+            continue;
+        std::vector<double>& values = samples[name];
+        double value = 0;
+        while (fields >> value)
+            values.push_back(value);
+    }
+    return samples;
+}
+
+// --- /proc ---
+
+struct ProcSample {
+    long long voluntarySwitches = 0;
+    double cpuMs = 0;
+    long long peakKiB = 0;
+};
+
+long long statusField(fs::path const& status, std::string const& field)
+{
+    std::ifstream in(status);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::atoll(line.c_str() + field.size() + 1);
+    return 0;
+}
+
+std::optional<ProcSample> sampleProcess(pid_t pid)
+{
+    fs::path const proc = fs::path("/proc") / std::to_string(pid);
+    std::ifstream statFile(proc / "stat");
+    std::string stat;
+    if (!std::getline(statFile, stat))
+        return std::nullopt;
+    // The fields after the command name, which is in parentheses: utime and stime are
+    // the 12th and 13th of them.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    std::vector<std::string> values;
+    while (fields >> field)
+        values.push_back(field);
+    if (values.size() < 13)
+        return std::nullopt;
+    ProcSample sample;
+    double const tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    sample.cpuMs = static_cast<double>(std::atoll(values[11].c_str()) + std::atoll(values[12].c_str())) * tick;
+    // Every thread of the process counts; a single-threaded program has only the one
+    // of /proc/<pid>/status.
+    std::error_code error;
+    for (auto const& task : fs::directory_iterator(proc / "task", error))
+        sample.voluntarySwitches += statusField(task.path() / "status", "voluntary_ctxt_switches");
+    sample.peakKiB = statusField(proc / "status", "VmHWM");
+    return sample;
+}
+
+// --- the table ---
+
+enum class Verdict { None, Met, Missed };
+
+struct Row {
+    std::string program;
+    std::string figure;
+    std::string value;
+    std::string floor;
+    std::string ratio;
+    std::string goal;
+    Verdict verdict = Verdict::None;
+};
+
+std::string format(char const* pattern, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string ratioOf(double value, double floor)
+{
+    return floor > 0 ? format("%.2f", value / floor) : "-";
+}
+
+Verdict judge(bool met)
+{
+    return met ? Verdict::Met : Verdict::Missed;
+}
+
+void printTable(std::vector<Row> const& rows)
+{
+    std::size_t widths[6] = {7, 6, 5, 5, 5, 4};
+    for (Row const& row : rows) {
+        std::string const* cells[6] = {&row.program, &row.figure, &row.value, &row.floor, &row.ratio, &row.goal};
+        for (int i = 0; i < 6; ++i)
+            widths[i] = std::max(widths[i], cells[i]->size());
+    }
+    auto line = [&](std::string const& program, std::string const& figure, std::string const& value,
+                    std::string const& floor, std::string const& ratio, std::string const& goal,
+                    std::string const& verdict) {
+        std::printf("%-*s  %-*s  %*s  %*s  %*s  %-*s  %s\n", static_cast<int>(widths[0]), program.c_str(),
+            static_cast<int>(widths[1]), figure.c_str(), static_cast<int>(widths[2]), value.c_str(),
+            static_cast<int>(widths[3]), floor.c_str(), static_cast<int>(widths[4]), ratio.c_str(),
+            static_cast<int>(widths[5]), goal.c_str(), verdict.c_str());
+    };
+    line("program", "figure", "value", "floor", "ratio", "goal", "");
+    std::string previous;
+    for (Row const& row : rows) {
+        if (row.program != previous && !previous.empty())
+            std::printf("\n");
+        line(row.program == previous ? "" : row.program, row.figure, row.value, row.floor, row.ratio, row.goal,
+            row.verdict == Verdict::Met          ? "met"
+                : row.verdict == Verdict::Missed ? "MISSED"
+                                                 : "");
+        previous = row.program;
+    }
+}
+
+struct Program {
+    std::string name;
+    int shortestMs = 0;
+    int longestMs = 0;
+};
+
+int countdownsFor(int ms)
+{
+    // At least 30 countdowns, and as many as fit into the time of the longest period.
+    return std::max(30, 195'000 / ms);
+}
+
+} // namespace
+
+int main()
+{
+    binDir = fs::canonical("/proc/self/exe").parent_path();
+    logPath = binDir.parent_path() / "bench.log";
+    std::ofstream(logPath, std::ios::trunc).close();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    std::vector<Program> programs;
+    {
+        std::istringstream list(run({path("bench_delay"), "--list"}, seconds(10)));
+        Program program;
+        while (list >> program.name >> program.shortestMs >> program.longestMs)
+            programs.push_back(program);
+    }
+    if (programs.empty())
+        fail("no program is in this build");
+    std::string names;
+    for (Program const& program : programs)
+        names += " " + program.name;
+    std::printf("practice bench: measuring%s beside the floor; this takes about four minutes\n", names.c_str());
+
+    // Settle cost.
+    std::printf("practice bench: settle cost\n");
+    std::map<std::string, double> settleNs;
+    {
+        std::string const json = run({path("bench_settle"), "--benchmark_format=json", "--benchmark_repetitions=5",
+                                         "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"},
+            seconds(300));
+        QJsonDocument const document = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+        for (QJsonValue const entry : document.object().value("benchmarks").toArray()) {
+            QJsonObject const benchmark = entry.toObject();
+            if (benchmark["aggregate_name"].toString() != "median")
+                continue;
+            double scale = 1;
+            QString const unit = benchmark["time_unit"].toString();
+            if (unit == "us")
+                scale = 1e3;
+            else if (unit == "ms")
+                scale = 1e6;
+            settleNs[benchmark["run_name"].toString().toStdString()] = benchmark["real_time"].toDouble() * scale;
+        }
+    }
+
+    // Verdict latency.
+    std::printf("practice bench: verdict latency\n");
+    auto const latency = parseSamples(run({path("bench_latency"), "300"}, seconds(300)));
+
+    // Start-up, round by round so that a change of the machine's load reaches every
+    // program alike; the first round warms the caches and is left out.
+    std::printf("practice bench: start-up\n");
+    std::vector<std::string> everyone{kFloor};
+    for (Program const& program : programs)
+        everyone.push_back(program.name);
+    auto binaryOf = [](std::string const& name) { return path(name == kFloor ? "bench_floor" : name); };
+    std::map<std::string, std::vector<double>> startupMs;
+    int const startupRounds = 17;
+    for (int round = 0; round < startupRounds; ++round) {
+        for (std::string const& name : everyone) {
+            Child child = spawn({binaryOf(name)}, {"LD_PRELOAD=" PRACTICE_BENCH_HOOK});
+            readAll({&child}, Clock::now() + seconds(20));
+            finish(child, milliseconds(2000));
+            long long const shownNs = std::atoll(child.output.c_str());
+            if (shownNs <= 0)
+                fail(name + " did not show its window");
+            double const ms = static_cast<double>(shownNs - child.started.time_since_epoch().count()) / 1e6;
+            if (round > 0)
+                startupMs[name].push_back(ms);
+        }
+    }
+
+    // Idle cost and delay accuracy run side by side: the idle programs only sleep, and
+    // the delay probes start once the idle programs have loaded.
+    std::printf("practice bench: idle cost and delay accuracy\n");
+    std::map<std::string, Child> idle;
+    for (std::string const& name : everyone)
+        idle[name] = spawn({binaryOf(name)});
+    std::this_thread::sleep_for(seconds(3));
+
+    // The probes begin together once they have loaded, their countdowns spread over
+    // the shortest period so that no two of them fall due at the same moment.
+    std::map<std::string, Child> probes;
+    std::vector<std::pair<std::string, std::vector<std::string>>> probeArgs;
+    std::set<int> periods;
+    for (Program const& program : programs)
+        for (int ms : {program.shortestMs, program.longestMs}) {
+            periods.insert(ms);
+            probeArgs.push_back({program.name + "/" + std::to_string(ms), {program.name, std::to_string(ms)}});
+        }
+    for (int ms : periods)
+        probeArgs.push_back({"plain/" + std::to_string(ms), {"plain", std::to_string(ms)}});
+    Clock::time_point const begin = Clock::now() + seconds(3);
+    milliseconds const spread(*periods.begin() / static_cast<int>(probeArgs.size() + 1));
+    for (std::size_t i = 0; i < probeArgs.size(); ++i) {
+        auto const& [name, args] = probeArgs[i];
+        int const ms = std::stoi(args[1]);
+        auto const at = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            (begin + spread * static_cast<int>(i)).time_since_epoch());
+        probes[name] = spawn(
+            {path("bench_delay"), args[0], args[1], std::to_string(countdownsFor(ms)), std::to_string(at.count())});
+    }
+
+    std::map<std::string, ProcSample> atStart;
+    std::map<std::string, ProcSample> atEnd;
+    for (auto* samples : {&atStart, &atEnd}) {
+        seconds const offset = samples == &atStart ? seconds(12) : seconds(22);
+        for (auto& [name, child] : idle) {
+            std::this_thread::sleep_until(child.started + offset);
+            std::optional<ProcSample> const sample = sampleProcess(child.pid);
+            if (!sample)
+                fail(name + " ended while idle");
+            (*samples)[name] = *sample;
+        }
+    }
+    for (auto& [name, child] : idle)
+        finish(child, milliseconds(0));
+
+    std::vector<Child*> probeChildren;
+    for (auto& [name, child] : probes)
+        probeChildren.push_back(&child);
+    readAll(probeChildren, Clock::now() + seconds(420));
+    std::map<std::string, std::vector<double>> lateness;
+    for (auto& [name, child] : probes) {
+        bool const finished = child.out < 0;
+        if (!finish(child) || !finished)
+            fail("the delay probe " + name + " did not finish");
+        for (auto& [key, values] : parseSamples(child.output))
+            lateness[key] = values;
+    }
+
+    // The table.
+    std::vector<Row> rows;
+    auto wakeups = [&](std::string const& name) {
+        return static_cast<double>(atEnd[name].voluntarySwitches - atStart[name].voluntarySwitches) / 10.0;
+    };
+    auto cpu = [&](std::string const& name) { return atEnd[name].cpuMs - atStart[name].cpuMs; };
+    auto peakMiB = [&](std::string const& name) { return static_cast<double>(atEnd[name].peakKiB) / 1024.0; };
+    auto startup = [&](std::string const& name) { return bench::median(startupMs[name]); };
+
+    rows.push_back({kFloor, "idle wake-ups per second", format("%.1f", wakeups(kFloor))});
+    rows.push_back({kFloor, "idle CPU, 12 s to 22 s", format("%.0f ms", cpu(kFloor))});
+    rows.push_back({kFloor, "start-up, median", format("%.1f ms", startup(kFloor))});
+    rows.push_back({kFloor, "peak memory (VmHWM)", format("%.1f MiB", peakMiB(kFloor))});
+
+    bool missed = false;
+    auto add = [&](Row row) {
+        missed = missed || row.verdict == Verdict::Missed;
+        rows.push_back(std::move(row));
+    };
+    for (Program const& program : programs) {
+        std::string const& name = program.name;
+        // The wisket mover of orbhunt ticks at its default period while it rests.
+        double const wakeGoal = name == "orbhunt" ? 0.3 + 0.5 : 0.3;
+        add({name, "idle wake-ups per second", format("%.1f", wakeups(name)), format("%.1f", wakeups(kFloor)),
+            ratioOf(wakeups(name), wakeups(kFloor)), format("<= %.1f", wakeGoal),
+            judge(wakeups(name) <= wakeGoal + 1e-9)});
+        add({name, "idle CPU, 12 s to 22 s", format("%.0f ms", cpu(name)), format("%.0f ms", cpu(kFloor)),
+            ratioOf(cpu(name), cpu(kFloor)), "<= floor + 10 ms", judge(cpu(name) <= cpu(kFloor) + 10)});
+        add({name, "start-up, median", format("%.1f ms", startup(name)), format("%.1f ms", startup(kFloor)),
+            ratioOf(startup(name), startup(kFloor)), "<= 1.20 x floor", judge(startup(name) <= 1.2 * startup(kFloor))});
+        add({name, "peak memory (VmHWM)", format("%.1f MiB", peakMiB(name)), format("%.1f MiB", peakMiB(kFloor)),
+            format("%+.1f MiB", peakMiB(name) - peakMiB(kFloor)), "<= floor + 5 MiB",
+            judge(peakMiB(name) <= peakMiB(kFloor) + 5)});
+        auto const verdicts = latency.find(name);
+        if (verdicts == latency.end())
+            fail("no verdict latency for " + name);
+        double const verdictMs = bench::median(verdicts->second) / 1000;
+        add({name, "verdict latency, median", format("%.3f ms", verdictMs), "", "", "< 0.5 ms",
+            judge(verdictMs < 0.5)});
+        add({name, "verdict latency, largest", format("%.3f ms", bench::largest(verdicts->second) / 1000)});
+        for (int ms : {program.shortestMs, program.longestMs}) {
+            std::vector<double> const& drill = lateness[name + "/" + std::to_string(ms)];
+            std::vector<double> const& plain = lateness["plain/" + std::to_string(ms)];
+            double const medianMs = bench::median(drill) / 1000;
+            double const worstMs = bench::largest(drill) / 1000;
+            std::string const label = format("%g", ms / 1000.0) + " s";
+            add({name, "delay " + label + ", median lateness", format("%.3f ms", medianMs),
+                format("%.3f ms", bench::median(plain) / 1000), ratioOf(medianMs, bench::median(plain) / 1000),
+                "< 1 ms", judge(medianMs < 1)});
+            add({name, "delay " + label + ", worst of " + std::to_string(drill.size()), format("%.3f ms", worstMs),
+                format("%.3f ms", bench::largest(plain) / 1000), ratioOf(worstMs, bench::largest(plain) / 1000),
+                "< 5 ms", judge(worstMs < 5)});
+        }
+        for (char const* event : {"key", "enter"}) {
+            auto const found = settleNs.find(std::string(event) + "/" + name);
+            if (found == settleNs.end())
+                fail("no settle cost for " + name);
+            add({name, std::string("settle cost, ") + (event == std::string("key") ? "key press" : "Enter"),
+                format("%.2f us", found->second / 1000), "", "", "< 5 us", judge(found->second < 5000)});
+        }
+    }
+
+    std::printf("\n");
+    printTable(rows);
+    std::printf("\nfloor: a bare Qt Widgets window with one focused line edit; beside the delays, a plain repeating "
+                "Qt::PreciseTimer of the same period.\n");
+    if (missed) {
+        std::printf("practice bench: a figure missed its goal\n");
+        return 1;
+    }
+    std::printf("practice bench: every figure met its goal\n");
+    return 0;
+}
