@@ -1,5 +1,5 @@
 #include "drills/beater/beater_drill.h"
-#include "shell/qt/testing/program_script.h"
+#include "shell/qt/testing/close_scenario.h"
 #include "shell/testing/child_process.h"
 #include "shell/testing/observe.h"
 
@@ -10,29 +10,7 @@
 namespace beaterdrill {
 namespace {
 
-using shell::qt::testing::closeAndPoke;
-using shell::qt::testing::shownWindow;
-using shell::qt::testing::Step;
-using shell::qt::testing::typeLine;
-
-// Which windows are open after a step, and whether the program has ended.
-struct Expected {
-    bool practice;
-    bool scriptRom;
-    bool ended;
-};
-
-enum class Action { OpenScriptRom, CloseScriptRom, ClosePractice, EnterInScriptRom, EnterInPractice };
-
-struct Scenario {
-    char const* name;
-    std::vector<std::pair<Action, Expected>> steps;
-    friend void PrintTo(Scenario const& scenario, std::ostream* out) { *out << scenario.name; }
-};
-
-constexpr Expected kBoth{true, true, false};
-constexpr Expected kPracticeAlone{true, false, false};
-constexpr Expected kEnded{false, false, true};
+using namespace shell::qt::testing;
 
 // Runs vorlash as its main() does and plays the scenario on its widgets in the real
 // event loop. Returns the exit status.
@@ -42,41 +20,32 @@ int play(Scenario const& scenario, shell::testing::Report const& report)
     std::vector<Step> steps;
     for (auto const& [action, expected] : scenario.steps) {
         std::string const step = "step " + std::to_string(steps.size() + 1);
-        steps.push_back(
-            {step, [&drill, &report, step, action, expected] {
-                 int const linesBefore = drill->List1.count();
-                 switch (action) {
-                 case Action::OpenScriptRom:
-                     QTest::mouseClick(shownWindow("Form1")->findChild<QPushButton*>("Command1"), Qt::LeftButton);
-                     break;
-                 case Action::CloseScriptRom:
-                     closeAndPoke("Form2", "Text3", "Command1");
-                     break;
-                 case Action::ClosePractice:
-                     closeAndPoke("Form1", "Text1", "Command1");
-                     break;
-                 case Action::EnterInScriptRom:
-                     typeLine(shownWindow("Form2"), "Text3", "hits crassle at Bob arm");
-                     break;
-                 case Action::EnterInPractice:
-                     typeLine(shownWindow("Form1"), "Text1", "hits crassle at Ann leg");
-                     break;
-                 }
-                 if (action == Action::EnterInScriptRom || action == Action::EnterInPractice) {
-                     if (drill->List1.count() != linesBefore + 1 || !drill->Timer1.enabled())
-                         report(step + ": the line entered was not thrown");
-                 }
-                 bool const practice = shownWindow("Form1") != nullptr;
-                 bool const scriptRom = shownWindow("Form2") != nullptr;
-                 if (practice != expected.practice || drill->isOpen() != expected.practice ||
-                     scriptRom != expected.scriptRom || drill->Form2.isOpen() != expected.scriptRom ||
-                     drill->application().hasEnded() != expected.ended) {
-                     report(step + ": practice " + std::to_string(practice) + ", Script Rom " +
-                         std::to_string(scriptRom) + ", ended " + std::to_string(drill->application().hasEnded()));
-                     // The rest of the script would only wait for an end that will not come.
-                     QCoreApplication::exit(4);
-                 }
-             }});
+        steps.push_back({step, [&drill, &report, step, action, expected] {
+                             int const linesBefore = drill->List1.count();
+                             switch (action) {
+                             case Action::OpenScriptRom:
+                                 QTest::mouseClick(
+                                     shownWindow("Form1")->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+                                 break;
+                             case Action::CloseScriptRom:
+                                 closeAndPoke("Form2", "Text3", "Command1");
+                                 break;
+                             case Action::ClosePractice:
+                                 closeAndPoke("Form1", "Text1", "Command1");
+                                 break;
+                             case Action::EnterInScriptRom:
+                                 typeLine(shownWindow("Form2"), "Text3", "hits crassle at Bob arm");
+                                 break;
+                             case Action::EnterInPractice:
+                                 typeLine(shownWindow("Form1"), "Text1", "hits crassle at Ann leg");
+                                 break;
+                             }
+                             if (action == Action::EnterInScriptRom || action == Action::EnterInPractice) {
+                                 if (drill->List1.count() != linesBefore + 1 || !drill->Timer1.enabled())
+                                     report(step + ": the line entered was not thrown");
+                             }
+                             checkWindows(step, *drill, drill->Form2, expected, report);
+                         }});
     }
     return shell::qt::testing::runProgram(
         {"vorlash", "org.practicesuite.vorlash"},

@@ -1,5 +1,5 @@
 #include "drills/chaser/chaser_drill.h"
-#include "shell/qt/testing/program_script.h"
+#include "shell/qt/testing/close_scenario.h"
 #include "shell/testing/child_process.h"
 #include "shell/testing/observe.h"
 
@@ -10,30 +10,9 @@
 namespace chaserdrill {
 namespace {
 
-using shell::qt::testing::closeAndPoke;
-using shell::qt::testing::shownWindow;
-using shell::qt::testing::Step;
-using shell::qt::testing::typeLine;
+using namespace shell::qt::testing;
 
-// Which windows are open after a step, and whether the program has ended.
-struct Expected {
-    bool practice;
-    bool scriptRom;
-    bool ended;
-};
-
-enum class Action { OpenScriptRom, CloseScriptRom, ClosePractice, EnterInScriptRom, EnterInPractice };
-
-struct Scenario {
-    char const* name;
-    std::vector<std::pair<Action, Expected>> steps;
-    friend void PrintTo(Scenario const& scenario, std::ostream* out) { *out << scenario.name; }
-};
-
-constexpr Expected kBoth{true, true, false};
-constexpr Expected kPracticeAlone{true, false, false};
 constexpr Expected kScriptRomAlone{false, true, false};
-constexpr Expected kEnded{false, false, true};
 
 // What a line entered in either window may change in the practice window.
 struct Trace {
@@ -56,46 +35,37 @@ int play(Scenario const& scenario, shell::testing::Report const& report)
     std::vector<Step> steps;
     for (auto const& [action, expected] : scenario.steps) {
         std::string const step = "step " + std::to_string(steps.size() + 1);
-        steps.push_back(
-            {step, [&drill, &report, step, action, expected] {
-                 Trace const before = traceOf(*drill);
-                 switch (action) {
-                 case Action::OpenScriptRom:
-                     QTest::mouseClick(shownWindow("Form1")->findChild<QPushButton*>("Command3"), Qt::LeftButton);
-                     break;
-                 case Action::CloseScriptRom:
-                     closeAndPoke("Form2", "Text3", "Command1");
-                     break;
-                 case Action::ClosePractice:
-                     closeAndPoke("Form1", "Text1", "Command3");
-                     break;
-                 case Action::EnterInScriptRom:
-                     typeLine(shownWindow("Form2"), "Text3", "approaches left goal");
-                     break;
-                 case Action::EnterInPractice:
-                     typeLine(shownWindow("Form1"), "Text1", "shoots left goal");
-                     break;
-                 }
-                 if (action == Action::EnterInScriptRom || action == Action::EnterInPractice) {
-                     Trace const after = traceOf(*drill);
-                     // Once the practice window has closed, a line from the
-                     // Script Rom changes nothing.
-                     bool const posted = after.lines.size() == before.lines.size() + 1 && after.keeper;
-                     if (expected.practice ? !posted : after != before)
-                         report(step + ": the line entered " +
-                             (expected.practice ? "was not posted" : "changed the closed practice window"));
-                 }
-                 bool const practice = shownWindow("Form1") != nullptr;
-                 bool const scriptRom = shownWindow("Form2") != nullptr;
-                 if (practice != expected.practice || drill->isOpen() != expected.practice ||
-                     scriptRom != expected.scriptRom || drill->Form2.isOpen() != expected.scriptRom ||
-                     drill->application().hasEnded() != expected.ended) {
-                     report(step + ": practice " + std::to_string(practice) + ", Script Rom " +
-                         std::to_string(scriptRom) + ", ended " + std::to_string(drill->application().hasEnded()));
-                     // The rest of the script would only wait for an end that will not come.
-                     QCoreApplication::exit(4);
-                 }
-             }});
+        steps.push_back({step, [&drill, &report, step, action, expected] {
+                             Trace const before = traceOf(*drill);
+                             switch (action) {
+                             case Action::OpenScriptRom:
+                                 QTest::mouseClick(
+                                     shownWindow("Form1")->findChild<QPushButton*>("Command3"), Qt::LeftButton);
+                                 break;
+                             case Action::CloseScriptRom:
+                                 closeAndPoke("Form2", "Text3", "Command1");
+                                 break;
+                             case Action::ClosePractice:
+                                 closeAndPoke("Form1", "Text1", "Command3");
+                                 break;
+                             case Action::EnterInScriptRom:
+                                 typeLine(shownWindow("Form2"), "Text3", "approaches left goal");
+                                 break;
+                             case Action::EnterInPractice:
+                                 typeLine(shownWindow("Form1"), "Text1", "shoots left goal");
+                                 break;
+                             }
+                             if (action == Action::EnterInScriptRom || action == Action::EnterInPractice) {
+                                 Trace const after = traceOf(*drill);
+                                 // Once the practice window has closed, a line from the
+                                 // Script Rom changes nothing.
+                                 bool const posted = after.lines.size() == before.lines.size() + 1 && after.keeper;
+                                 if (expected.practice ? !posted : after != before)
+                                     report(step + ": the line entered " +
+                                         (expected.practice ? "was not posted" : "changed the closed practice window"));
+                             }
+                             checkWindows(step, *drill, drill->Form2, expected, report);
+                         }});
     }
     return shell::qt::testing::runProgram(
         {"pellmark", "org.practicesuite.pellmark"},
