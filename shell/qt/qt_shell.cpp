@@ -123,13 +123,24 @@ public:
     void addItem(std::string const& item) override
     {
         QListWidget::addItem(toQt(item));
-        // The newest line stays in view.
-        scrollToBottom();
+        // The newest line stays in view. Scrolling lays the whole list out again, so
+        // it waits until the event that appended the lines, and its verdicts, is done.
+        if (scrollPending_)
+            return;
+        scrollPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                scrollPending_ = false;
+                scrollToBottom();
+            },
+            Qt::QueuedConnection);
     }
     void removeItem(int index) override { delete takeItem(index); }
 
 private:
     Binding<ListBox, ListBoxPeer> list_;
+    bool scrollPending_ = false;
 };
 
 class LineEdit final : public QLineEdit, public TextBoxPeer, public Mirror {

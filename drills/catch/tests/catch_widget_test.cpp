@@ -108,6 +108,22 @@ TEST_F(CatchWidgetTest, TheFocusStartsInTheInputLineAndTabRunsThroughTheControls
             "Text1", "Text2", "Command1", "Check1", "Option1", "Option2", "Option3", "Option4", "Option5", "List1"}));
 }
 
+TEST_F(CatchWidgetTest, TheTranscriptKeepsItsNewestLineInView)
+{
+    auto* input = find<QLineEdit>("Text1");
+    auto* list = find<QListWidget>("List1");
+    // Shorter than seventeen lines, as a large font would make it.
+    list->resize(list->width(), 60);
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClicks(input, "::up::");
+        QTest::keyClick(input, Qt::Key_Return);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list->count(), 17);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(16))));
+    EXPECT_FALSE(list->viewport()->rect().contains(list->visualItemRect(list->item(0))));
+}
+
 TEST_F(CatchWidgetTest, TheTimeOptionStampsLines)
 {
     QTest::mouseClick(find<QCheckBox>("Check1"), Qt::LeftButton);
