@@ -51,13 +51,13 @@ void QtDriver::arm()
     if (timerFd_ >= 0) {
         // An all-zero expiry disarms the timerfd; a due time already past fires it at
         // once.
-        itimerspec spec{};
+        itimerspec expiry{};
         if (due) {
             auto const ns = std::max(due->count(), std::int64_t{1});
-            spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-            spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+            expiry.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+            expiry.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
         }
-        timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+        timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &expiry, nullptr);
         return;
     }
 #endif

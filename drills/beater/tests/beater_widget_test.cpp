@@ -1,6 +1,7 @@
 #include "drills/beater/beater_drill.h"
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/testing/keys.h"
+#include "shell/qt/testing/widgets.h"
 #include "shell/testing/session.h"
 
 #include <QCheckBox>
@@ -26,13 +27,7 @@ QRect twips(int left, int top, int width, int height)
     return {pixels(left), pixels(top), pixels(width), pixels(height)};
 }
 
-QStringList itemsOf(QListWidget const* list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
+using shell::qt::testing::itemsOf;
 
 class BeaterWidgetTest : public ::testing::Test {
 protected:
@@ -45,9 +40,7 @@ protected:
 
     template <class W> W* find(char const* name, QWidget* in = nullptr) const
     {
-        W* widget = (in ? in : window)->findChild<W*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return shell::qt::testing::findWidget<W>(in ? in : window, name);
     }
     QStringList transcript() const { return itemsOf(find<QListWidget>("List1")); }
     QWidget* openScriptRom() const

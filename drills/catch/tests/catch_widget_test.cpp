@@ -1,6 +1,7 @@
 #include "drills/catch/catch_drill.h"
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/testing/keys.h"
+#include "shell/qt/testing/widgets.h"
 #include "shell/testing/session.h"
 
 #include <QCheckBox>
@@ -28,20 +29,8 @@ protected:
         ASSERT_NE(window, nullptr);
     }
 
-    template <class W> W* find(char const* name) const
-    {
-        W* widget = window->findChild<W*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-    QStringList transcript() const
-    {
-        QStringList lines;
-        auto* list = find<QListWidget>("List1");
-        for (int i = 0; i < list->count(); ++i)
-            lines << list->item(i)->text();
-        return lines;
-    }
+    template <class W> W* find(char const* name) const { return shell::qt::testing::findWidget<W>(window, name); }
+    QStringList transcript() const { return shell::qt::testing::itemsOf(find<QListWidget>("List1")); }
 
     shell::testing::Session session;
     CatchDrill drill{session.app};

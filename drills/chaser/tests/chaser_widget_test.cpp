@@ -1,5 +1,6 @@
 #include "drills/chaser/chaser_drill.h"
 #include "shell/qt/qt_shell.h"
+#include "shell/qt/testing/widgets.h"
 #include "shell/testing/session.h"
 
 #include <QApplication>
@@ -52,19 +53,10 @@ protected:
 
     template <class W> W* find(QWidget* in, char const* name) const
     {
-        W* widget = in->findChild<W*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return shell::qt::testing::findWidget<W>(in, name);
     }
     template <class W> W* find(char const* name) const { return find<W>(window, name); }
-    QStringList transcript() const
-    {
-        QStringList lines;
-        auto* list = find<QListWidget>("List1");
-        for (int i = 0; i < list->count(); ++i)
-            lines << list->item(i)->text();
-        return lines;
-    }
+    QStringList transcript() const { return shell::qt::testing::itemsOf(find<QListWidget>("List1")); }
 
     ShowOrder order;
     shell::testing::Session session;
