@@ -13,9 +13,9 @@
 // Prints one line: the name and period, the number of countdowns, the median and the
 // largest lateness, then every lateness, in microseconds.
 
-#include "bench/drills.h"
-#include "bench/stats.h"
-#include "shell/qt/run.h"
+#include "drills.h"
+#include "qt/run.h"
+#include "stats.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "bench/drills.h"
+#include "drills.h"
 
 namespace bench {
 

@@ -4,8 +4,8 @@
 // to choose a delay, how to keep its scripted player busy, and how to bring about
 // one of its verdicts.
 
-#include "shell/testing/session.h"
-#include "shell/transcript.h"
+#include "practice_window.h"
+#include "testing/session.h"
 
 #include <functional>
 #include <memory>

@@ -7,10 +7,10 @@
 // Usage: bench_latency [rounds]. Prints one line per program: its name, the number
 // of rounds, the median and the largest latency, then every latency, in microseconds.
 
-#include "bench/drills.h"
-#include "bench/stats.h"
-#include "shell/qt/qt_shell.h"
-#include "shell/qt/run.h"
+#include "drills.h"
+#include "qt/qt_shell.h"
+#include "qt/run.h"
+#include "stats.h"
 
 #include <QApplication>
 #include <QKeyEvent>

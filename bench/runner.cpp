@@ -5,7 +5,7 @@
 // The programs, the floor and the helpers sit beside this executable; what the
 // programs and helpers print on standard error goes to bench.log in the build folder.
 
-#include "bench/stats.h"
+#include "stats.h"
 
 #include <QByteArray>
 #include <QJsonArray>

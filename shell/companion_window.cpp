@@ -1,4 +1,4 @@
-#include "shell/companion_window.h"
+#include "companion_window.h"
 
 namespace shell {
 

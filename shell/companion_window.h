@@ -3,7 +3,7 @@
 // The small "Script Rom" window of the programs that have one: a second input line
 // whose lines the owning practice window handles.
 
-#include "shell/toolkit.h"
+#include "toolkit.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "shell/journal.h"
+#include "journal.h"
 
 #include <algorithm>
 

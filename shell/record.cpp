@@ -1,4 +1,4 @@
-#include "shell/record.h"
+#include "record.h"
 
 #include <array>
 #include <utility>

@@ -14,10 +14,10 @@ namespace shell {
 
 enum class AttemptKind {
     Follow, // orbhunt: an answer to a wisket line
-    Catch,  // orbhunt: a "::catches::"
-    Hit,    // vorlash: an opening hit that the dodge judged
+    Catch, // orbhunt: a "::catches::"
+    Hit, // vorlash: an opening hit that the dodge judged
     Attack, // pellmark: an attack that drew a verdict
-    Save,   // wardhold: a play that ended
+    Save, // wardhold: a play that ended
 };
 
 enum class Outcome {

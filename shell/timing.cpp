@@ -1,6 +1,6 @@
-#include "shell/timing.h"
+#include "timing.h"
 
-#include "shell/toolkit.h"
+#include "window.h"
 
 #include <algorithm>
 

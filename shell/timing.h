@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/journal.h"
+#include "journal.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "bench/drills.h"
-#include "drills/beater/beater_drill.h"
+#include "beater_drill.h"
+#include "drills.h"
 
 namespace bench {
 

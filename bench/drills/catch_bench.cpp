@@ -1,5 +1,5 @@
-#include "bench/drills.h"
-#include "drills/catch/catch_drill.h"
+#include "catch_drill.h"
+#include "drills.h"
 
 namespace bench {
 

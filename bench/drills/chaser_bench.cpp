@@ -1,5 +1,5 @@
-#include "bench/drills.h"
-#include "drills/chaser/chaser_drill.h"
+#include "chaser_drill.h"
+#include "drills.h"
 
 namespace bench {
 

@@ -1,5 +1,5 @@
-#include "bench/drills.h"
-#include "drills/keeper/keeper_drill.h"
+#include "drills.h"
+#include "keeper_drill.h"
 
 namespace bench {
 

@@ -1,6 +1,6 @@
-#include "drills/beater/beater_drill.h"
+#include "beater_drill.h"
 
-#include "shell/text.h"
+#include "text.h"
 
 #include <array>
 #include <string_view>
@@ -66,18 +66,12 @@ BeaterDrill::BeaterDrill(Application& application)
           application, "Vorlash V1.0 - Qorvane ", {7770, 4770}, "------ Welcome To Vorlash - Qorvane -------")
 {
     usePracticeControls({List1, Text1, Text2, nullptr, Timer2});
-    Text1.onKeyPress = [this](int code) {
-        if (code == kEnterKey)
-            submit(Text1, target);
-    };
-    Form2.onEnter = [this] { submit(Form2.Text3, scriptRomTarget); };
-    Command1.onClick = [this] {
-        Form2.show();
-        Form2.setFocus();
-    };
-    Timer1.onTick = [this] { dodge(); };
-    Timer3.onTick = [this] { pollOptions(); };
-    Timer4.onTick = [this] { judge(); };
+    Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
+    Command1.onClick = [this] { command1Click(); };
+    Form2.onEnter = [this] { form2Text3Enter(); };
+    Timer1.onTick = [this] { timer1Tick(); };
+    Timer3.onTick = [this] { timer3Tick(); };
+    Timer4.onTick = [this] { timer4Tick(); };
 }
 
 void BeaterDrill::formLoad()
@@ -99,12 +93,27 @@ std::vector<Control*> BeaterDrill::tabOrder()
     return order;
 }
 
-void BeaterDrill::submit(TextBox& input, Variable<std::string>& player)
+void BeaterDrill::text1KeyPress(int code)
+{
+    if (code == kEnterKey)
+        submit(Text1);
+}
+
+void BeaterDrill::command1Click()
+{
+    Form2.show();
+    Form2.setFocus();
+}
+
+void BeaterDrill::form2Text3Enter()
+{
+    submit(Form2.Text3);
+}
+
+void BeaterDrill::submit(TextBox& input)
 {
     std::string const line = input.text();
     std::size_t const length = characterCount(line);
-    // The player text is taken before the echo, where the first parts tested want it.
-    player = playerText(line, length, kParts.front());
     echo(line);
 
     if (length >= kShortestHit) {
@@ -112,49 +121,39 @@ void BeaterDrill::submit(TextBox& input, Variable<std::string>& player)
         for (BodyPart const& part : kParts) {
             // Arm and leg take the player text one character further on than the
             // four-letter parts, since their prefix ends with the space.
-            player = playerText(line, length, part);
-            if (opening && lastLineIsMove(concat(kOpening, player.get(), part.openingSuffix))) {
+            std::string const player = playerText(line, length, part);
+            if (opening && lastLineIsMove(concat(kOpening, player, part.openingSuffix))) {
                 Timer1.setEnabled(true);
                 Check.setValue(1);
-                input.setText({});
-            } else if (!opening && lastLineIsMove(concat(part.followPrefix, player.get(), part.followSuffix))) {
+            } else if (!opening && lastLineIsMove(concat(part.followPrefix, player, part.followSuffix))) {
                 Check.setValue(0);
-                input.setText({});
             }
         }
     }
     input.setText({});
 }
 
-void BeaterDrill::dodge()
+void BeaterDrill::timer1Tick()
 {
+    // The skip flag, set at load, makes the first dodge after start wait one more
+    // period.
     if (!Check2.checked()) {
         append(chatLine(kPlayer, kDodges));
-        Check2.setValue(1);
         Timer1.setEnabled(false);
     }
-    if (Check2.checked())
-        Check2.setValue(0);
+    Check2.setValue(0);
 }
 
-void BeaterDrill::judge()
+void BeaterDrill::timer3Tick()
+{
+    pollDelayOptions(delayOptions, {&Timer1});
+}
+
+void BeaterDrill::timer4Tick()
 {
     if (!isChatLine(lastLine(), kPlayer, kDodges))
         return;
     append(std::string(Check.checked() ? kMisses : kHits));
-}
-
-void BeaterDrill::pollOptions()
-{
-    struct Choice {
-        OptionButton& option;
-        int period;
-    };
-    for (Choice const& choice : {Choice{Option1, 2500}, Choice{Option2, 3000}, Choice{Option3, 3500},
-             Choice{Option4, 4000}, Choice{Option5, 4500}, Choice{Option6, 5000}, Choice{Option7, 5500},
-             Choice{Option8, 6000}, Choice{Option9, 1000}})
-        if (choice.option.value())
-            Timer1.setInterval(choice.period);
 }
 
 } // namespace beaterdrill

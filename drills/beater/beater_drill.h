@@ -3,8 +3,10 @@
 // The beater drill: the trainee hits the crassle at a player and must confirm the hit
 // with a follow-up line before the player dodges.
 
-#include "shell/companion_window.h"
-#include "shell/transcript.h"
+#include "companion_window.h"
+#include "practice_window.h"
+
+#include <array>
 
 namespace beaterdrill {
 
@@ -14,11 +16,10 @@ class BeaterDrill final : public PracticeWindow {
 public:
     explicit BeaterDrill(Application& application);
 
-    Label Label4{*this, "Label4", {1200, 0, 5055, 375}, "Vorlash", {.font = {"Impact", 12}, .align = Align::Center}};
+    Label Label4{*this, "Label4", {1200, 0, 5055, 375}, "Vorlash", {.font = kTitleFont, .align = Align::Center}};
     Frame Frame2{*this, "Frame2", {0, 360, 2295, 4335}, "Beater Controls"};
     Button Command1{Frame2, "Command1", {360, 360, 1455, 375}, "Open Script Rom"};
-    Label Label1{
-        Frame2, "Label1", {360, 840, 1455, 255}, "NickName", {.font = {"MS Sans Serif", 12}, .align = Align::Center}};
+    Label Label1{Frame2, "Label1", {360, 840, 1455, 255}, "NickName", {.font = kLabelFont, .align = Align::Center}};
     TextBox Text2{*this, "Text2", {240, 1560, 1815, 285}, "NickName"};
     OptionButton Option9{Frame2, "Option9", {120, 1920, 1215, 195}, "1 sec"};
     OptionButton Option1{Frame2, "Option1", {120, 2280, 975, 195}, "2 sec"};
@@ -54,13 +55,11 @@ public:
     Timer Timer3{*this, "Timer3", 1, true};
     Timer Timer4{*this, "Timer4", 1, true};
 
-    // The player text of the line being submitted.
-    Variable<std::string> target{*this};
-
     CompanionWindow Form2{application()};
-    // The companion window's own player text, so that nothing carries over between
-    // the two input lines.
-    Variable<std::string> scriptRomTarget{Form2};
+
+    // Each dodge comes half a second later than its caption says, but for "1 sec".
+    std::array<DelayOption, 9> const delayOptions{{{Option1, 2500}, {Option2, 3000}, {Option3, 3500}, {Option4, 4000},
+        {Option5, 4500}, {Option6, 5000}, {Option7, 5500}, {Option8, 6000}, {Option9, 1000}}};
 
     // Input line, nickname, button, options, transcript, then the parts list.
     std::vector<Control*> tabOrder() override;
@@ -68,10 +67,14 @@ public:
 private:
     void formLoad() override;
     void formUnload() override;
-    void submit(TextBox& input, Variable<std::string>& player);
-    void dodge();
-    void judge();
-    void pollOptions();
+    void text1KeyPress(int code);
+    void command1Click();
+    void form2Text3Enter();
+    void timer1Tick();
+    void timer3Tick();
+    void timer4Tick();
+    // The submit path of either input line.
+    void submit(TextBox& input);
 };
 
 } // namespace beaterdrill

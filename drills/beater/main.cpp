@@ -1,5 +1,5 @@
-#include "drills/beater/beater_drill.h"
-#include "shell/qt/run.h"
+#include "beater_drill.h"
+#include "qt/run.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "drills/catch/catch_drill.h"
+#include "catch_drill.h"
 
 #include <array>
 #include <limits>
@@ -28,14 +28,11 @@ CatchDrill::CatchDrill(Application& application)
     : PracticeWindow(application, "Orbhunt", {8670, 4755}, "------ Welcome To Orbhunt Created By Qorvane -------")
 {
     usePracticeControls({List1, Text1, Text2, &Check1, Timer2});
-    Text1.onKeyPress = [this](int code) {
-        if (code == kEnterKey)
-            submit();
-    };
-    Command1.onClick = [this] { startOrStop(); };
-    Timer1.onTick = [this] { moveWisket(); };
-    Timer3.onTick = [this] { pollOptions(); };
-    Timer4.onTick = [this] { gotf.setCaption(std::to_string(streak.get())); };
+    Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
+    Command1.onClick = [this] { command1Click(); };
+    Timer1.onTick = [this] { timer1Tick(); };
+    Timer3.onTick = [this] { timer3Tick(); };
+    Timer4.onTick = [this] { timer4Tick(); };
 }
 
 void CatchDrill::formLoad()
@@ -45,8 +42,10 @@ void CatchDrill::formLoad()
     streak = 0;
 }
 
-void CatchDrill::submit()
+void CatchDrill::text1KeyPress(int code)
 {
+    if (code != kEnterKey)
+        return;
     echo(Text1.text());
     Text1.setText({});
 
@@ -77,7 +76,7 @@ void CatchDrill::submit()
     append("------ !!! THE WISKET HAS BEEN CAUGHT !!! ------");
 }
 
-void CatchDrill::startOrStop()
+void CatchDrill::command1Click()
 {
     if (Command1.caption() == kStart) {
         Timer1.setEnabled(true);
@@ -90,28 +89,22 @@ void CatchDrill::startOrStop()
     }
 }
 
-void CatchDrill::moveWisket()
+void CatchDrill::timer1Tick()
 {
     if (!Check2.checked())
         return;
     moveindex = drawIndex(application().random(), 7);
-    std::string_view const move = List2.item(moveindex);
-    if (Check1.checked())
-        append(stampedChatLine(application().timeOfDay().text(), kWisket, move));
-    else
-        append(chatLine(kWisket, move));
+    postChatLine(kWisket, List2.item(moveindex));
 }
 
-void CatchDrill::pollOptions()
+void CatchDrill::timer3Tick()
 {
-    struct Choice {
-        OptionButton& option;
-        int period;
-    };
-    for (Choice const& choice : {Choice{Option1, 500}, Choice{Option2, 1000}, Choice{Option3, 1500},
-             Choice{Option4, 2000}, Choice{Option5, 2500}})
-        if (choice.option.value())
-            Timer1.setInterval(choice.period);
+    pollDelayOptions(delayOptions, {&Timer1});
+}
+
+void CatchDrill::timer4Tick()
+{
+    gotf.setCaption(std::to_string(streak.get()));
 }
 
 } // namespace catchdrill

@@ -3,7 +3,9 @@
 // The catch drill: the wisket makes a random move each period; the trainee follows
 // three of its moves in a row and then catches it.
 
-#include "shell/transcript.h"
+#include "practice_window.h"
+
+#include <array>
 
 namespace catchdrill {
 
@@ -16,13 +18,12 @@ public:
     static constexpr char const* kStart = "Start Wisket";
     static constexpr char const* kStop = "Stop Wisket";
 
-    Label Label4{*this, "Label4", {720, 0, 5055, 375}, "ORBHUNT", {.font = {"Impact", 12}, .align = Align::Center}};
+    Label Label4{*this, "Label4", {720, 0, 5055, 375}, "ORBHUNT", {.font = kTitleFont, .align = Align::Center}};
     Frame Frame2{*this, "Frame2", {0, 360, 1695, 4335}, "Wisket Controls"};
     Button Command1{Frame2, "Command1", {240, 360, 1215, 495}, kStart};
-    Label Label1{
-        Frame2, "Label1", {120, 1080, 1455, 255}, "NickName", {.font = {"MS Sans Serif", 12}, .align = Align::Center}};
+    Label Label1{Frame2, "Label1", {120, 1080, 1455, 255}, "NickName", {.font = kLabelFont, .align = Align::Center}};
     TextBox Text2{*this, "Text2", {120, 1800, 1455, 285}, "NickName"};
-    CheckBox Check1{*this, "Check1", {360, 2280, 975, 375}, "Time", {.font = {"MS Sans Serif", 12}}};
+    CheckBox Check1{*this, "Check1", {360, 2280, 975, 375}, "Time", {.font = kLabelFont}};
     OptionButton Option1{Frame2, "Option1", {360, 2460, 975, 195}, "0.5 sec"};
     OptionButton Option2{Frame2, "Option2", {360, 2640, 1095, 255}, "1 sec"};
     OptionButton Option3{Frame2, "Option3", {360, 2880, 1095, 195}, "1.5 sec"};
@@ -47,12 +48,16 @@ public:
     Int16 streak{*this};
     Int16 moveindex{*this};
 
+    std::array<DelayOption, 5> const delayOptions{
+        {{Option1, 500}, {Option2, 1000}, {Option3, 1500}, {Option4, 2000}, {Option5, 2500}}};
+
 private:
     void formLoad() override;
-    void submit();
-    void startOrStop();
-    void moveWisket();
-    void pollOptions();
+    void text1KeyPress(int code);
+    void command1Click();
+    void timer1Tick();
+    void timer3Tick();
+    void timer4Tick();
 };
 
 } // namespace catchdrill

@@ -1,5 +1,5 @@
-#include "drills/catch/catch_drill.h"
-#include "shell/qt/run.h"
+#include "catch_drill.h"
+#include "qt/run.h"
 
 int main(int argc, char** argv)
 {

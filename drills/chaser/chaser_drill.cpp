@@ -1,4 +1,4 @@
-#include "drills/chaser/chaser_drill.h"
+#include "chaser_drill.h"
 
 #include <array>
 #include <string_view>
@@ -37,10 +37,9 @@ ChaserDrill::ChaserDrill(Application& application)
     usePracticeControls({List1, Text1, Text2, &Check1, Timer2});
     Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
     Command1.onClick = [this] { command1Click(); };
-    // Unlike the load step, the button leaves the focus where it is.
-    Command3.onClick = [this] { Form2.show(); };
-    Form2.onEnter = [this] { companionLine(); };
-    Form2.onSend = [this] { companionLine(); };
+    Command3.onClick = [this] { command3Click(); };
+    Form2.onEnter = [this] { form2Text3Enter(); };
+    Form2.onSend = [this] { form2Command1Click(); };
     Timer1.onTick = [this] { timer1Tick(); };
     Timer3.onTick = [this] { timer3Tick(); };
     Timer6.onTick = [this] { timer6Tick(); };
@@ -65,6 +64,22 @@ void ChaserDrill::text1KeyPress(int code)
     // Every key starts a keeper cycle when none is under way. Enabling a running
     // Timer1 keeps its countdown, so typing on cannot hold the keeper off.
     Timer1.setEnabled(true);
+}
+
+void ChaserDrill::command3Click()
+{
+    // Unlike the load step, the button leaves the focus where it is.
+    Form2.show();
+}
+
+void ChaserDrill::form2Text3Enter()
+{
+    companionLine();
+}
+
+void ChaserDrill::form2Command1Click()
+{
+    companionLine();
 }
 
 void ChaserDrill::companionLine()
@@ -106,15 +121,7 @@ void ChaserDrill::timer1Tick()
 
 void ChaserDrill::timer3Tick()
 {
-    struct Choice {
-        OptionButton& option;
-        int period;
-    };
-    for (Choice const& choice : {Choice{Option1, 2000}, Choice{Option2, 2500}, Choice{Option3, 3000},
-             Choice{Option4, 3500}, Choice{Option5, 4000}, Choice{Option6, 4500}, Choice{Option7, 5000},
-             Choice{Option8, 5500}, Choice{Option9, 6000}, Choice{Option10, 6500}})
-        if (choice.option.value())
-            Timer1.setInterval(choice.period);
+    pollDelayOptions(delayOptions, {&Timer1});
 }
 
 void ChaserDrill::timer6Tick()

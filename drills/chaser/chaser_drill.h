@@ -4,8 +4,10 @@
 // while a scripted enemy keeper answers the last move two periods after a key press
 // and a score judge posts the verdicts.
 
-#include "shell/companion_window.h"
-#include "shell/transcript.h"
+#include "companion_window.h"
+#include "practice_window.h"
+
+#include <array>
 
 namespace chaserdrill {
 
@@ -15,15 +17,13 @@ class ChaserDrill final : public PracticeWindow {
 public:
     explicit ChaserDrill(Application& application);
 
-    static inline Font const kSansSerif12{"MS Sans Serif", 12};
-
-    Label Label4{*this, "Label4", {720, 0, 5055, 375}, "Pellmark", {.font = {"Impact", 12}, .align = Align::Center}};
+    Label Label4{*this, "Label4", {720, 0, 5055, 375}, "Pellmark", {.font = kTitleFont, .align = Align::Center}};
     Button Command3{*this, "Command3", {0, 0, 1575, 375}, "Load Script Rom"};
     Frame Frame2{*this, "Frame2", {0, 360, 2055, 4335}, "Keeper Controls"};
     Button Command1{Frame2, "Command1", {480, 360, 1215, 495}, "Reset"};
-    Label Label1{Frame2, "Label1", {360, 1080, 1455, 255}, "NickName", {.font = kSansSerif12, .align = Align::Center}};
+    Label Label1{Frame2, "Label1", {360, 1080, 1455, 255}, "NickName", {.font = kLabelFont, .align = Align::Center}};
     TextBox Text2{*this, "Text2", {120, 1800, 1815, 285}, "NickName"};
-    CheckBox Check1{*this, "Check1", {480, 2280, 975, 375}, "Time", {.font = kSansSerif12}};
+    CheckBox Check1{*this, "Check1", {480, 2280, 975, 375}, "Time", {.font = kLabelFont}};
     OptionButton Option1{Frame2, "Option1", {120, 2460, 975, 195}, "2 sec"};
     OptionButton Option2{Frame2, "Option2", {120, 2640, 1095, 255}, "2.5 sec"};
     OptionButton Option3{Frame2, "Option3", {120, 2880, 1095, 195}, "3 sec"};
@@ -58,11 +58,18 @@ public:
     // The "Script Rom" window; it stays open when this window closes.
     CompanionWindow Form2;
 
+    std::array<DelayOption, 10> const delayOptions{{{Option1, 2000}, {Option2, 2500}, {Option3, 3000}, {Option4, 3500},
+        {Option5, 4000}, {Option6, 4500}, {Option7, 5000}, {Option8, 5500}, {Option9, 6000}, {Option10, 6500}}};
+
 private:
     void formLoad() override;
     void text1KeyPress(int code);
-    void companionLine();
     void command1Click();
+    void command3Click();
+    void form2Text3Enter();
+    void form2Command1Click();
+    // What a line sent from the companion window does.
+    void companionLine();
     void clearRecord();
     void timer1Tick();
     void timer3Tick();

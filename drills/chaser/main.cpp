@@ -1,5 +1,5 @@
-#include "drills/chaser/chaser_drill.h"
-#include "shell/qt/run.h"
+#include "chaser_drill.h"
+#include "qt/run.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "drills/keeper/keeper_drill.h"
+#include "keeper_drill.h"
 
 #include <algorithm>
 
@@ -38,18 +38,15 @@ KeeperDrill::KeeperDrill(Application& application)
       }}
 {
     usePracticeControls({List1, Text1, Text2, &Check1, Timer2});
-    Text1.onKeyPress = [this](int code) {
-        if (code == kEnterKey)
-            submit();
-    };
-    Command1.onClick = [this] { startOrStop(); };
+    Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
+    Command1.onClick = [this] { command1Click(); };
     for (Play const& each : plays_)
-        each.timer.onTick = [this, &each] { stepPlay(each); };
-    Timer3.onTick = [this] { pollOptions(); };
-    Timer5.onTick = [this] { watchReady(); };
-    Timer1.onTick = [this] { watchBlock(); };
-    Timer6.onTick = [this] { judgeBlock(); };
-    Timer7.onTick = [this] { announceScore(); };
+        each.timer.onTick = [this, &each] { playTick(each); };
+    Timer3.onTick = [this] { timer3Tick(); };
+    Timer5.onTick = [this] { timer5Tick(); };
+    Timer1.onTick = [this] { timer1Tick(); };
+    Timer6.onTick = [this] { timer6Tick(); };
+    Timer7.onTick = [this] { timer7Tick(); };
 }
 
 void KeeperDrill::formLoad()
@@ -59,8 +56,10 @@ void KeeperDrill::formLoad()
     resetSteps();
 }
 
-void KeeperDrill::submit()
+void KeeperDrill::text1KeyPress(int code)
 {
+    if (code != kEnterKey)
+        return;
     echo(Text1.text());
     Text1.setText({});
 }
@@ -70,7 +69,7 @@ KeeperDrill::Play const& KeeperDrill::drawnPlay() const
     return plays_[static_cast<std::size_t>(play.get())];
 }
 
-void KeeperDrill::startOrStop()
+void KeeperDrill::command1Click()
 {
     if (Command1.caption() == kStart) {
         play = drawIndex(application().random(), 4);
@@ -87,7 +86,7 @@ void KeeperDrill::startOrStop()
     }
 }
 
-void KeeperDrill::stepPlay(Play const& current)
+void KeeperDrill::playTick(Play const& current)
 {
     if (!Check2.checked())
         return;
@@ -127,26 +126,19 @@ void KeeperDrill::resetSteps()
         each.step = 0;
 }
 
-void KeeperDrill::pollOptions()
+void KeeperDrill::timer3Tick()
 {
-    struct Choice {
-        OptionButton& option;
-        int period;
-    };
-    for (Choice const& choice : {Choice{Option1, 1500}, Choice{Option2, 3000}, Choice{Option3, 4000}})
-        if (choice.option.value())
-            for (Play const& each : plays_)
-                each.timer.setInterval(choice.period);
+    pollDelayOptions(delayOptions, {&leftgoal, &centergoal, &rightgoal, &pass});
 }
 
-void KeeperDrill::watchReady()
+void KeeperDrill::timer5Tick()
 {
     for (std::string_view approach : {kApproachesCenter, kApproachesRight, kApproachesLeft})
         if (lastLineIsMove(kGetsReady) && lineBeforeLast() == approach)
             a.setValue(1);
 }
 
-void KeeperDrill::watchBlock()
+void KeeperDrill::timer1Tick()
 {
     struct Block {
         std::string_view move;
@@ -158,7 +150,7 @@ void KeeperDrill::watchBlock()
             b.setValue(1);
 }
 
-void KeeperDrill::judgeBlock()
+void KeeperDrill::timer6Tick()
 {
     if (b.checked() && a.checked()) {
         append(std::string(kBlocksGoal));
@@ -173,7 +165,7 @@ void KeeperDrill::judgeBlock()
     }
 }
 
-void KeeperDrill::announceScore()
+void KeeperDrill::timer7Tick()
 {
     // Every play at a goal ends on a score; the not-ready verdict makes it count
     // whichever goal was shot at.

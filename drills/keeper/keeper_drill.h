@@ -4,7 +4,7 @@
 // period; the trainee keeps goal by getting ready after the approach and blocking the
 // goal that is shot at, and the keeper judge posts the verdicts.
 
-#include "shell/transcript.h"
+#include "practice_window.h"
 
 #include <array>
 #include <string_view>
@@ -20,11 +20,10 @@ public:
     static constexpr char const* kStart = "Start Chaser";
     static constexpr char const* kStop = "Stop Chaser";
 
-    Label Label4{*this, "Label4", {720, 0, 5055, 375}, "WARDHOLD", {.font = {"Impact", 12}, .align = Align::Center}};
+    Label Label4{*this, "Label4", {720, 0, 5055, 375}, "WARDHOLD", {.font = kTitleFont, .align = Align::Center}};
     Frame Frame2{*this, "Frame2", {0, 360, 1695, 4335}, "Chaser Controls"};
     Button Command1{Frame2, "Command1", {240, 360, 1215, 495}, kStart};
-    Label Label1{
-        Frame2, "Label1", {120, 1080, 1455, 255}, "NickName", {.font = {"MS Sans Serif", 12}, .align = Align::Center}};
+    Label Label1{Frame2, "Label1", {120, 1080, 1455, 255}, "NickName", {.font = kLabelFont, .align = Align::Center}};
     OptionButton Option1{Frame2, "Option1", {480, 2040, 975, 195}, "FAST"};
     OptionButton Option2{Frame2, "Option2", {480, 2520, 1095, 255}, "MEDIUM"};
     OptionButton Option3{Frame2, "Option3", {480, 3000, 975, 195}, "SLOW"};
@@ -58,6 +57,8 @@ public:
     Int16 passstep{*this};
     Int16 play{*this};
 
+    std::array<DelayOption, 3> const delayOptions{{{Option1, 1500}, {Option2, 3000}, {Option3, 4000}}};
+
 private:
     // One of the enemy chaser's plays: its timer, its step counter and the lines of
     // its last three steps.
@@ -70,15 +71,16 @@ private:
     };
 
     void formLoad() override;
-    void submit();
-    void startOrStop();
-    void stepPlay(Play const& current);
+    void text1KeyPress(int code);
+    void command1Click();
+    // The tick of each play's timer: leftgoal, centergoal, rightgoal and pass.
+    void playTick(Play const& current);
+    void timer1Tick();
+    void timer3Tick();
+    void timer5Tick();
+    void timer6Tick();
+    void timer7Tick();
     void resetSteps();
-    void pollOptions();
-    void watchReady();
-    void watchBlock();
-    void judgeBlock();
-    void announceScore();
     Play const& drawnPlay() const;
 
     // Indexed by `play`.

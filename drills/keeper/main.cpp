@@ -1,5 +1,5 @@
-#include "drills/keeper/keeper_drill.h"
-#include "shell/qt/run.h"
+#include "keeper_drill.h"
+#include "qt/run.h"
 
 int main(int argc, char** argv)
 {

@@ -1,26 +1,20 @@
 #pragma once
 
-#include "shell/timing.h"
-
-#include <QSocketNotifier>
-#include <QTimer>
+#include "qt/wake_up.h"
+#include "timing.h"
 
 #include <memory>
+#include <optional>
 
 namespace shell::qt {
 
 // Drives the scheduler from Qt's event loop with one wake-up armed for the next
-// countdown that runs out. When no delay timer runs, nothing is armed and the
-// process sleeps.
-//
-// On Linux the wake-up is a timerfd set to the due time itself. A poll timeout, which
-// is what a QTimer comes down to, may run late by 0.1% of its length (6.5 ms on a
-// 6.5 s wait); finishing such a wait with a short one would wake the process twice
-// per tick. Elsewhere a precise single-shot QTimer does the work.
+// countdown that runs out, re-armed after every dispatch. When no delay timer runs,
+// nothing is armed and the process sleeps.
 class QtDriver final {
 public:
     explicit QtDriver(Scheduler& scheduler);
-    ~QtDriver();
+    QtDriver(Scheduler& scheduler, std::unique_ptr<WakeUp> wakeUp);
     QtDriver(QtDriver const&) = delete;
     QtDriver& operator=(QtDriver const&) = delete;
 
@@ -33,10 +27,8 @@ private:
     void fire();
 
     Scheduler& scheduler_;
+    std::unique_ptr<WakeUp> wakeUp_;
     std::optional<Time> armedFor_;
-    int timerFd_ = -1;
-    std::unique_ptr<QSocketNotifier> notifier_;
-    QTimer timer_;
 };
 
 } // namespace shell::qt

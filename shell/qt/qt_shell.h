@@ -1,25 +1,17 @@
 #pragma once
 
-// The Qt 6 Widgets backend: one widget peer for each control of a shown window. The
-// peers mirror the model and turn what the user does into one call on it.
+// The Qt 6 Widgets backend: a top-level widget for each shown window, holding the
+// peers of its controls.
 
-#include "shell/toolkit.h"
+#include "qt/look.h"
+#include "toolkit.h"
 
 #include <QPointer>
-#include <QStringList>
 #include <QWidget>
 
 #include <map>
 
 namespace shell::qt {
-
-// Pixels for a length in twips at the screen's logical resolution.
-int pixels(int twips);
-
-// The families of `wanted` that are installed, in their order, or all of them when
-// none is. Qt resolves each requested family that is not installed through
-// fontconfig, which slows start-up and does not change the font it picks.
-QStringList installedFamilies(QStringList const& wanted);
 
 class QtShell final : public Backend {
 public:

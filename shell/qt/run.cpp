@@ -1,7 +1,7 @@
-#include "shell/qt/run.h"
+#include "qt/run.h"
 
-#include "shell/qt/qt_driver.h"
-#include "shell/qt/qt_shell.h"
+#include "qt/qt_driver.h"
+#include "qt/qt_shell.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/toolkit.h"
+#include "toolkit.h"
 
 #include <functional>
 #include <memory>

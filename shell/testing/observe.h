@@ -2,7 +2,7 @@
 
 // Ways for a test to watch a window's handlers at work without changing what they do.
 
-#include "shell/toolkit.h"
+#include "toolkit.h"
 
 #include <functional>
 #include <string>
@@ -33,6 +33,8 @@ public:
         if (failure_.empty())
             failure_ = onAppend_(item);
     }
+    void setCaption(std::string const&) override {}
+    void setCurrentRow(int) override {}
     // Lines leave the transcript only at its front.
     void removeItem(int index) override
     {

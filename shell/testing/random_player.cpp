@@ -1,6 +1,6 @@
-#include "shell/testing/random_player.h"
+#include "testing/random_player.h"
 
-#include "shell/text.h"
+#include "text.h"
 
 #include <sstream>
 

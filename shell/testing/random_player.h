@@ -6,9 +6,9 @@
 // test checks its invariants; on a failure it reports the seed and the last events,
 // so the case can be replayed.
 
-#include "shell/testing/session.h"
-#include "shell/toolkit.h"
-#include "shell/transcript.h"
+#include "practice_window.h"
+#include "testing/session.h"
+#include "toolkit.h"
 
 #include <cstdint>
 #include <deque>

@@ -2,8 +2,8 @@
 
 // What a test needs to drive windows the way a player does, on a manual clock.
 
-#include "shell/text.h"
-#include "shell/toolkit.h"
+#include "text.h"
+#include "toolkit.h"
 
 #include <deque>
 #include <string>

@@ -1,5 +1,5 @@
-#include "shell/companion_window.h"
-#include "shell/testing/session.h"
+#include "companion_window.h"
+#include "testing/session.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
-#include "shell/testing/session.h"
-#include "shell/timing.h"
-#include "shell/toolkit.h"
+#include "testing/session.h"
+#include "timing.h"
+#include "toolkit.h"
 
 #include <gmock/gmock.h>
 

@@ -1,5 +1,5 @@
-#include "shell/testing/session.h"
-#include "shell/toolkit.h"
+#include "testing/session.h"
+#include "toolkit.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
-#include "drills/beater/beater_drill.h"
-#include "shell/qt/testing/close_scenario.h"
-#include "shell/testing/child_process.h"
-#include "shell/testing/observe.h"
+#include "beater_drill.h"
+#include "qt/testing/close_scenario.h"
+#include "testing/child_process.h"
+#include "testing/observe.h"
 
 #include <QPushButton>
 #include <QTest>

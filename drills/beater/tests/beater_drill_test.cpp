@@ -1,5 +1,5 @@
-#include "drills/beater/beater_drill.h"
-#include "shell/testing/session.h"
+#include "beater_drill.h"
+#include "testing/session.h"
 
 #include <gmock/gmock.h>
 
@@ -142,9 +142,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, RecognitionTest,
 TEST_F(BeaterDrillTest, PlayerTextIsTakenByCharacters)
 {
     type("hits crassle at Zoë Ünal arm");
-    EXPECT_EQ(drill.target.get(), "Zoë Ünal");
-    type("hits");
-    EXPECT_EQ(drill.target.get(), "");
+    EXPECT_TRUE(drill.Check.checked());
+    type("hits Zoë Ünal arm");
+    EXPECT_FALSE(drill.Check.checked());
 }
 
 TEST_F(BeaterDrillTest, AFollowUpBeforeTheDodgeIsAHit)
@@ -274,8 +274,6 @@ TEST_F(BeaterDrillTest, TheScriptRomFeedsTheSameSubmitPath)
     EXPECT_TRUE(drill.Timer1.enabled());
     EXPECT_EQ(text3.text(), "");
     EXPECT_EQ(drill.Text1.text(), "half typed");
-    EXPECT_EQ(drill.scriptRomTarget.get(), "Bob");
-    EXPECT_EQ(drill.target.get(), "");
 
     enter(text3, "hits Bob arm");
     EXPECT_FALSE(drill.Check.checked());

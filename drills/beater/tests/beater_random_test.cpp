@@ -1,8 +1,8 @@
-#include "drills/beater/beater_drill.h"
-#include "shell/testing/allocation_counter.h"
-#include "shell/testing/observe.h"
-#include "shell/testing/random_player.h"
-#include "shell/text.h"
+#include "beater_drill.h"
+#include "testing/allocation_counter.h"
+#include "testing/observe.h"
+#include "testing/random_player.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "drills/beater/beater_drill.h"
-#include "shell/qt/qt_shell.h"
-#include "shell/qt/testing/keys.h"
-#include "shell/qt/testing/widgets.h"
-#include "shell/testing/session.h"
+#include "beater_drill.h"
+#include "qt/qt_shell.h"
+#include "qt/testing/keys.h"
+#include "qt/testing/widgets.h"
+#include "testing/session.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,5 +1,5 @@
-#include "drills/catch/catch_drill.h"
-#include "shell/testing/session.h"
+#include "catch_drill.h"
+#include "testing/session.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
-#include "drills/catch/catch_drill.h"
-#include "shell/testing/allocation_counter.h"
-#include "shell/testing/random_player.h"
+#include "catch_drill.h"
+#include "testing/allocation_counter.h"
+#include "testing/random_player.h"
 
 #include <gtest/gtest.h>
 

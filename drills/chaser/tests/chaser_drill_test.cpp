@@ -1,5 +1,5 @@
-#include "drills/chaser/chaser_drill.h"
-#include "shell/testing/session.h"
+#include "chaser_drill.h"
+#include "testing/session.h"
 
 #include <gmock/gmock.h>
 

@@ -1,9 +1,9 @@
-#include "drills/chaser/chaser_drill.h"
-#include "shell/qt/qt_shell.h"
-#include "shell/qt/testing/keys.h"
-#include "shell/testing/session.h"
+#include "chaser_drill.h"
+#include "qt/qt_shell.h"
+#include "qt/testing/keys.h"
+#include "testing/session.h"
 
-#include "shell/qt/testing/keys.h"
+#include "qt/testing/keys.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "drills/chaser/chaser_drill.h"
-#include "shell/qt/qt_shell.h"
-#include "shell/qt/testing/widgets.h"
-#include "shell/testing/session.h"
+#include "chaser_drill.h"
+#include "qt/qt_shell.h"
+#include "qt/testing/widgets.h"
+#include "testing/session.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
-#include "drills/keeper/keeper_drill.h"
-#include "shell/testing/session.h"
+#include "keeper_drill.h"
+#include "testing/session.h"
 
 #include <gmock/gmock.h>
 

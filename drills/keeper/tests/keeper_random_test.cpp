@@ -1,7 +1,7 @@
-#include "drills/keeper/keeper_drill.h"
-#include "shell/testing/allocation_counter.h"
-#include "shell/testing/observe.h"
-#include "shell/testing/random_player.h"
+#include "keeper_drill.h"
+#include "testing/allocation_counter.h"
+#include "testing/observe.h"
+#include "testing/random_player.h"
 
 #include <gtest/gtest.h>
 

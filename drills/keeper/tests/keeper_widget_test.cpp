@@ -1,7 +1,7 @@
-#include "drills/keeper/keeper_drill.h"
-#include "shell/qt/qt_shell.h"
-#include "shell/qt/testing/widgets.h"
-#include "shell/testing/session.h"
+#include "keeper_drill.h"
+#include "qt/qt_shell.h"
+#include "qt/testing/widgets.h"
+#include "testing/session.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -3,8 +3,8 @@
 // The vocabulary of the tests that close a practice window and its companion window
 // in every order: the steps a player takes and which windows must be open after each.
 
-#include "shell/qt/testing/program_script.h"
-#include "shell/toolkit.h"
+#include "qt/testing/program_script.h"
+#include "toolkit.h"
 
 #include <ostream>
 #include <string>

@@ -5,8 +5,8 @@
 // per turn of the loop. Meant for a child process (shell/testing/child_process.h),
 // since a program's QApplication and its exit status are the process's own.
 
-#include "shell/qt/run.h"
-#include "shell/testing/child_process.h"
+#include "qt/run.h"
+#include "testing/child_process.h"
 
 #include <QApplication>
 #include <QLineEdit>

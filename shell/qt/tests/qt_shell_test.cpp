@@ -1,8 +1,8 @@
-#include "shell/companion_window.h"
-#include "shell/qt/qt_driver.h"
-#include "shell/qt/qt_shell.h"
-#include "shell/qt/testing/keys.h"
-#include "shell/testing/session.h"
+#include "companion_window.h"
+#include "qt/qt_driver.h"
+#include "qt/qt_shell.h"
+#include "qt/testing/keys.h"
+#include "testing/session.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

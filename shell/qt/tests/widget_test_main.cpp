@@ -1,4 +1,4 @@
-#include "shell/qt/run.h"
+#include "qt/run.h"
 
 #include <QApplication>
 #include <gmock/gmock.h>

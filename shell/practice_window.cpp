@@ -1,36 +1,8 @@
-#include "shell/transcript.h"
+#include "practice_window.h"
 
 #include <cassert>
 
 namespace shell {
-
-std::string chatLine(std::string_view who, std::string_view text)
-{
-    std::string line;
-    line.reserve(who.size() + text.size() + 2);
-    line += '(';
-    line += who;
-    line += ')';
-    line += text;
-    return line;
-}
-
-std::string stampedChatLine(std::string_view time, std::string_view who, std::string_view text)
-{
-    std::string line;
-    line.reserve(time.size() + who.size() + text.size() + 4);
-    line += '[';
-    line += time;
-    line += ']';
-    line += chatLine(who, text);
-    return line;
-}
-
-bool isChatLine(std::string_view line, std::string_view who, std::string_view text)
-{
-    return line.size() == who.size() + text.size() + 2 && line.front() == '(' && line.substr(1, who.size()) == who &&
-        line[who.size() + 1] == ')' && line.substr(who.size() + 2) == text;
-}
 
 PracticeWindow::PracticeWindow(Application& application, std::string caption, Size client, std::string banner)
     : Window(application, "Form1", WindowLook{std::move(caption), client}), banner_(std::move(banner))
@@ -77,12 +49,29 @@ void PracticeWindow::append(std::string line)
     transcript().addItem(std::move(line));
 }
 
-void PracticeWindow::echo(std::string_view text)
+void PracticeWindow::postChatLine(std::string_view who, std::string_view text)
 {
     if (stampsTime())
-        append(stampedChatLine(application().timeOfDay().text(), nickname(), text));
+        append(stampedChatLine(application().timeOfDay().text(), who, text));
     else
-        append(chatLine(nickname(), text));
+        append(chatLine(who, text));
+}
+
+int PracticeWindow::chosenPeriod(std::span<DelayOption const> options)
+{
+    for (DelayOption const& each : options)
+        if (each.option.value())
+            return each.periodMs;
+    return 0;
+}
+
+void PracticeWindow::pollDelayOptions(std::span<DelayOption const> options, std::initializer_list<Timer*> timers)
+{
+    int const period = chosenPeriod(options);
+    if (period == 0)
+        return;
+    for (Timer* timer : timers)
+        timer->setInterval(period);
 }
 
 void PracticeWindow::postBanner()

@@ -1,5 +1,5 @@
-#include "shell/testing/session.h"
-#include "shell/transcript.h"
+#include "practice_window.h"
+#include "testing/session.h"
 
 #include <gmock/gmock.h>
 

@@ -1,12 +1,15 @@
 #pragma once
 
 // The practice window that all four programs share: a chat-like transcript, a
-// nickname box and an input line, the echo of entered lines, the welcome banner and
-// the transcript trimmer.
+// nickname box and an input line, the echo of entered lines, the welcome banner, the
+// transcript trimmer and the poll of the delay options.
 
-#include "shell/toolkit.h"
+#include "chat_line.h"
+#include "toolkit.h"
 
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,13 +18,10 @@ namespace shell {
 // The trimmer keeps the transcript to this many lines.
 inline constexpr int kTranscriptLimit = 17;
 
-// "(" + who + ")" + text, where who is a nickname or a scripted player's role.
-std::string chatLine(std::string_view who, std::string_view text);
-// The chat line with "[" + time + "]" in front.
-std::string stampedChatLine(std::string_view time, std::string_view who, std::string_view text);
-// Whether `line` is exactly the chat line of `who` and `text`. Watchers compare
-// lines many times per event, so this builds nothing.
-bool isChatLine(std::string_view line, std::string_view who, std::string_view text);
+// The title across the top of every practice window, and the caption of its
+// nickname label.
+inline Font const kTitleFont{"Impact", 12, FontWeight::Black, "Liberation Sans Narrow"};
+inline Font const kLabelFont{"MS Sans Serif", 12};
 
 // The common controls, which each drill's window creates at its own places.
 struct PracticeControls {
@@ -31,6 +31,12 @@ struct PracticeControls {
     // Null in a program that has no time option.
     CheckBox* timeOption;
     Timer& trimmer;
+};
+
+// A delay option and the period it gives the drill's delay timers.
+struct DelayOption {
+    OptionButton& option;
+    int periodMs;
 };
 
 class PracticeWindow : public Window {
@@ -51,9 +57,17 @@ public:
     bool isMove(std::string_view line, std::string_view move) const { return isChatLine(line, nickname(), move); }
     bool lastLineIsMove(std::string_view move) const { return isMove(lastLine(), move); }
 
-    // Appends `text` as a chat line under the current nickname, time-stamped while
-    // the time option is checked. Clearing the input line is the drill's step.
-    void echo(std::string_view text);
+    // Appends the chat line of `who` and `text`, time-stamped while the time option
+    // is checked.
+    void postChatLine(std::string_view who, std::string_view text);
+    // Appends `text` as the trainee's chat line under the current nickname. Clearing
+    // the input line is the drill's step.
+    void echo(std::string_view text) { postChatLine(nickname(), text); }
+
+    // The period of the chosen delay option, or 0 while none is chosen.
+    static int chosenPeriod(std::span<DelayOption const> options);
+    // The option poller's tick: gives each of `timers` the chosen option's period.
+    static void pollDelayOptions(std::span<DelayOption const> options, std::initializer_list<Timer*> timers);
 
     // Input line, nickname, buttons, check boxes in view, options, transcript.
     std::vector<Control*> tabOrder() override;

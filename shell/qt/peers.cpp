@@ -1,0 +1,291 @@
+#include "qt/peers.h"
+
+#include "text.h"
+
+#include <QCheckBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace shell::qt {
+
+namespace {
+
+// The characters that turned `before` into `after`: what stands between their common
+// beginning and their common end, counted in whole characters.
+std::string addedCharacters(std::string_view before, std::string_view after)
+{
+    std::size_t front = 0;
+    while (front < before.size() && front < after.size()) {
+        std::size_t const length = detail::sequenceLength(after.substr(front));
+        if (before.substr(front, length) != after.substr(front, length))
+            break;
+        front += length;
+    }
+    std::string_view rest = after.substr(front);
+    std::string_view const old = before.substr(front);
+    std::size_t back = 0;
+    while (back < rest.size() && back < old.size() && rest[rest.size() - 1 - back] == old[old.size() - 1 - back])
+        ++back;
+    // The common end must begin on a character of its own.
+    while (back > 0 && (static_cast<unsigned char>(rest[rest.size() - back]) & 0xC0) == 0x80)
+        --back;
+    return std::string(rest.substr(0, rest.size() - back));
+}
+
+class FramePeer final : public Peer<Frame, QGroupBox> {
+public:
+    using Peer::Peer;
+};
+
+class LabelPeer final : public Peer<Label, QLabel> {
+public:
+    LabelPeer(Label& label, QWidget* parent) : Peer(label, parent)
+    {
+        setAlignment(
+            label.look().align == Align::Center ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+    }
+};
+
+class ListPeer final : public Peer<ListBox, QListWidget> {
+public:
+    ListPeer(ListBox& list, QWidget* parent) : Peer(list, parent)
+    {
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        for (std::string const& item : list.items())
+            QListWidget::addItem(toQt(item));
+        push([&] { QListWidget::setCurrentRow(list.currentRow()); });
+        connect(this, &QListWidget::currentRowChanged, [this](int row) {
+            if (pushing_)
+                return;
+            onModel([row](ListBox& model) {
+                if (row != model.currentRow())
+                    model.choose(row);
+            });
+            onModel([this](ListBox& model) { setCurrentRow(model.currentRow()); });
+        });
+    }
+
+    void addItem(std::string const& item) override
+    {
+        push([&] { QListWidget::addItem(toQt(item)); });
+        // The newest line stays in view. Scrolling lays the whole list out again, so
+        // it waits until the event that appended the lines, and its verdicts, is done.
+        if (scrollPending_)
+            return;
+        scrollPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                scrollPending_ = false;
+                scrollToBottom();
+            },
+            Qt::QueuedConnection);
+    }
+    // Qt moves the current row on its own when rows go; the model's row follows.
+    void removeItem(int index) override
+    {
+        push([&] { delete takeItem(index); });
+    }
+    void setCurrentRow(int row) override
+    {
+        if (currentRow() != row)
+            push([&] { QListWidget::setCurrentRow(row); });
+    }
+
+private:
+    // What the model pushes, including what Qt does on its own meanwhile, is no
+    // action of the user's.
+    template <class Change> void push(Change&& change)
+    {
+        bool const outer = !pushing_;
+        pushing_ = true;
+        change();
+        if (outer)
+            pushing_ = false;
+    }
+
+    bool pushing_ = false;
+    bool scrollPending_ = false;
+};
+
+class LineEditPeer final : public Peer<TextBox, QLineEdit> {
+public:
+    LineEditPeer(TextBox& box, QWidget* parent) : Peer(box, parent)
+    {
+        QLineEdit::setText(toQt(box.text()));
+        connect(this, &QLineEdit::textChanged, [this](QString const& shown) { changed(shown); });
+    }
+
+    void setText(std::string const& text) override
+    {
+        QString const wanted = toQt(text);
+        if (QLineEdit::text() != wanted)
+            QLineEdit::setText(wanted);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            onModel([](TextBox& model) { model.pressKey(kEnterKey); });
+            event->accept();
+            return;
+        }
+        pressKeys(event->text().toStdString(), false);
+        ++inKeyEvent_;
+        QLineEdit::keyPressEvent(event);
+        --inKeyEvent_;
+    }
+
+private:
+    void changed(QString const& shown)
+    {
+        onModel([this, &shown](TextBox& model) {
+            std::string now = shown.toStdString();
+            if (now == model.text())
+                return;
+            // A change that came without its keys (an input method, a screen reader's
+            // text edit, a drop or a menu's paste) presses a key for each character it
+            // adds; a typed key has pressed its own.
+            if (inKeyEvent_ == 0)
+                pressKeys(addedCharacters(model.text(), now), true);
+            model.edit(std::move(now));
+        });
+        onModel([this](TextBox& model) { setText(model.text()); });
+    }
+
+    // A key press for each character of `text`. Control characters inside inserted
+    // text are no keys: a line break in a pasted line must not enter it.
+    void pressKeys(std::string const& text, bool inserted)
+    {
+        forEachCharacter(text, [this, inserted](char32_t code) {
+            if (inserted && (code < 0x20 || code == 0x7F))
+                return;
+            onModel([code](TextBox& model) { model.pressKey(static_cast<int>(code)); });
+        });
+    }
+
+    int inKeyEvent_ = 0;
+};
+
+class ButtonPeer final : public Peer<Button, QPushButton> {
+public:
+    ButtonPeer(Button& button, QWidget* parent) : Peer(button, parent)
+    {
+        connect(this, &QPushButton::clicked, [this] { onModel([](Button& model) { model.click(); }); });
+    }
+};
+
+class CheckPeer final : public Peer<CheckBox, QCheckBox> {
+public:
+    CheckPeer(CheckBox& box, QWidget* parent) : Peer(box, parent)
+    {
+        setChecked(box.checked());
+        connect(this, &QCheckBox::toggled, [this](bool shown) {
+            onModel([shown](CheckBox& model) {
+                if (shown != model.checked())
+                    model.click();
+            });
+            // The model may refuse the click or undo it.
+            onModel([this](CheckBox& model) { setChecked(model.checked()); });
+        });
+    }
+    void setValue(int value) override { setChecked(value == 1); }
+};
+
+class OptionPeer final : public Peer<OptionButton, QRadioButton> {
+public:
+    OptionPeer(OptionButton& option, QWidget* parent) : Peer(option, parent)
+    {
+        // The model keeps the options of a frame exclusive; Qt's own exclusivity would
+        // clear a widget before the model knows of the new choice.
+        setAutoExclusive(false);
+        setChecked(option.value());
+        connect(this, &QRadioButton::toggled, [this](bool shown) {
+            onModel([shown](OptionButton& model) {
+                if (shown && !model.value())
+                    model.click();
+            });
+            // A chosen option is cleared only by choosing another.
+            onModel([this](OptionButton& model) { setChecked(model.value()); });
+        });
+    }
+
+    void setValue(bool value) override
+    {
+        setChecked(value);
+        if (QWidget* container = parentWidget())
+            placeOptionTabStops(*container);
+    }
+
+    void placeTabStop()
+    {
+        onModel([this](OptionButton& model) { setFocusPolicy(isTabStop(model) ? Qt::StrongFocus : Qt::ClickFocus); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        int step = 0;
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            step = -1;
+            break;
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            step = 1;
+            break;
+        default:
+            QRadioButton::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        onModel([this, step](OptionButton& model) {
+            OptionButton& next = neighbourOption(model, step);
+            next.click();
+            if (auto* widget = parentWidget()->findChild<QWidget*>(toQt(next.name()), Qt::FindDirectChildrenOnly))
+                widget->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        });
+    }
+};
+
+class PeerMaker final : public ControlVisitor {
+public:
+    explicit PeerMaker(QWidget* parent) : parent_(parent) {}
+    QWidget* made() const { return made_; }
+
+    void visit(Frame& frame) override { made_ = new FramePeer(frame, parent_); }
+    void visit(ListBox& list) override { made_ = new ListPeer(list, parent_); }
+    void visit(TextBox& box) override { made_ = new LineEditPeer(box, parent_); }
+    void visit(Label& label) override { made_ = new LabelPeer(label, parent_); }
+    void visit(Button& button) override { made_ = new ButtonPeer(button, parent_); }
+    void visit(CheckBox& box) override { made_ = new CheckPeer(box, parent_); }
+    void visit(OptionButton& option) override { made_ = new OptionPeer(option, parent_); }
+
+private:
+    QWidget* parent_;
+    QWidget* made_ = nullptr;
+};
+
+} // namespace
+
+QWidget* makePeer(Control& control, QWidget* parent)
+{
+    PeerMaker maker(parent);
+    control.accept(maker);
+    return maker.made();
+}
+
+void placeOptionTabStops(QWidget& container)
+{
+    for (auto* button : container.findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+        if (auto* option = dynamic_cast<OptionPeer*>(button))
+            option->placeTabStop();
+}
+
+} // namespace shell::qt

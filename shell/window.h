@@ -1,0 +1,141 @@
+#pragma once
+
+// Windows, the application that owns them, and the backend that shows them.
+
+#include "control.h"
+#include "environment.h"
+#include "timing.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+class Application;
+class Menu;
+
+class WindowPeer : public ControlPeer {
+public:
+    virtual void raise() = 0;
+    virtual void activate() = 0;
+
+protected:
+    ~WindowPeer() = default;
+};
+
+enum class Border { Sizable, FixedSingle };
+enum class Placement { CenterScreen, WindowDefault };
+
+struct WindowLook {
+    std::string caption;
+    Size client;
+    Border border = Border::Sizable;
+    bool minButton = true;
+    bool maxButton = true;
+    Placement placement = Placement::CenterScreen;
+};
+
+class Window : public Container, public HasPeer<WindowPeer> {
+public:
+    Window(Application& application, std::string name, WindowLook look);
+    virtual ~Window();
+
+    Application& application() const { return application_; }
+    Window& window() override { return *this; }
+    std::string const& name() const { return name_; }
+    WindowLook const& look() const { return look_; }
+    std::string const& caption() const { return look_.caption; }
+    void setCaption(std::string caption);
+    // Every control of the window in creation order, frames' controls included.
+    std::vector<Control*> const& controls() const { return controls_; }
+    std::vector<Menu*> const& menus() const { return menus_; }
+    // The order in which the focus moves through the controls.
+    virtual std::vector<Control*> tabOrder();
+    bool isOpen() const { return open_; }
+
+    // Loads the window (its load step, then its timers start) and shows it; shows
+    // an open window again, which brings it forward.
+    void show();
+    // Gives the window the focus.
+    void setFocus();
+    // Runs the unload step, stops the timers and closes the window. A program ends
+    // when its last window has closed.
+    void close();
+
+protected:
+    virtual void formLoad() {}
+    virtual void formUnload() {}
+
+private:
+    friend class Control;
+    friend class Menu;
+    friend class Timer;
+    void adopt(Control& control) { controls_.push_back(&control); }
+    void adopt(Menu& menu) { menus_.push_back(&menu); }
+    void adopt(Timer& timer) { timers_.push_back(&timer); }
+
+    Application& application_;
+    std::string name_;
+    WindowLook look_;
+    std::vector<Control*> controls_;
+    std::vector<Menu*> menus_;
+    std::vector<Timer*> timers_;
+    bool open_ = false;
+};
+
+// What shows the windows: the toolkit backend, when one is attached.
+class Backend {
+public:
+    // Makes the window's peers and shows it, or brings it forward when it shows
+    // already. It takes the focus when `activate` is true.
+    virtual void windowShown(Window& window, bool activate) = 0;
+    // Drops the window's peers.
+    virtual void windowClosed(Window& window) = 0;
+
+protected:
+    ~Backend() = default;
+};
+
+class Application {
+public:
+    Application(Clock& clock, TimeOfDay& timeOfDay, RandomSource& random);
+    Application(Application const&) = delete;
+    Application& operator=(Application const&) = delete;
+
+    StateJournal& journal() { return journal_; }
+    Scheduler& scheduler() { return scheduler_; }
+    Clock& clock() const { return scheduler_.clock(); }
+    // The one door of every event: runs the handler, then settles the watchers.
+    template <class Handler> void dispatch(Handler&& handler) { scheduler_.dispatch(std::forward<Handler>(handler)); }
+    TimeOfDay& timeOfDay() const { return timeOfDay_; }
+    RandomSource& random() const { return random_; }
+
+    void setBackend(Backend* backend) { backend_ = backend; }
+    Backend* backend() const { return backend_; }
+
+    // Runs once, when the last open window has closed.
+    std::function<void()> onQuit;
+    bool hasEnded() const { return ended_; }
+    int openWindows() const { return openWindows_; }
+
+private:
+    friend class Window;
+    void windowOpened() { ++openWindows_; }
+    void windowClosed();
+
+    StateJournal journal_;
+    Scheduler scheduler_;
+    TimeOfDay& timeOfDay_;
+    RandomSource& random_;
+    Backend* backend_ = nullptr;
+    int openWindows_ = 0;
+    bool ended_ = false;
+};
+
+template <class Handler> void Control::raise(Handler&& handler)
+{
+    window().application().dispatch(std::forward<Handler>(handler));
+}
+
+} // namespace shell
