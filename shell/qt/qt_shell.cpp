@@ -42,6 +42,11 @@ public:
                 made.at(control)->raise();
 
         std::vector<Control*> const order = window.tabOrder();
+        // Controls outside the Tab order, such as flags beyond the designed area, take
+        // the focus only from the mouse.
+        for (auto const& [control, widget] : made)
+            if (widget->focusPolicy() != Qt::NoFocus)
+                widget->setFocusPolicy(Qt::ClickFocus);
         QWidget* previous = nullptr;
         for (Control* control : order) {
             QWidget* widget = made.at(control);

@@ -20,32 +20,33 @@ int play(Scenario const& scenario, shell::testing::Report const& report)
     std::vector<Step> steps;
     for (auto const& [action, expected] : scenario.steps) {
         std::string const step = "step " + std::to_string(steps.size() + 1);
-        steps.push_back({step, [&drill, &report, step, action, expected] {
-                             int const linesBefore = drill->List1.count();
-                             switch (action) {
-                             case Action::OpenScriptRom:
-                                 QTest::mouseClick(
-                                     shownWindow("Form1")->findChild<QPushButton*>("Command1"), Qt::LeftButton);
-                                 break;
-                             case Action::CloseScriptRom:
-                                 closeAndPoke("Form2", "Text3", "Command1");
-                                 break;
-                             case Action::ClosePractice:
-                                 closeAndPoke("Form1", "Text1", "Command1");
-                                 break;
-                             case Action::EnterInScriptRom:
-                                 typeLine(shownWindow("Form2"), "Text3", "hits crassle at Bob arm");
-                                 break;
-                             case Action::EnterInPractice:
-                                 typeLine(shownWindow("Form1"), "Text1", "hits crassle at Ann leg");
-                                 break;
-                             }
-                             if (action == Action::EnterInScriptRom || action == Action::EnterInPractice) {
-                                 if (drill->List1.count() != linesBefore + 1 || !drill->Timer1.enabled())
-                                     report(step + ": the line entered was not thrown");
-                             }
-                             checkWindows(step, *drill, drill->Form2, expected, report);
-                         }});
+        steps.push_back(
+            {step, [&drill, &report, step, action, expected] {
+                 int const linesBefore = drill->List1.count();
+                 switch (action) {
+                 case Action::OpenScriptRom:
+                     QTest::mouseClick(
+                         shell::qt::testing::findWidget<QPushButton>(shownWindow("Form1"), "Command1"), Qt::LeftButton);
+                     break;
+                 case Action::CloseScriptRom:
+                     closeAndPoke("Form2", "Text3", "Command1");
+                     break;
+                 case Action::ClosePractice:
+                     closeAndPoke("Form1", "Text1", "Command1");
+                     break;
+                 case Action::EnterInScriptRom:
+                     typeLine(shownWindow("Form2"), "Text3", "hits crassle at Bob arm");
+                     break;
+                 case Action::EnterInPractice:
+                     typeLine(shownWindow("Form1"), "Text1", "hits crassle at Ann leg");
+                     break;
+                 }
+                 if (action == Action::EnterInScriptRom || action == Action::EnterInPractice) {
+                     if (drill->List1.count() != linesBefore + 1 || !drill->Timer1.enabled())
+                         report(step + ": the line entered was not thrown");
+                 }
+                 checkWindows(step, *drill, drill->Form2, expected, report);
+             }});
     }
     return shell::qt::testing::runProgram(
         {"vorlash", "org.practicesuite.vorlash"},

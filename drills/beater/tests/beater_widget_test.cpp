@@ -1,5 +1,6 @@
 #include "beater_drill.h"
 #include "qt/qt_shell.h"
+#include "qt/testing/accessible.h"
 #include "qt/testing/keys.h"
 #include "qt/testing/widgets.h"
 #include "testing/session.h"
@@ -126,6 +127,32 @@ TEST_F(BeaterWidgetTest, AHitTypedInEitherWindowIsJudged)
     EXPECT_EQ(transcript().mid(1),
         (QStringList{"(NickName)hits crassle at Bob arm", "(NickName)hits Zoë arm", "(W-Player-Postion)Dodges Crassle",
             "----- CRASSLE HITS PLAYER -----"}));
+}
+
+TEST_F(BeaterWidgetTest, TabIntoTheDelayOptionsLandsOnTheChosenOne)
+{
+    EXPECT_EQ(shell::qt::testing::tabStops(window, 6),
+        (QStringList{"Text1", "Text2", "Command1", "Option4", "List1", "List3", "Text1"}));
+}
+
+// What a screen reader's user does plays exactly as the mouse and keys do.
+TEST_F(BeaterWidgetTest, AccessibleActionsAndTextEditsPlayTheDrill)
+{
+    using namespace shell::qt::testing;
+    accessibleToggle(find<QRadioButton>("Option9"));
+    EXPECT_TRUE(drill.Option9.value());
+    auto* input = find<QLineEdit>("Text1");
+    accessibleEnter(input, "hits crassle at Bob arm");
+    EXPECT_TRUE(drill.Check.checked());
+    accessiblePress(find<QPushButton>("Command1"));
+    QWidget* scriptRom = shell.widgetOf(drill.Form2);
+    ASSERT_NE(scriptRom, nullptr);
+    accessibleEnter(find<QLineEdit>("Text3", scriptRom), "hits Bob arm");
+    EXPECT_FALSE(drill.Check.checked());
+    // The first dodge after start waits two periods of "1 sec".
+    session.clock.advance(2000);
+    EXPECT_EQ(transcript().mid(transcript().size() - 2),
+        (QStringList{"(W-Player-Postion)Dodges Crassle", "----- CRASSLE HITS PLAYER -----"}));
 }
 
 enum class Hit { None, Opening, FollowUp };

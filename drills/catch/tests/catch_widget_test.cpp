@@ -1,5 +1,6 @@
 #include "catch_drill.h"
 #include "qt/qt_shell.h"
+#include "qt/testing/accessible.h"
 #include "qt/testing/keys.h"
 #include "qt/testing/widgets.h"
 #include "testing/session.h"
@@ -84,17 +85,9 @@ TEST_F(CatchWidgetTest, TheWindowFollowsItsDesign)
 TEST_F(CatchWidgetTest, TheFocusStartsInTheInputLineAndTabRunsThroughTheControls)
 {
     EXPECT_EQ(window->focusWidget(), find<QLineEdit>("Text1"));
-    QStringList order;
-    QWidget* widget = find<QLineEdit>("Text1");
-    for (int i = 0; i < 10; ++i) {
-        order << widget->objectName();
-        widget = widget->nextInFocusChain();
-        while (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(window))
-            widget = widget->nextInFocusChain();
-    }
-    EXPECT_EQ(order,
-        (QStringList{
-            "Text1", "Text2", "Command1", "Check1", "Option1", "Option2", "Option3", "Option4", "Option5", "List1"}));
+    // Tab into the delay options lands on the chosen one.
+    EXPECT_EQ(shell::qt::testing::tabStops(window, 6),
+        (QStringList{"Text1", "Text2", "Command1", "Check1", "Option4", "List1", "Text1"}));
 }
 
 TEST_F(CatchWidgetTest, TheTranscriptKeepsItsNewestLineInView)
@@ -152,6 +145,34 @@ TEST_F(CatchWidgetTest, HostileLinesAreEchoedExactly)
     }
     // The empty nickname's catch was judged like any other.
     EXPECT_TRUE(transcript().contains("------ NO CATCH ------"));
+}
+
+// What a screen reader's user does plays exactly as the mouse and keys do.
+TEST_F(CatchWidgetTest, AccessibleActionsAndTextEditsPlayTheDrill)
+{
+    using namespace shell::qt::testing;
+    auto* input = find<QLineEdit>("Text1");
+    accessibleToggle(find<QCheckBox>("Check1"));
+    EXPECT_TRUE(drill.Check1.checked());
+    accessibleEnter(input, "hello");
+    EXPECT_EQ(transcript().last(), "[12:34:56](NickName)hello");
+    accessibleToggle(find<QCheckBox>("Check1"));
+    EXPECT_FALSE(drill.Check1.checked());
+
+    accessibleToggle(find<QRadioButton>("Option1"));
+    EXPECT_TRUE(drill.Option1.value());
+    EXPECT_FALSE(find<QRadioButton>("Option4")->isChecked());
+    accessiblePress(find<QPushButton>("Command1"));
+    EXPECT_EQ(drill.Command1.caption(), "Stop Wisket");
+    for (int follow = 1; follow <= 3; ++follow) {
+        session.clock.advance(500);
+        std::string const move = drill.lastLine().substr(std::string("(Wisket)").size());
+        accessibleEnter(input, QString::fromStdString(move));
+        EXPECT_EQ(drill.streak, follow);
+    }
+    accessibleEnter(input, "::catches::");
+    EXPECT_EQ(transcript().last(), "------ !!! THE WISKET HAS BEEN CAUGHT !!! ------");
+    EXPECT_EQ(find<QPushButton>("Command1")->text(), "Start Wisket");
 }
 
 TEST_F(CatchWidgetTest, ClosingTheWindowEndsTheProgram)

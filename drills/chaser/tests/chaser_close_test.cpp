@@ -35,37 +35,38 @@ int play(Scenario const& scenario, shell::testing::Report const& report)
     std::vector<Step> steps;
     for (auto const& [action, expected] : scenario.steps) {
         std::string const step = "step " + std::to_string(steps.size() + 1);
-        steps.push_back({step, [&drill, &report, step, action, expected] {
-                             Trace const before = traceOf(*drill);
-                             switch (action) {
-                             case Action::OpenScriptRom:
-                                 QTest::mouseClick(
-                                     shownWindow("Form1")->findChild<QPushButton*>("Command3"), Qt::LeftButton);
-                                 break;
-                             case Action::CloseScriptRom:
-                                 closeAndPoke("Form2", "Text3", "Command1");
-                                 break;
-                             case Action::ClosePractice:
-                                 closeAndPoke("Form1", "Text1", "Command3");
-                                 break;
-                             case Action::EnterInScriptRom:
-                                 typeLine(shownWindow("Form2"), "Text3", "approaches left goal");
-                                 break;
-                             case Action::EnterInPractice:
-                                 typeLine(shownWindow("Form1"), "Text1", "shoots left goal");
-                                 break;
-                             }
-                             if (action == Action::EnterInScriptRom || action == Action::EnterInPractice) {
-                                 Trace const after = traceOf(*drill);
-                                 // Once the practice window has closed, a line from the
-                                 // Script Rom changes nothing.
-                                 bool const posted = after.lines.size() == before.lines.size() + 1 && after.keeper;
-                                 if (expected.practice ? !posted : after != before)
-                                     report(step + ": the line entered " +
-                                         (expected.practice ? "was not posted" : "changed the closed practice window"));
-                             }
-                             checkWindows(step, *drill, drill->Form2, expected, report);
-                         }});
+        steps.push_back(
+            {step, [&drill, &report, step, action, expected] {
+                 Trace const before = traceOf(*drill);
+                 switch (action) {
+                 case Action::OpenScriptRom:
+                     QTest::mouseClick(
+                         shell::qt::testing::findWidget<QPushButton>(shownWindow("Form1"), "Command3"), Qt::LeftButton);
+                     break;
+                 case Action::CloseScriptRom:
+                     closeAndPoke("Form2", "Text3", "Command1");
+                     break;
+                 case Action::ClosePractice:
+                     closeAndPoke("Form1", "Text1", "Command3");
+                     break;
+                 case Action::EnterInScriptRom:
+                     typeLine(shownWindow("Form2"), "Text3", "approaches left goal");
+                     break;
+                 case Action::EnterInPractice:
+                     typeLine(shownWindow("Form1"), "Text1", "shoots left goal");
+                     break;
+                 }
+                 if (action == Action::EnterInScriptRom || action == Action::EnterInPractice) {
+                     Trace const after = traceOf(*drill);
+                     // Once the practice window has closed, a line from the
+                     // Script Rom changes nothing.
+                     bool const posted = after.lines.size() == before.lines.size() + 1 && after.keeper;
+                     if (expected.practice ? !posted : after != before)
+                         report(step + ": the line entered " +
+                             (expected.practice ? "was not posted" : "changed the closed practice window"));
+                 }
+                 checkWindows(step, *drill, drill->Form2, expected, report);
+             }});
     }
     return shell::qt::testing::runProgram(
         {"pellmark", "org.practicesuite.pellmark"},

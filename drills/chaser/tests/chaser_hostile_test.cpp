@@ -1,6 +1,7 @@
 #include "chaser_drill.h"
 #include "qt/qt_shell.h"
 #include "qt/testing/keys.h"
+#include "qt/testing/widgets.h"
 #include "testing/session.h"
 
 #include "qt/testing/keys.h"
@@ -40,11 +41,11 @@ TEST(ChaserHostileInputTest, LinesAreEchoedExactlyAndJudgedByTheirWholeText)
     QWidget* companion = shell.widgetOf(drill.Form2);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(companion, nullptr);
-    auto* input = window->findChild<QLineEdit*>("Text1");
-    auto* nickname = window->findChild<QLineEdit*>("Text2");
-    auto* text3 = companion->findChild<QLineEdit*>("Text3");
-    auto* reset = window->findChild<QPushButton*>("Command1");
-    auto* list = window->findChild<QListWidget*>("List1");
+    auto* input = shell::qt::testing::findWidget<QLineEdit>(window, "Text1");
+    auto* nickname = shell::qt::testing::findWidget<QLineEdit>(window, "Text2");
+    auto* text3 = shell::qt::testing::findWidget<QLineEdit>(companion, "Text3");
+    auto* reset = shell::qt::testing::findWidget<QPushButton>(window, "Command1");
+    auto* list = shell::qt::testing::findWidget<QListWidget>(window, "List1");
 
     QString const longest(input->maxLength(), QChar('('));
     QString const padded = "approaches left goal" + QString(input->maxLength() - 20, QChar(' '));

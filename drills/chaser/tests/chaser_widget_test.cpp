@@ -1,5 +1,6 @@
 #include "chaser_drill.h"
 #include "qt/qt_shell.h"
+#include "qt/testing/accessible.h"
 #include "qt/testing/widgets.h"
 #include "testing/session.h"
 
@@ -132,6 +133,37 @@ TEST_F(ChaserWidgetTest, ResetAndTheDelayOptionsActOnTheModel)
     EXPECT_TRUE(find<QCheckBox>("app")->isChecked());
     QTest::mouseClick(find<QPushButton>("Command1"), Qt::LeftButton);
     EXPECT_FALSE(find<QCheckBox>("app")->isChecked());
+    EXPECT_EQ(drill.app.value(), 0);
+}
+
+TEST_F(ChaserWidgetTest, TabIntoTheDelayOptionsLandsOnTheChosenOne)
+{
+    EXPECT_EQ(shell::qt::testing::tabStops(window, 7),
+        (QStringList{"Text1", "Text2", "Command3", "Command1", "Check1", "Option4", "List1", "Text1"}));
+}
+
+// What a screen reader's user does plays exactly as the mouse and keys do.
+TEST_F(ChaserWidgetTest, AccessibleActionsAndTextEditsPlayTheDrill)
+{
+    using namespace shell::qt::testing;
+    accessibleToggle(find<QRadioButton>("Option1"));
+    EXPECT_TRUE(drill.Option1.value());
+    accessibleToggle(find<QCheckBox>("Check1"));
+    auto* input = find<QLineEdit>("Text1");
+    // Inserted text wakes the keeper as typed keys do.
+    accessibleInsert(input, 0, "approaches left goal");
+    EXPECT_TRUE(drill.Timer1.enabled());
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(transcript().last(), "[12:34:56](NickName)approaches left goal");
+    accessibleToggle(find<QCheckBox>("Check1"));
+    accessibleEnter(input, "approaches left goal");
+    accessibleEnter(input, "shoots left goal");
+    auto* text3 = find<QLineEdit>(companion, "Text3");
+    accessibleInsert(text3, 0, "scores left");
+    accessiblePress(find<QPushButton>(companion, "Command1"));
+    EXPECT_EQ(transcript().mid(transcript().size() - 2),
+        (QStringList{"(NickName)scores left", "--------- !!!!!! SCORES !!!!!! ------------"}));
+    accessiblePress(find<QPushButton>("Command1"));
     EXPECT_EQ(drill.app.value(), 0);
 }
 

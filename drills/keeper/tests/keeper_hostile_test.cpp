@@ -1,6 +1,7 @@
 #include "keeper_drill.h"
 #include "qt/qt_shell.h"
 #include "qt/testing/keys.h"
+#include "qt/testing/widgets.h"
 #include "testing/session.h"
 
 #include "qt/testing/keys.h"
@@ -31,9 +32,9 @@ TEST(KeeperHostileInputTest, LinesAreEchoedExactlyAndJudgedByTheirWholeText)
     drill.show();
     QWidget* window = shell.widgetOf(drill);
     ASSERT_NE(window, nullptr);
-    auto* input = window->findChild<QLineEdit*>("Text1");
-    auto* nickname = window->findChild<QLineEdit*>("Text2");
-    auto* list = window->findChild<QListWidget*>("List1");
+    auto* input = shell::qt::testing::findWidget<QLineEdit>(window, "Text1");
+    auto* nickname = shell::qt::testing::findWidget<QLineEdit>(window, "Text2");
+    auto* list = shell::qt::testing::findWidget<QListWidget>(window, "List1");
     auto const enterLine = [input](QString const& text) {
         pasteText(input, text);
         QTest::keyClick(input, Qt::Key_Return);

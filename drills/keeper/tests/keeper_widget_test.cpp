@@ -1,5 +1,6 @@
 #include "keeper_drill.h"
 #include "qt/qt_shell.h"
+#include "qt/testing/accessible.h"
 #include "qt/testing/widgets.h"
 #include "testing/session.h"
 
@@ -104,6 +105,30 @@ TEST_F(KeeperWidgetTest, AKeeperGetsReadyAndBlocksThroughTheWidgets)
     session.clock.advance(1500);
     EXPECT_EQ(transcript().last(), "(E-Chaser)Scores right");
     EXPECT_EQ(button->text(), "Start Chaser");
+}
+
+TEST_F(KeeperWidgetTest, TabIntoTheSpeedsLandsOnTheChosenOne)
+{
+    EXPECT_EQ(shell::qt::testing::tabStops(window, 5),
+        (QStringList{"Text1", "Text2", "Command1", "Option2", "List1", "Text1"}));
+}
+
+// What a screen reader's user does plays exactly as the mouse and keys do.
+TEST_F(KeeperWidgetTest, AccessibleActionsAndTextEditsPlayTheDrill)
+{
+    using namespace shell::qt::testing;
+    session.random.queue(0.1); // the left-goal play
+    accessibleToggle(find<QRadioButton>("Option3"));
+    EXPECT_TRUE(drill.Option3.value());
+    accessiblePress(find<QPushButton>("Command1"));
+    EXPECT_EQ(drill.Command1.caption(), "Stop Chaser");
+    session.clock.advance(3 * 4000);
+    EXPECT_EQ(transcript().last(), "(E-Chaser)Approaches left goal");
+    auto* input = find<QLineEdit>("Text1");
+    accessibleEnter(input, "gets ready");
+    session.clock.advance(4000);
+    accessibleEnter(input, "blocks left");
+    EXPECT_EQ(transcript().last(), "---------- KEEPER BLOCKS GOAL --------");
 }
 
 } // namespace

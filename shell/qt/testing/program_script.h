@@ -6,6 +6,7 @@
 // since a program's QApplication and its exit status are the process's own.
 
 #include "qt/run.h"
+#include "qt/testing/widgets.h"
 #include "testing/child_process.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@ inline QWidget* shownWindow(char const* name)
 // Types `line` into the line edit `box` of `window` and presses Enter.
 inline void typeLine(QWidget* window, char const* box, char const* line)
 {
-    auto* edit = window->findChild<QLineEdit*>(box);
+    auto* edit = findWidget<QLineEdit>(window, box);
     QTest::keyClicks(edit, line);
     QTest::keyClick(edit, Qt::Key_Return);
 }

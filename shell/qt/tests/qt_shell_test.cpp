@@ -2,6 +2,7 @@
 #include "qt/qt_driver.h"
 #include "qt/qt_shell.h"
 #include "qt/testing/keys.h"
+#include "qt/testing/widgets.h"
 #include "testing/session.h"
 
 #include <QInputMethodEvent>
@@ -36,7 +37,7 @@ protected:
 TEST_F(QtShellTest, KeysReachTheModelAsCharacterCodesBeforeTheyTakeEffect)
 {
     window.show();
-    auto* input = shell.widgetOf(window)->findChild<QLineEdit*>("Text1");
+    auto* input = shell::qt::testing::findWidget<QLineEdit>(shell.widgetOf(window), "Text1");
     shell::qt::testing::typeText(input, "aé");
     QTest::keyClick(input, Qt::Key_Backspace);
     QTest::keyClick(input, Qt::Key_Left);
@@ -75,7 +76,7 @@ TEST_F(QtShellTest, TheCompanionWindowOpensWithoutTakingTheFocusAndComesForwardW
     EXPECT_EQ(widget->windowTitle(), "Script Rom");
     EXPECT_FALSE(widget->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(widget->minimumSize(), widget->maximumSize());
-    EXPECT_EQ(widget->findChild<QLineEdit*>("Text3")->accessibleName(), "Input line");
+    EXPECT_EQ(shell::qt::testing::findWidget<QLineEdit>(widget, "Text3")->accessibleName(), "Input line");
     companion.show();
     EXPECT_EQ(shell.widgetOf(companion), widget);
     companion.close();
