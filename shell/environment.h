@@ -9,17 +9,20 @@
 
 namespace shell {
 
-// The current local time of day as text.
+// The current time of the wall clock: as local time of day for a chat line's stamp,
+// and as milliseconds since the Unix epoch for the practice record.
 class TimeOfDay {
 public:
     virtual ~TimeOfDay() = default;
     virtual std::string text() const = 0;
+    virtual std::int64_t epochMs() const = 0;
 };
 
 // HH:MM:SS, 24-hour, local time.
 class LocalTimeOfDay final : public TimeOfDay {
 public:
     std::string text() const override;
+    std::int64_t epochMs() const override;
 };
 
 // Uniformly distributed numbers in [0, 1).

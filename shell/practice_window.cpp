@@ -1,6 +1,7 @@
 #include "practice_window.h"
 
 #include <cassert>
+#include <chrono>
 
 namespace shell {
 
@@ -17,8 +18,10 @@ void PracticeWindow::usePracticeControls(PracticeControls controls)
     controls.input.setAccessibleName("Input line");
     controls.nickname.setAccessibleName("NickName");
     controls.trimmer.onTick = [this] {
-        if (transcript().count() > kTranscriptLimit)
-            transcript().removeItem(0);
+        if (transcript().count() <= kTranscriptLimit)
+            return;
+        transcript().removeItem(0);
+        lineTimes_.pop_front();
     };
     controls_ = std::make_unique<PracticeControls>(controls);
 }
@@ -47,6 +50,31 @@ std::string const& PracticeWindow::lineBeforeLast() const
 void PracticeWindow::append(std::string line)
 {
     transcript().addItem(std::move(line));
+    lineTimes_.push_back(application().clock().now());
+}
+
+Time PracticeWindow::lineTime(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= lineTimes_.size())
+        return application().clock().now();
+    return lineTimes_[static_cast<std::size_t>(index)];
+}
+
+int PracticeWindow::msBetween(Time from, Time to)
+{
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+}
+
+void PracticeWindow::record(Attempt attempt) const
+{
+    Recorder* recorder = application().recorder();
+    if (!recorder)
+        return;
+    attempt.wallMs = application().timeOfDay().epochMs();
+    attempt.periodMs = chosenPeriod(practice().delayOptions);
+    attempt.timeOption = stampsTime();
+    attempt.nickname = nickname();
+    recorder->record(std::move(attempt));
 }
 
 void PracticeWindow::postChatLine(std::string_view who, std::string_view text)

@@ -5,8 +5,10 @@
 // transcript trimmer and the poll of the delay options.
 
 #include "chat_line.h"
+#include "record.h"
 #include "toolkit.h"
 
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -23,6 +25,12 @@ inline constexpr int kTranscriptLimit = 17;
 inline Font const kTitleFont{"Impact", 12, FontWeight::Black, "Liberation Sans Narrow"};
 inline Font const kLabelFont{"MS Sans Serif", 12};
 
+// A delay option and the period it gives the drill's delay timers.
+struct DelayOption {
+    OptionButton& option;
+    int periodMs;
+};
+
 // The common controls, which each drill's window creates at its own places.
 struct PracticeControls {
     ListBox& transcript;
@@ -31,12 +39,7 @@ struct PracticeControls {
     // Null in a program that has no time option.
     CheckBox* timeOption;
     Timer& trimmer;
-};
-
-// A delay option and the period it gives the drill's delay timers.
-struct DelayOption {
-    OptionButton& option;
-    int periodMs;
+    std::span<DelayOption const> delayOptions;
 };
 
 class PracticeWindow : public Window {
@@ -69,6 +72,15 @@ public:
     // The option poller's tick: gives each of `timers` the chosen option's period.
     static void pollDelayOptions(std::span<DelayOption const> options, std::initializer_list<Timer*> timers);
 
+    // When the line at `index` entered the transcript, on the scheduler's clock.
+    Time lineTime(int index) const;
+    // Whole milliseconds on the scheduler's clock from `from` to `to`, and until now.
+    static int msBetween(Time from, Time to);
+    int msSince(Time from) const { return msBetween(from, application().clock().now()); }
+    // Hands an attempt to the practice record, if one is kept, with the wall-clock
+    // time, the chosen delay, the time option and the nickname of this moment.
+    void record(Attempt attempt) const;
+
     // Input line, nickname, buttons, check boxes in view, options, transcript.
     std::vector<Control*> tabOrder() override;
 
@@ -87,6 +99,8 @@ private:
 
     std::string banner_;
     std::unique_ptr<PracticeControls> controls_;
+    // Parallel to the transcript's lines.
+    std::deque<Time> lineTimes_;
 };
 
 } // namespace shell

@@ -14,6 +14,7 @@ namespace shell {
 
 class Application;
 class Menu;
+class Recorder;
 
 class WindowPeer : public ControlPeer {
 public:
@@ -114,6 +115,10 @@ public:
     void setBackend(Backend* backend) { backend_ = backend; }
     Backend* backend() const { return backend_; }
 
+    // Where the drills hand their attempts; none while nothing is recorded.
+    void setRecorder(Recorder* recorder) { recorder_ = recorder; }
+    Recorder* recorder() const { return recorder_; }
+
     // Runs once, when the last open window has closed.
     std::function<void()> onQuit;
     bool hasEnded() const { return ended_; }
@@ -129,6 +134,7 @@ private:
     TimeOfDay& timeOfDay_;
     RandomSource& random_;
     Backend* backend_ = nullptr;
+    Recorder* recorder_ = nullptr;
     int openWindows_ = 0;
     bool ended_ = false;
 };

@@ -65,7 +65,7 @@ BeaterDrill::BeaterDrill(Application& application)
     : PracticeWindow(
           application, "Vorlash V1.0 - Qorvane ", {7770, 4770}, "------ Welcome To Vorlash - Qorvane -------")
 {
-    usePracticeControls({List1, Text1, Text2, nullptr, Timer2});
+    usePracticeControls({List1, Text1, Text2, nullptr, Timer2, delayOptions});
     Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
     Command1.onClick = [this] { command1Click(); };
     Form2.onEnter = [this] { form2Text3Enter(); };
@@ -125,7 +125,11 @@ void BeaterDrill::submit(TextBox& input)
             if (opening && lastLineIsMove(concat(kOpening, player, part.openingSuffix))) {
                 Timer1.setEnabled(true);
                 Check.setValue(1);
+                openingAt_ = application().clock().now();
+                followUpAt_.reset();
             } else if (!opening && lastLineIsMove(concat(part.followPrefix, player, part.followSuffix))) {
+                if (Check.checked() && openingAt_)
+                    followUpAt_ = application().clock().now();
                 Check.setValue(0);
             }
         }
@@ -153,6 +157,14 @@ void BeaterDrill::timer4Tick()
 {
     if (!isChatLine(lastLine(), kPlayer, kDodges))
         return;
+    Attempt hit{.kind = AttemptKind::Hit, .outcome = Check.checked() ? Outcome::Misses : Outcome::Hits};
+    if (openingAt_ && followUpAt_) {
+        hit.reactionMs = msBetween(*openingAt_, *followUpAt_);
+        hit.secondMs = msBetween(*followUpAt_, lineTime(List1.count() - 1));
+    }
+    record(std::move(hit));
+    openingAt_.reset();
+    followUpAt_.reset();
     append(std::string(Check.checked() ? kMisses : kHits));
 }
 

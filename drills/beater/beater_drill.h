@@ -7,6 +7,7 @@
 #include "practice_window.h"
 
 #include <array>
+#include <optional>
 
 namespace beaterdrill {
 
@@ -75,6 +76,10 @@ private:
     void timer4Tick();
     // The submit path of either input line.
     void submit(TextBox& input);
+
+    // For the practice record: when the pending opening hit and its follow-up came.
+    std::optional<Time> openingAt_;
+    std::optional<Time> followUpAt_;
 };
 
 } // namespace beaterdrill

@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 7> kJudgedMoves{
 CatchDrill::CatchDrill(Application& application)
     : PracticeWindow(application, "Orbhunt", {8670, 4755}, "------ Welcome To Orbhunt Created By Qorvane -------")
 {
-    usePracticeControls({List1, Text1, Text2, &Check1, Timer2});
+    usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions});
     Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
     Command1.onClick = [this] { command1Click(); };
     Timer1.onTick = [this] { timer1Tick(); };
@@ -54,17 +54,23 @@ void CatchDrill::text1KeyPress(int code)
     for (std::string_view move : kJudgedMoves) {
         if (!isChatLine(before, kWisket, move))
             continue;
-        if (isMove(last, move)) {
+        bool const followed = isMove(last, move);
+        if (followed) {
             // The counter stops at its largest value rather than overflow.
             if (streak < std::numeric_limits<std::int16_t>::max())
                 streak = static_cast<std::int16_t>(streak + 1);
         } else {
             streak = 0;
         }
+        record({.kind = AttemptKind::Follow,
+            .outcome = followed ? Outcome::Followed : Outcome::Missed,
+            .reactionMs = msSince(lineTime(List1.count() - 2)),
+            .move = std::string(move)});
     }
 
     if (!isMove(last, kCatches))
         return;
+    record({.kind = AttemptKind::Catch, .outcome = streak < 3 ? Outcome::NoCatch : Outcome::Caught, .streak = streak});
     if (streak < 3) {
         append("------ NO CATCH ------");
         return;

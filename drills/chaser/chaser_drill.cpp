@@ -34,7 +34,7 @@ ChaserDrill::ChaserDrill(Application& application)
     : PracticeWindow(application, "Pellmark", {7050, 4755}, "---- Welcome To Pellmark Created By Qorvane -------"),
       Form2(application)
 {
-    usePracticeControls({List1, Text1, Text2, &Check1, Timer2});
+    usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions});
     Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
     Command1.onClick = [this] { command1Click(); };
     Command3.onClick = [this] { command3Click(); };
@@ -102,6 +102,15 @@ void ChaserDrill::clearRecord()
     app.setValue(0);
     st.setValue(0);
     sc.setValue(0);
+    attackStart_.reset();
+}
+
+void ChaserDrill::recordAttack(Outcome outcome)
+{
+    Attempt attack{.kind = AttemptKind::Attack, .outcome = outcome};
+    if (attackStart_)
+        attack.reactionMs = msSince(*attackStart_);
+    record(std::move(attack));
 }
 
 void ChaserDrill::timer1Tick()
@@ -133,24 +142,33 @@ void ChaserDrill::timer6Tick()
     for (Seen const& seen : {Seen{"approaches left goal", app}, Seen{"shoots left goal", st}, Seen{"scores left", sc},
              Seen{"approaches right goal", app}, Seen{"shoots right goal", st}, Seen{"scores right", sc},
              Seen{"approaches center goal", app}, Seen{"shoots center goal", st}, Seen{"scores center", sc}})
-        if (lastLineIsMove(seen.move))
+        if (lastLineIsMove(seen.move)) {
             seen.flag.setValue(1);
+            // The attack's first move starts its time.
+            if (!attackStart_)
+                attackStart_ = lineTime(List1.count() - 1);
+        }
 
     // Each rule reads the flags as the rules before it left them.
     if (lastLine() == kBlocks && !sc.checked()) {
+        recordAttack(Outcome::Blocked);
+        attackStart_.reset();
         append(std::string(kBlocked));
         app.setValue(0);
         st.setValue(0);
     }
     if (sc.checked() && st.checked() && !app.checked()) {
+        recordAttack(Outcome::NoApproach);
         append(std::string(kNoApproach));
         clearRecord();
     }
     if (sc.checked() && !st.checked() && app.checked()) {
+        recordAttack(Outcome::NoShotTaken);
         append(std::string(kNoShot));
         clearRecord();
     }
     if (sc.checked() && st.checked() && app.checked()) {
+        recordAttack(Outcome::Scores);
         append(std::string(kScores));
         clearRecord();
     }
@@ -158,8 +176,11 @@ void ChaserDrill::timer6Tick()
 
 void ChaserDrill::timer7Tick()
 {
-    if (!app.checked() && !st.checked())
+    if (!app.checked() && !st.checked()) {
         sc.setValue(0);
+        // A lone score is no attack.
+        attackStart_.reset();
+    }
 }
 
 } // namespace chaserdrill

@@ -8,6 +8,7 @@
 #include "practice_window.h"
 
 #include <array>
+#include <optional>
 
 namespace chaserdrill {
 
@@ -75,6 +76,10 @@ private:
     void timer3Tick();
     void timer6Tick();
     void timer7Tick();
+    void recordAttack(Outcome outcome);
+
+    // For the practice record: when the first move of the attack under way came.
+    std::optional<Time> attackStart_;
 };
 
 } // namespace chaserdrill

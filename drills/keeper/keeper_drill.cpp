@@ -30,14 +30,15 @@ constexpr std::string_view kGetsReady = "gets ready";
 KeeperDrill::KeeperDrill(Application& application)
     : PracticeWindow(application, "Wardhold", {6630, 4740}, "------ Welcome To Wardhold Created By Qorvane -------"),
       plays_{{
-          {leftgoal, leftstep, kApproachesLeft, kShootsLeft, kScoresLeft},
-          {centergoal, centerstep, kApproachesCenter, kShootsCenter, kScoresCenter},
-          {rightgoal, rightstep, kApproachesRight, kShootsRight, kScoresRight},
+          {leftgoal, leftstep, kApproachesLeft, kShootsLeft, kScoresLeft, Outcome::ChaserScored},
+          {centergoal, centerstep, kApproachesCenter, kShootsCenter, kScoresCenter, Outcome::ChaserScored},
+          {rightgoal, rightstep, kApproachesRight, kShootsRight, kScoresRight, Outcome::ChaserScored},
           // The pass play approaches with the very line of the left-goal play.
-          {pass, passstep, kApproachesLeft, "(E-Chaser)Fake Shoots left goal", "(E-Chaser)Passes to chaser2"},
+          {pass, passstep, kApproachesLeft, "(E-Chaser)Fake Shoots left goal", "(E-Chaser)Passes to chaser2",
+              Outcome::Pass},
       }}
 {
-    usePracticeControls({List1, Text1, Text2, &Check1, Timer2});
+    usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions});
     Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
     Command1.onClick = [this] { command1Click(); };
     for (Play const& each : plays_)
@@ -73,6 +74,7 @@ void KeeperDrill::command1Click()
 {
     if (Command1.caption() == kStart) {
         play = drawIndex(application().random(), 4);
+        save_ = {};
         drawnPlay().timer.setEnabled(true);
         Check2.setValue(1);
         scores.setValue(0);
@@ -93,6 +95,7 @@ void KeeperDrill::playTick(Play const& current)
     // The steps are tested from the highest down, each on the step that the tests
     // above it left, so a step just taken never satisfies a later test of this tick.
     if (current.step == 4) {
+        recordSave(current);
         append(std::string(current.finalLine));
         current.timer.setEnabled(false);
         current.step = 0;
@@ -134,8 +137,11 @@ void KeeperDrill::timer3Tick()
 void KeeperDrill::timer5Tick()
 {
     for (std::string_view approach : {kApproachesCenter, kApproachesRight, kApproachesLeft})
-        if (lastLineIsMove(kGetsReady) && lineBeforeLast() == approach)
+        if (lastLineIsMove(kGetsReady) && lineBeforeLast() == approach) {
             a.setValue(1);
+            if (!save_.readyMs)
+                save_.readyMs = lastLineAnswerMs();
+        }
 }
 
 void KeeperDrill::timer1Tick()
@@ -144,25 +150,53 @@ void KeeperDrill::timer1Tick()
         std::string_view move;
         std::string_view shot;
     };
-    for (Block const& block :
-        {Block{"blocks left", kShootsLeft}, Block{"blocks right", kShootsRight}, Block{"blocks center", kShootsCenter}})
+    std::array<Block, 3> const blocks{
+        {{"blocks left", kShootsLeft}, {"blocks right", kShootsRight}, {"blocks center", kShootsCenter}}};
+    for (Block const& block : blocks)
         if (lastLineIsMove(block.move) && lineBeforeLast() == block.shot)
             b.setValue(1);
+    // The record also notes a block of the wrong goal, which keeps nothing.
+    if (save_.blockMs)
+        return;
+    for (Block const& block : blocks)
+        if (lastLineIsMove(block.move))
+            for (Block const& shot : blocks)
+                if (lineBeforeLast() == shot.shot) {
+                    save_.blockMs = lastLineAnswerMs();
+                    save_.namedGoal = &shot == &block;
+                }
 }
 
 void KeeperDrill::timer6Tick()
 {
     if (b.checked() && a.checked()) {
+        save_.verdict = Outcome::Blocked;
         append(std::string(kBlocksGoal));
         a.setValue(0);
         b.setValue(0);
         scores.setValue(0);
     }
     if (!a.checked() && b.checked()) {
+        save_.verdict = Outcome::NotReady;
         append(std::string(kNotReady));
         b.setValue(0);
         scores.setValue(1);
     }
+}
+
+int KeeperDrill::lastLineAnswerMs() const
+{
+    return msBetween(lineTime(List1.count() - 2), lineTime(List1.count() - 1));
+}
+
+void KeeperDrill::recordSave(Play const& current)
+{
+    record({.kind = AttemptKind::Save,
+        .outcome = save_.verdict.value_or(current.unblocked),
+        .reactionMs = save_.readyMs,
+        .secondMs = save_.blockMs,
+        .namedGoal = save_.namedGoal});
+    save_ = {};
 }
 
 void KeeperDrill::timer7Tick()

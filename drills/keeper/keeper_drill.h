@@ -7,6 +7,7 @@
 #include "practice_window.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace keeperdrill {
@@ -60,14 +61,15 @@ public:
     std::array<DelayOption, 3> const delayOptions{{{Option1, 1500}, {Option2, 3000}, {Option3, 4000}}};
 
 private:
-    // One of the enemy chaser's plays: its timer, its step counter and the lines of
-    // its last three steps.
+    // One of the enemy chaser's plays: its timer, its step counter, the lines of its
+    // last three steps, and how it ends when the keeper does not block it.
     struct Play {
         Timer& timer;
         Int16& step;
         std::string_view approach;
         std::string_view shot;
         std::string_view finalLine;
+        Outcome unblocked;
     };
 
     void formLoad() override;
@@ -81,10 +83,23 @@ private:
     void timer6Tick();
     void timer7Tick();
     void resetSteps();
+    // For the practice record.
+    void recordSave(Play const& current);
+    // Milliseconds from the line before the last to the last line.
+    int lastLineAnswerMs() const;
     Play const& drawnPlay() const;
 
     // Indexed by `play`.
     std::array<Play, 4> const plays_;
+
+    // What the practice record keeps of the play under way.
+    struct Save {
+        std::optional<int> readyMs;
+        std::optional<int> blockMs;
+        std::optional<bool> namedGoal;
+        std::optional<Outcome> verdict;
+    };
+    Save save_;
 };
 
 } // namespace keeperdrill

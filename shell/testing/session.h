@@ -15,10 +15,14 @@ namespace shell::testing {
 class FixedTimeOfDay final : public TimeOfDay {
 public:
     std::string text() const override { return text_; }
+    std::int64_t epochMs() const override { return epochMs_; }
     void set(std::string text) { text_ = std::move(text); }
+    void setEpochMs(std::int64_t ms) { epochMs_ = ms; }
 
 private:
     std::string text_ = "12:34:56";
+    // 2026-12-22 12:34:56 UTC.
+    std::int64_t epochMs_ = 1'797'942'896'000;
 };
 
 // Draws the numbers a test lines up, then falls back on the suite's own sequence.

@@ -307,3 +307,61 @@ TEST_F(BeaterDrillTest, ClosingThePracticeWindowClosesTheScriptRomAndEndsTheProg
 
 } // namespace
 } // namespace beaterdrill
+
+namespace beaterdrill {
+namespace {
+
+using shell::AttemptKind;
+using shell::Outcome;
+
+class BeaterRecordTest : public BeaterDrillTest {
+protected:
+    void SetUp() override
+    {
+        session.app.setRecorder(&recorder);
+        BeaterDrillTest::SetUp();
+    }
+    shell::MemoryRecorder recorder;
+};
+
+TEST_F(BeaterRecordTest, EachJudgedOpeningHitIsAHitWithItsConfirmationAndMargin)
+{
+    // The first throw waits two delays of "3.5 sec": the dodge comes 8000 ms on.
+    type("hits crassle at Bob arm");
+    session.clock.advance(1250);
+    type("hits Bob arm");
+    session.clock.advance(8000);
+    // A throw never confirmed misses, and has no times.
+    type("hits crassle at Ann leg");
+    session.clock.advance(4000);
+    // The companion window's lines count alike.
+    drill.Command1.click();
+    enter(drill.Form2.Text3, "hits crassle at Ann leg");
+    session.clock.advance(300);
+    enter(drill.Form2.Text3, "hits Ann leg");
+    session.clock.advance(4000);
+    ASSERT_EQ(recorder.attempts.size(), 3u);
+    EXPECT_EQ(recorder.attempts[0].kind, AttemptKind::Hit);
+    EXPECT_EQ(recorder.attempts[0].outcome, Outcome::Hits);
+    EXPECT_EQ(recorder.attempts[0].reactionMs, 1250);
+    EXPECT_EQ(recorder.attempts[0].secondMs, 8000 - 1250);
+    EXPECT_EQ(recorder.attempts[0].periodMs, 4000);
+    EXPECT_EQ(recorder.attempts[1].outcome, Outcome::Misses);
+    EXPECT_EQ(recorder.attempts[1].reactionMs, std::nullopt);
+    EXPECT_EQ(recorder.attempts[1].secondMs, std::nullopt);
+    EXPECT_EQ(recorder.attempts[2].outcome, Outcome::Hits);
+    EXPECT_EQ(recorder.attempts[2].reactionMs, 300);
+    EXPECT_EQ(recorder.attempts[2].secondMs, 3700);
+}
+
+TEST_F(BeaterRecordTest, LinesThatAreNoHitAndFollowUpsWithoutAThrowRecordNothing)
+{
+    type("hits Bob arm");
+    type("hits crassle at Bob elbow");
+    type("");
+    session.clock.advance(20'000);
+    EXPECT_TRUE(recorder.attempts.empty());
+}
+
+} // namespace
+} // namespace beaterdrill

@@ -248,3 +248,84 @@ TEST(CatchDrillRunTest, EachMoveComesAboutEquallyOften)
 
 } // namespace
 } // namespace catchdrill
+
+namespace catchdrill {
+namespace {
+
+// The practice record of a session: what each answer and each catch hands over.
+class CatchRecordTest : public CatchDrillTest {
+protected:
+    void SetUp() override
+    {
+        session.app.setRecorder(&recorder);
+        CatchDrillTest::SetUp();
+        drill.Command1.click();
+    }
+    shell::MemoryRecorder recorder;
+};
+
+TEST_F(CatchRecordTest, EveryAnswerToAWisketLineIsAFollowTimedFromTheLine)
+{
+    using shell::Attempt;
+    using shell::AttemptKind;
+    using shell::Outcome;
+    wisketMoves(Up);
+    session.clock.advance(730);
+    type("::up::");
+    wisketMoves(Left);
+    session.clock.advance(95);
+    type("::up::");
+    // A line that answers no wisket line is no attempt.
+    type("::left::");
+    drill.Text2.setText("Zoë");
+    drill.Option1.click();
+    session.clock.advance(*session.clock.nextDueDelay());
+    wisketMoves(Loop);
+    type("::loop the loop::");
+    ASSERT_EQ(recorder.attempts.size(), 3u);
+    Attempt const& first = recorder.attempts[0];
+    EXPECT_EQ(first.kind, AttemptKind::Follow);
+    EXPECT_EQ(first.outcome, Outcome::Followed);
+    EXPECT_EQ(first.reactionMs, 730);
+    EXPECT_EQ(first.move, "::up::");
+    EXPECT_EQ(first.periodMs, 2000);
+    EXPECT_EQ(first.nickname, "NickName");
+    EXPECT_EQ(first.wallMs, session.timeOfDay.epochMs());
+    EXPECT_FALSE(first.timeOption);
+    EXPECT_EQ(recorder.attempts[1].outcome, Outcome::Missed);
+    EXPECT_EQ(recorder.attempts[1].reactionMs, 95);
+    EXPECT_EQ(recorder.attempts[1].move, "::left::");
+    EXPECT_EQ(recorder.attempts[2].reactionMs, 0);
+    EXPECT_EQ(recorder.attempts[2].periodMs, 500);
+    EXPECT_EQ(recorder.attempts[2].nickname, "Zoë");
+}
+
+TEST_F(CatchRecordTest, EveryCatchIsRecordedWithTheStreakItWasJudgedOn)
+{
+    using shell::Outcome;
+    type("::catches::");
+    for (Move move : {Up, Down, Right}) {
+        wisketMoves(move);
+        type(std::vector<char const*>{"::up::", "::down::", "::left::", "::right::"}[static_cast<std::size_t>(move)]);
+    }
+    type("::catches::");
+    std::vector<std::pair<Outcome, std::optional<int>>> catches;
+    for (auto const& attempt : recorder.attempts)
+        if (attempt.kind == shell::AttemptKind::Catch)
+            catches.emplace_back(attempt.outcome, attempt.streak);
+    EXPECT_THAT(catches,
+        ElementsAre(
+            std::pair{Outcome::NoCatch, std::optional<int>(0)}, std::pair{Outcome::Caught, std::optional<int>(3)}));
+}
+
+TEST_F(CatchRecordTest, TimeStampedLinesAreNoMovesAndRecordNothing)
+{
+    drill.Check1.click();
+    wisketMoves(Up);
+    type("::up::");
+    type("::catches::");
+    EXPECT_TRUE(recorder.attempts.empty());
+}
+
+} // namespace
+} // namespace catchdrill

@@ -526,3 +526,72 @@ TEST_F(ChaserDrillTest, ClosingTheCompanionWindowFirstLetsThePracticeWindowEndTh
 
 } // namespace
 } // namespace chaserdrill
+
+namespace chaserdrill {
+namespace {
+
+using shell::AttemptKind;
+using shell::Outcome;
+
+class ChaserRecordTest : public ChaserDrillTest {
+protected:
+    void SetUp() override
+    {
+        session.app.setRecorder(&recorder);
+        ChaserDrillTest::SetUp();
+    }
+    std::vector<std::pair<Outcome, std::optional<int>>> attacks() const
+    {
+        std::vector<std::pair<Outcome, std::optional<int>>> seen;
+        for (auto const& attempt : recorder.attempts) {
+            EXPECT_EQ(attempt.kind, AttemptKind::Attack);
+            seen.emplace_back(attempt.outcome, attempt.reactionMs);
+        }
+        return seen;
+    }
+    shell::MemoryRecorder recorder;
+};
+
+TEST_F(ChaserRecordTest, EveryVerdictIsAnAttackTimedFromItsFirstMove)
+{
+    type("approaches left goal");
+    wait(1000);
+    type("shoots left goal");
+    wait(500);
+    send("scores left");
+    wait(400);
+    type("shoots center goal");
+    wait(250);
+    type("scores center");
+    type("approaches right goal");
+    wait(600);
+    type("scores right");
+    // The keeper, woken by the first key 2750 ms ago, answers the shot two delays of
+    // "3.5 sec" after that key.
+    type("shoots left goal");
+    wait(7000);
+    using P = std::pair<Outcome, std::optional<int>>;
+    EXPECT_THAT(attacks(),
+        ElementsAre(P{Outcome::Scores, 1500}, P{Outcome::NoApproach, 250}, P{Outcome::NoShotTaken, 600},
+            P{Outcome::Blocked, 7000 - 2750}));
+    EXPECT_EQ(recorder.attempts[0].periodMs, 3500);
+}
+
+TEST_F(ChaserRecordTest, ALoneScoreAndAResetAttackAreForgotten)
+{
+    type("scores left");
+    wait(1000);
+    type("approaches left goal");
+    type("hello");
+    drill.Command1.click();
+    wait(2000);
+    type("approaches left goal");
+    wait(300);
+    type("shoots left goal");
+    type("scores left");
+    using P = std::pair<Outcome, std::optional<int>>;
+    EXPECT_THAT(attacks(), ElementsAre(P{Outcome::Scores, 300}));
+}
+
+} // namespace
+} // namespace chaserdrill

@@ -383,3 +383,79 @@ TEST_F(KeeperDrillTest, TheJudgeComparesTextOnly)
 
 } // namespace
 } // namespace keeperdrill
+
+namespace keeperdrill {
+namespace {
+
+using shell::AttemptKind;
+using shell::Outcome;
+
+class KeeperRecordTest : public KeeperSession, public ::testing::Test {
+protected:
+    KeeperRecordTest() { session.app.setRecorder(&recorder); }
+
+    // Plays `play` at the medium speed: `ready` ms after the approach the trainee gets
+    // ready, `block` ms after the shot types `blockLine`, where these are given.
+    void playThrough(PlayIndex play, std::optional<int> ready, std::optional<int> block, char const* blockLine)
+    {
+        start(play);
+        chaserLines(3);
+        int spent = 0;
+        if (ready) {
+            session.clock.advance(*ready);
+            type("gets ready");
+            spent = *ready;
+        }
+        session.clock.advance(3000 - spent);
+        spent = 0;
+        if (block) {
+            session.clock.advance(*block);
+            type(blockLine);
+            spent = *block;
+        }
+        session.clock.advance(3000 - spent);
+    }
+    shell::MemoryRecorder recorder;
+};
+
+TEST_F(KeeperRecordTest, EveryPlayThatEndsIsASaveWithItsReactions)
+{
+    playThrough(Left, 400, 350, "blocks left");
+    playThrough(Right, std::nullopt, 900, "blocks right");
+    playThrough(Center, 1200, 500, "blocks left");
+    playThrough(Left, std::nullopt, std::nullopt, nullptr);
+    playThrough(Pass, 700, 300, "blocks left");
+    struct Seen {
+        Outcome outcome;
+        std::optional<int> ready;
+        std::optional<int> block;
+        std::optional<bool> namedGoal;
+        bool operator==(Seen const&) const = default;
+    };
+    std::vector<Seen> saves;
+    for (auto const& attempt : recorder.attempts) {
+        EXPECT_EQ(attempt.kind, AttemptKind::Save);
+        EXPECT_EQ(attempt.periodMs, 3000);
+        saves.push_back({attempt.outcome, attempt.reactionMs, attempt.secondMs, attempt.namedGoal});
+    }
+    EXPECT_THAT(saves,
+        ElementsAre(Seen{Outcome::Blocked, 400, 350, true}, Seen{Outcome::NotReady, std::nullopt, 900, true},
+            // A block of the wrong goal keeps nothing, and the record says so.
+            Seen{Outcome::ChaserScored, 1200, 500, false},
+            Seen{Outcome::ChaserScored, std::nullopt, std::nullopt, std::nullopt},
+            // A block below the fake shot is no block at all.
+            Seen{Outcome::Pass, 700, std::nullopt, std::nullopt}));
+}
+
+TEST_F(KeeperRecordTest, AStoppedPlayIsNoSave)
+{
+    start(Left);
+    chaserLines(3);
+    type("gets ready");
+    drill.Command1.click();
+    session.clock.advance(20'000);
+    EXPECT_TRUE(recorder.attempts.empty());
+}
+
+} // namespace
+} // namespace keeperdrill
