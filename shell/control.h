@@ -48,6 +48,9 @@ struct Look {
     bool enabled = true;
     // Empty: the caption, where the control has one, is its accessible name.
     std::string accessibleName;
+    // What a caption that is a bare number counts, such as "streak": a screen reader
+    // then reads the caption 3 as "streak 3".
+    std::string counts;
 };
 
 // What a control tells its peer. A control without a caption never calls setCaption.

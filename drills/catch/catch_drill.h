@@ -32,7 +32,7 @@ public:
     Frame Frame1{*this, "Frame1", {1800, 360, 4815, 4335}, "Wisket Window"};
     ListBox List1{*this, "List1", {1920, 600, 4575, 3375}};
     TextBox Text1{Frame1, "Text1", {120, 3840, 4575, 285}};
-    Label gotf{*this, "gotf", {6960, 4080, 1095, 255}, "0"};
+    Label gotf{*this, "gotf", {6960, 4080, 1095, 255}, "0", {.counts = "streak"}};
 
     ListBox List2{*this, "List2", {},
         {"::up::", "::down::", "::left::", "::right::", "::backwards::", "::through the goal posts::",

@@ -58,7 +58,7 @@ public:
         if constexpr (std::is_base_of_v<Control, ControlT>)
             applyLook(*this, control);
         if constexpr (hasCaption)
-            showCaption(*this, toQt(control.caption()));
+            setCaption(control.caption());
     }
     ~Peer() override { letGo(); }
     Peer(Peer const&) = delete;
@@ -73,8 +73,12 @@ public:
 
     void setCaption(std::string const& caption) final
     {
-        if constexpr (hasCaption)
+        if constexpr (hasCaption) {
             showCaption(*this, toQt(caption));
+            if constexpr (std::is_base_of_v<Control, ControlT>)
+                if (std::string const& counts = control_->look().counts; !counts.empty())
+                    this->setAccessibleName(toQt(counts + " " + caption));
+        }
     }
 
 protected:

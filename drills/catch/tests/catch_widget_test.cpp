@@ -75,6 +75,8 @@ TEST_F(CatchWidgetTest, TheWindowFollowsItsDesign)
     EXPECT_EQ(find<QPushButton>("Command1")->parentWidget()->objectName(), "Frame2");
     EXPECT_EQ(find<QLineEdit>("Text1")->parentWidget()->objectName(), "Frame1");
     EXPECT_EQ(find<QLabel>("gotf")->text(), "0");
+    // A screen reader reads what the number counts.
+    EXPECT_EQ(find<QLabel>("gotf")->accessibleName(), "streak 0");
     EXPECT_FALSE(find<QListWidget>("List2")->isVisibleTo(window));
     EXPECT_FALSE(find<QCheckBox>("Check2")->isVisibleTo(window));
     EXPECT_EQ(find<QListWidget>("List1")->accessibleName(), "Transcript");
@@ -170,6 +172,7 @@ TEST_F(CatchWidgetTest, AccessibleActionsAndTextEditsPlayTheDrill)
         accessibleEnter(input, QString::fromStdString(move));
         EXPECT_EQ(drill.streak, follow);
     }
+    EXPECT_EQ(find<QLabel>("gotf")->accessibleName(), "streak 3");
     accessibleEnter(input, "::catches::");
     EXPECT_EQ(transcript().last(), "------ !!! THE WISKET HAS BEEN CAUGHT !!! ------");
     EXPECT_EQ(find<QPushButton>("Command1")->text(), "Start Wisket");
