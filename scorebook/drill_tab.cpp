@@ -64,6 +64,7 @@ DrillTab::DrillTab(record::DrillInfo const& drill, QWidget* parent)
     QPen dashed = success_->pen();
     dashed.setStyle(Qt::DashLine);
     dashed.setWidth(2);
+    dashed.setColor(QColor(0xc9, 0xa2, 0x27));
     success_->setPen(dashed);
     chart_->addSeries(reaction_);
     chart_->addSeries(reactionPoints_);
@@ -117,7 +118,7 @@ DrillTab::DrillTab(record::DrillInfo const& drill, QWidget* parent)
     session_->setHorizontalHeaderLabels({"This session", "Usual"});
     session_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     session_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    session_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    session_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     session_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     auto* sessionLayout = new QVBoxLayout(sessionBox_);
     sessionLayout->addWidget(session_);
@@ -137,7 +138,8 @@ DrillTab::DrillTab(record::DrillInfo const& drill, QWidget* parent)
 
     auto* side = new QVBoxLayout;
     side->addWidget(bestsBox_);
-    side->addWidget(sessionBox_, 1);
+    side->addWidget(sessionBox_);
+    side->addStretch(1);
     auto* layout = new QGridLayout(this);
     layout->addWidget(chartView_, 0, 0);
     layout->addLayout(side, 0, 1);
@@ -180,9 +182,11 @@ void DrillTab::showChart(record::DrillReport const& report, record::ReportRange 
     record::Day const first = record::localDayOf(record::rangeStart(range.nowMs, range.weeks));
     days_->setRange(QDateTime::fromMSecsSinceEpoch(record::startOfLocalDay(first)),
         QDateTime::fromMSecsSinceEpoch(record::startOfLocalDay(std::chrono::sys_days(today) + std::chrono::days(1))));
-    // Round the scale up to a whole step so that its labels read easily.
-    double const step = highest > 2000 ? 1000 : highest > 500 ? 250 : 100;
-    milliseconds_->setRange(0, std::max(step, std::ceil(highest * 1.1 / step) * step));
+    // Round the scale up to whole steps so that its labels read easily.
+    double const step = highest > 4000 ? 1000 : highest > 2000 ? 500 : highest > 800 ? 250 : 100;
+    double const top = std::max(4 * step, std::ceil(highest * 1.1 / step) * step);
+    milliseconds_->setRange(0, top);
+    milliseconds_->setTickCount(static_cast<int>(top / step) + 1);
 
     QString description;
     if (report.days.empty()) {
@@ -239,11 +243,16 @@ void DrillTab::showSessions(record::DrillReport const& report)
         session_->setItem(row, 0, new QTableWidgetItem(latest));
         session_->setItem(row, 1, new QTableWidgetItem(usual));
     }
+    // As tall as its rows, so that no empty row shows below them.
+    session_->setFixedHeight(
+        session_->horizontalHeader()->height() + session_->verticalHeader()->length() + 2 * session_->frameWidth());
     QString caption = "This session beside the usual";
     if (report.latestSession)
-        caption = QString("Session of %1 beside the %2 before it")
-                      .arg(qText(localTimeText(report.latestSession->startedMs).substr(0, 16)))
-                      .arg(report.earlierSessions == 1 ? QString("one") : QString::number(report.earlierSessions));
+        caption = QString("Session of %1 beside the %2")
+                      .arg(qText(localTimeText(report.latestSession->startedMs).substr(0, 16)),
+                          report.earlierSessions == 1
+                              ? QString("one before it")
+                              : QString::fromStdString(countText(report.earlierSessions)) + " sessions before it");
     sessionBox_->setTitle(caption);
     session_->setAccessibleDescription(caption);
 }

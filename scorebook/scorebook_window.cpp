@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -76,6 +77,14 @@ ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
         tabs_->addTab(tab, QString::fromStdString(drillCaption(drill)));
     }
     layout->addWidget(tabs_, 1);
+    // Alt+1 to Alt+4 open a drill's page from anywhere in the window.
+    for (int i = 0; i < tabs_->count(); ++i) {
+        auto* open = new QAction(this);
+        open->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + i)));
+        connect(open, &QAction::triggered, this, [this, i] { tabs_->setCurrentIndex(i); });
+        addAction(open);
+        tabs_->setTabToolTip(i, QString("Alt+%1").arg(i + 1));
+    }
     setCentralWidget(central);
 
     status_ = new QLabel("Reading the record…", this);
@@ -134,6 +143,7 @@ ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
         settle_.start();
     });
     resize(1100, 760);
+    tabs_->tabBar()->setFocus();
 }
 
 ScorebookWindow::~ScorebookWindow()

@@ -8,6 +8,14 @@ namespace scorebook {
 
 using shell::AttemptKind;
 
+std::string countText(std::int64_t count)
+{
+    std::string digits = std::to_string(count < 0 ? -count : count);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return (count < 0 ? "-" : "") + digits;
+}
+
 std::string millisecondsText(std::optional<double> ms)
 {
     if (!ms)
@@ -147,7 +155,7 @@ std::string statusText(RecordState const& state, std::string (*localTime)(std::i
         text = "Recording is on.";
     if (!state.openError) {
         std::int64_t const n = state.attempts;
-        text += " " + std::to_string(n) + (n == 1 ? " attempt" : " attempts") + " in the record.";
+        text += " " + countText(n) + (n == 1 ? " attempt" : " attempts") + " in the record.";
     }
     if (!state.keptAside.empty()) {
         text +=

@@ -13,6 +13,8 @@
 
 namespace scorebook {
 
+// "100,000".
+std::string countText(std::int64_t count);
 // "730 ms", "612.5 ms"; "-" for none.
 std::string millisecondsText(std::optional<double> ms);
 // "88%" of successes in attempts; "-" for no attempts.
