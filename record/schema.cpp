@@ -32,15 +32,19 @@ CREATE TABLE attempts (
 )";
 
 // Version 2: what scorebook asks for. Whether an attempt succeeded is kept beside
-// its outcome, so that success rates add up in SQL, and the queries by kind, day
-// and session have their indexes.
+// its outcome, so that success rates add up in SQL, and the queries by kind, day,
+// session and best have indexes that hold what they read.
 constexpr char const* kVersion2 = R"(
 ALTER TABLE attempts ADD COLUMN success INTEGER NOT NULL DEFAULT 0;
 UPDATE attempts SET success = 1 WHERE (kind = 'follow' AND outcome = 'followed')
     OR (kind = 'catch' AND outcome = 'caught') OR (kind = 'hit' AND outcome = 'hits')
     OR (kind = 'attack' AND outcome = 'scores') OR (kind = 'save' AND outcome IN ('blocked', 'pass'));
-CREATE INDEX attempts_by_kind_and_time ON attempts (kind, wall_ms);
+CREATE INDEX attempts_by_kind_and_time ON attempts (kind, wall_ms, reaction_ms, success);
+CREATE INDEX attempts_by_kind_and_session ON attempts (kind, session_id, reaction_ms, success);
 CREATE INDEX attempts_by_session ON attempts (session_id, kind);
+CREATE INDEX attempts_by_reaction ON attempts (kind, success, reaction_ms);
+CREATE INDEX attempts_by_second ON attempts (kind, success, second_ms);
+CREATE INDEX attempts_by_streak ON attempts (kind, success, streak);
 CREATE INDEX sessions_by_program ON sessions (program, id);
 )";
 

@@ -420,9 +420,11 @@ std::optional<Store::Extreme> Store::extreme(AttemptKind kind, Column column, bo
     char const* const name = column == Column::Reaction ? "reaction_ms"
         : column == Column::Second                      ? "second_ms"
                                                         : "streak";
-    std::string const sql = std::string("SELECT ") + (highest ? "max(" : "min(") + name +
-        "), wall_ms FROM attempts WHERE kind = ?1 AND success = 1 AND " + name + " IS NOT NULL" +
-        (namedGoalOnly ? " AND named_goal = 1" : "");
+    // Ordered by the column, an index finds the best at once.
+    std::string const sql = std::string("SELECT ") + name +
+        ", wall_ms FROM attempts WHERE kind = ?1 AND success = 1 AND " + name + " IS NOT NULL" +
+        (namedGoalOnly ? " AND named_goal = 1" : "") + " ORDER BY " + name + (highest ? " DESC" : " ASC") +
+        ", id LIMIT 1";
     try {
         sqlite::Statement row = connection_.prepare(sql);
         row.bind(1, shell::kindName(kind));
@@ -505,8 +507,10 @@ std::vector<StoredAttempt> Store::latest(std::optional<std::string_view> program
 {
     std::vector<StoredAttempt> attempts;
     try {
+        // Attempts come first in the join, newest first from the table itself, so that
+        // the scan stops at the limit.
         std::string const sql = std::string("SELECT ") + kAttemptColumns +
-            " FROM attempts a JOIN sessions s ON s.id = a.session_id" + (program ? " WHERE s.program = ?3" : "") +
+            " FROM attempts a CROSS JOIN sessions s ON s.id = a.session_id" + (program ? " WHERE s.program = ?3" : "") +
             " ORDER BY a.id DESC LIMIT ?1 OFFSET ?2";
         sqlite::Statement rows = connection_.prepare(sql);
         rows.bind(1, limit).bind(2, offset);
@@ -526,7 +530,7 @@ void Store::forEach(
 {
     try {
         std::string const sql = std::string("SELECT ") + kAttemptColumns +
-            " FROM attempts a JOIN sessions s ON s.id = a.session_id" + (program ? " WHERE s.program = ?1" : "") +
+            " FROM attempts a CROSS JOIN sessions s ON s.id = a.session_id" + (program ? " WHERE s.program = ?1" : "") +
             " ORDER BY a.id";
         sqlite::Statement rows = connection_.prepare(sql);
         if (program)
