@@ -393,6 +393,35 @@ int main()
         }
     }
 
+    // Showing the record: scorebook opens a made-up record of 100,000 attempts, from
+    // process start until every page holds it and the window has been painted.
+    std::printf("practice bench: scorebook showing 100,000 attempts\n");
+    std::vector<double> scorebookMs;
+    {
+        std::string folder = (fs::temp_directory_path() / "practice-bench-record-XXXXXX").string();
+        if (!mkdtemp(folder.data()))
+            fail("no temporary folder for the record");
+        fs::path const home = folder;
+        run({path("record_sample"), (home / "data" / "practice-suite" / "record.sqlite3").string(), "100000"},
+            seconds(300));
+        std::vector<std::string> const env{"XDG_DATA_HOME=" + (home / "data").string(),
+            "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_STATE_HOME=" + (home / "state").string(),
+            "LD_PRELOAD=" PRACTICE_SCOREBOOK_HOOK};
+        // The first round warms the caches and is left out.
+        for (int round = 0; round < 9; ++round) {
+            Child child = spawn({path("scorebook")}, env);
+            readAll({&child}, Clock::now() + seconds(30));
+            finish(child, milliseconds(2000));
+            long long const shownNs = std::atoll(child.output.c_str());
+            if (shownNs <= 0)
+                fail("scorebook did not show the record");
+            if (round > 0)
+                scorebookMs.push_back(static_cast<double>(shownNs - child.started.time_since_epoch().count()) / 1e6);
+        }
+        std::error_code error;
+        fs::remove_all(home, error);
+    }
+
     // Idle cost and delay accuracy run side by side: the idle programs only sleep, and
     // the delay probes start once the idle programs have loaded.
     std::printf("practice bench: idle cost and delay accuracy\n");
@@ -513,6 +542,10 @@ int main()
                 format("%.2f us", found->second / 1000), "", "", "< 5 us", judge(found->second < 5000)});
         }
     }
+
+    add({"scorebook", "show 100,000 attempts, median", format("%.1f ms", bench::median(scorebookMs)), "", "",
+        "< 500 ms", judge(bench::median(scorebookMs) < 500)});
+    add({"scorebook", "show 100,000 attempts, largest", format("%.1f ms", bench::largest(scorebookMs))});
 
     std::printf("\n");
     printTable(rows);

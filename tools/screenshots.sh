@@ -6,14 +6,19 @@ set -euo pipefail
 bin=${1:?usage: screenshots.sh <folder of the built programs> [program...]}
 shift
 programs=("$@")
-((${#programs[@]})) || programs=(vorlash pellmark wardhold orbhunt)
+((${#programs[@]})) || programs=(vorlash pellmark wardhold orbhunt scorebook)
 out=docs
 mkdir -p "$out"
+
+# The programs record into a made-up record of their own, never the player's.
+record_home=$(mktemp -d)
+export XDG_DATA_HOME=$record_home/data XDG_CONFIG_HOME=$record_home/config XDG_STATE_HOME=$record_home/state
+"$bin/record_sample" "$XDG_DATA_HOME/practice-suite/record.sqlite3" 20000 120
 
 display=:47
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$record_home"' EXIT
 for _ in $(seq 50); do
     [[ -e /tmp/.X11-unix/X${display#:} ]] && break
     sleep 0.1
@@ -131,6 +136,14 @@ play_wardhold() {
     type_line "blocks left"
     at 8
     shoot "$w" wardhold
+}
+
+play_scorebook() {
+    local w
+    w=$(window_of '^Scorebook$')
+    sleep 1.5
+    xdotool key --window "$w" alt+4 # orbhunt's page
+    shoot "$w" scorebook
 }
 
 for program in "${programs[@]}"; do

@@ -1,0 +1,243 @@
+#include "csv.h"
+
+#include <array>
+#include <charconv>
+#include <ctime>
+#include <istream>
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace record {
+
+namespace {
+
+constexpr std::array<std::string_view, 16> kColumns{"session", "session_started_ms", "program", "kind", "outcome",
+    "success", "reaction_ms", "second_ms", "move", "streak", "named_goal", "wall_ms", "time", "period_ms",
+    "time_option", "nickname"};
+
+void field(std::ostream& out, std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out << text;
+        return;
+    }
+    out << '"';
+    for (char c : text) {
+        if (c == '"')
+            out << '"';
+        out << c;
+    }
+    out << '"';
+}
+
+std::string number(std::optional<std::int64_t> value)
+{
+    return value ? std::to_string(*value) : std::string();
+}
+
+std::string flag(std::optional<bool> value)
+{
+    return value ? (*value ? "1" : "0") : "";
+}
+
+std::string isoTime(std::int64_t wallMs)
+{
+    std::int64_t const seconds = wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000;
+    auto const millis = static_cast<int>(wallMs - seconds * 1000);
+    auto const time = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    char text[40];
+    std::size_t const length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + length, sizeof text - length, ".%03dZ", millis);
+    return text;
+}
+
+// Reads one record of fields; false at the end of the input. A quoted field may hold
+// line breaks.
+bool readRecord(std::istream& in, std::vector<std::string>& fields, int& line)
+{
+    fields.clear();
+    int c = in.get();
+    if (c == std::char_traits<char>::eof())
+        return false;
+    ++line;
+    std::string current;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (;; c = in.get()) {
+        if (c == std::char_traits<char>::eof()) {
+            if (quoted)
+                throw CsvError("line " + std::to_string(line) + ": a quoted field does not end");
+            fields.push_back(std::move(current));
+            return true;
+        }
+        auto const ch = static_cast<char>(c);
+        if (quoted) {
+            if (ch == '"') {
+                if (in.peek() == '"') {
+                    in.get();
+                    current += '"';
+                } else {
+                    quoted = false;
+                }
+            } else {
+                if (ch == '\n')
+                    ++line;
+                current += ch;
+            }
+            continue;
+        }
+        if (ch == '"' && current.empty() && !wasQuoted) {
+            quoted = true;
+            wasQuoted = true;
+        } else if (ch == ',') {
+            fields.push_back(std::move(current));
+            current.clear();
+            wasQuoted = false;
+        } else if (ch == '\n' || ch == '\r') {
+            if (ch == '\r' && in.peek() == '\n')
+                in.get();
+            fields.push_back(std::move(current));
+            return true;
+        } else {
+            current += ch;
+        }
+    }
+}
+
+class Row {
+public:
+    Row(std::map<std::string, std::size_t> const& columns, std::vector<std::string> const& fields, int line)
+        : columns_(columns), fields_(fields), line_(line)
+    {
+    }
+
+    std::string const& text(std::string const& name) const
+    {
+        static std::string const empty;
+        auto const found = columns_.find(name);
+        return found == columns_.end() || found->second >= fields_.size() ? empty : fields_[found->second];
+    }
+
+    std::optional<std::int64_t> number(std::string const& name) const
+    {
+        std::string const& value = text(name);
+        if (value.empty())
+            return std::nullopt;
+        std::int64_t result = 0;
+        auto const [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
+        if (error != std::errc() || end != value.data() + value.size())
+            fail(name + " is not a number: " + value);
+        return result;
+    }
+
+    std::int64_t required(std::string const& name) const
+    {
+        std::optional<std::int64_t> const value = number(name);
+        if (!value)
+            fail(name + " is empty");
+        return *value;
+    }
+
+    std::optional<int> smallNumber(std::string const& name) const
+    {
+        std::optional<std::int64_t> const value = number(name);
+        if (!value)
+            return std::nullopt;
+        if (*value < INT32_MIN || *value > INT32_MAX)
+            fail(name + " is out of range: " + text(name));
+        return static_cast<int>(*value);
+    }
+
+    [[noreturn]] void fail(std::string const& why) const
+    {
+        throw CsvError("line " + std::to_string(line_) + ": " + why);
+    }
+
+private:
+    std::map<std::string, std::size_t> const& columns_;
+    std::vector<std::string> const& fields_;
+    int line_;
+};
+
+} // namespace
+
+void writeCsvHeader(std::ostream& out)
+{
+    for (std::size_t i = 0; i < kColumns.size(); ++i)
+        out << (i ? "," : "") << kColumns[i];
+    out << '\n';
+}
+
+void writeCsvRow(std::ostream& out, StoredAttempt const& stored)
+{
+    shell::Attempt const& attempt = stored.attempt;
+    std::array<std::string, 16> const fields{std::to_string(stored.session.id),
+        std::to_string(stored.session.startedMs), stored.session.program, std::string(shell::kindName(attempt.kind)),
+        std::string(shell::outcomeName(attempt.outcome)), shell::isSuccess(attempt.kind, attempt.outcome) ? "1" : "0",
+        number(attempt.reactionMs), number(attempt.secondMs), attempt.move, number(attempt.streak),
+        flag(attempt.namedGoal), std::to_string(attempt.wallMs), isoTime(attempt.wallMs),
+        std::to_string(attempt.periodMs), attempt.timeOption ? "1" : "0", attempt.nickname};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i)
+            out << ',';
+        field(out, fields[i]);
+    }
+    out << '\n';
+}
+
+void exportCsv(Store const& store, std::optional<std::string_view> program, std::ostream& out)
+{
+    writeCsvHeader(out);
+    store.forEach(program, [&](StoredAttempt const& stored) { writeCsvRow(out, stored); });
+}
+
+std::vector<StoredAttempt> readCsv(std::istream& in)
+{
+    std::vector<StoredAttempt> attempts;
+    std::vector<std::string> fields;
+    int line = 0;
+    if (!readRecord(in, fields, line))
+        throw CsvError("the file is empty: it has no header row");
+    std::map<std::string, std::size_t> columns;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        columns[fields[i]] = i;
+    for (char const* needed : {"kind", "outcome", "wall_ms", "period_ms", "time_option", "nickname"})
+        if (!columns.contains(needed))
+            throw CsvError(std::string("the header row has no column ") + needed);
+
+    while (readRecord(in, fields, line)) {
+        if (fields.size() == 1 && fields[0].empty())
+            continue;
+        Row const row(columns, fields, line);
+        StoredAttempt stored;
+        stored.session.id = row.number("session").value_or(0);
+        stored.session.startedMs = row.number("session_started_ms").value_or(0);
+        stored.session.program = row.text("program");
+        shell::Attempt& attempt = stored.attempt;
+        std::optional<shell::AttemptKind> const kind = shell::kindFromName(row.text("kind"));
+        if (!kind)
+            row.fail("unknown kind: " + row.text("kind"));
+        std::optional<shell::Outcome> const outcome = shell::outcomeFromName(row.text("outcome"));
+        if (!outcome)
+            row.fail("unknown outcome: " + row.text("outcome"));
+        attempt.kind = *kind;
+        attempt.outcome = *outcome;
+        attempt.reactionMs = row.smallNumber("reaction_ms");
+        attempt.secondMs = row.smallNumber("second_ms");
+        attempt.move = row.text("move");
+        attempt.streak = row.smallNumber("streak");
+        if (std::optional<int> const named = row.smallNumber("named_goal"))
+            attempt.namedGoal = *named != 0;
+        attempt.wallMs = row.required("wall_ms");
+        attempt.periodMs = row.smallNumber("period_ms").value_or(0);
+        attempt.timeOption = row.required("time_option") != 0;
+        attempt.nickname = row.text("nickname");
+        attempts.push_back(std::move(stored));
+    }
+    return attempts;
+}
+
+} // namespace record

@@ -1,0 +1,35 @@
+#pragma once
+
+// The record as CSV: a header row, then one row per attempt in the order they were
+// stored. Fields that hold a comma, a quote or a line break are quoted, with quotes
+// doubled. An empty field is a value the attempt does not have. readCsv() reads
+// such a file back into the same attempts.
+//
+// Columns: session, session_started_ms, program, kind, outcome, success,
+// reaction_ms, second_ms, move, streak, named_goal, wall_ms, time (UTC, ISO 8601,
+// for people; the reader takes wall_ms), period_ms, time_option, nickname.
+
+#include "store.h"
+
+#include <iosfwd>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace record {
+
+void writeCsvHeader(std::ostream& out);
+void writeCsvRow(std::ostream& out, StoredAttempt const& stored);
+// Writes the header and every attempt of `program`, or of every program.
+void exportCsv(Store const& store, std::optional<std::string_view> program, std::ostream& out);
+
+class CsvError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads rows as exportCsv() writes them (ids are left at 0). Throws CsvError.
+std::vector<StoredAttempt> readCsv(std::istream& in);
+
+} // namespace record

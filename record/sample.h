@@ -1,0 +1,15 @@
+#pragma once
+
+// A made-up record that looks like months of daily practice, the same in every
+// run: for the benchmark, for pictures of scorebook, and for trying scorebook out.
+
+#include "store.h"
+
+namespace record {
+
+// Fills `store` with `count` attempts in sessions of every drill, spread over the
+// `days` local days that end with the one of `endMs`, in one transaction per
+// session.
+void fillSample(Store& store, int count, std::int64_t endMs, int days);
+
+} // namespace record

@@ -1,0 +1,30 @@
+#pragma once
+
+// The player's choice to record or not, kept in a small file of its own so that it
+// holds even when the record itself cannot be opened. Every program reads it at
+// start; scorebook changes it.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace record {
+
+// Whether recording is on; it is unless the file says "recording=off".
+bool recordingEnabled(std::filesystem::path const& settings);
+// Writes the choice, creating the folder as needed; returns why it failed, if it did.
+std::optional<std::string> setRecordingEnabled(std::filesystem::path const& settings, bool enabled);
+
+// The note a recorder leaves when it has turned off, so that scorebook can say why.
+struct OffNote {
+    std::string program;
+    std::int64_t wallMs = 0;
+    std::string why;
+};
+std::optional<OffNote> readOffNote(std::filesystem::path const& path);
+// Best effort: a note that cannot be written is only a note lost.
+void writeOffNote(std::filesystem::path const& path, OffNote const& note);
+void removeOffNote(std::filesystem::path const& path);
+
+} // namespace record

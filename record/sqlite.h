@@ -1,0 +1,120 @@
+#pragma once
+
+// A thin owner of SQLite's C handles: a connection, its prepared statements, and
+// errors that keep SQLite's result code so that a caller can tell a full disk
+// from a damaged file.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace record::sqlite {
+
+class Error : public std::runtime_error {
+public:
+    Error(int code, std::string const& message, int systemErrno = 0)
+        : std::runtime_error(message), code_(code), systemErrno_(systemErrno)
+    {
+    }
+    // SQLite's extended result code.
+    int code() const { return code_; }
+    // The primary result code (SQLITE_BUSY, SQLITE_FULL, ...).
+    int primary() const { return code_ & 0xff; }
+    // The errno of the system call that failed, when one did.
+    int systemErrno() const { return systemErrno_; }
+
+private:
+    int code_;
+    int systemErrno_;
+};
+
+class Statement;
+
+class Connection {
+public:
+    // Opens (and creates, unless readOnly) the database file at `path`.
+    explicit Connection(std::filesystem::path const& path, bool readOnly = false);
+    ~Connection();
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(Connection const&) = delete;
+    Connection& operator=(Connection const&) = delete;
+
+    // Runs one or more statements that take no parameters and return no rows.
+    void exec(std::string const& sql);
+    Statement prepare(std::string_view sql) const;
+    // The first column of the first row of `sql`, or nothing when it has no row.
+    std::optional<std::int64_t> integer(std::string_view sql) const;
+    std::int64_t lastInsertId() const;
+    void setBusyTimeout(int ms);
+    // Leaves the WAL as it is when the connection closes, rather than copying it into
+    // the database file and removing it.
+    void keepWalOnClose();
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class Statement {
+public:
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(Statement const&) = delete;
+    Statement& operator=(Statement const&) = delete;
+    ~Statement();
+
+    // Parameters count from 1, as in SQLite.
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+    Statement& bind(int index, std::string_view value);
+    Statement& bind(int index, std::optional<int> value);
+    Statement& bind(int index, std::optional<bool> value);
+    Statement& bindNull(int index);
+
+    // Steps to the next row; false when there is none left.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run();
+    void reset();
+
+    bool isNull(int column) const;
+    std::int64_t integer(int column) const;
+    int int32(int column) const { return static_cast<int>(integer(column)); }
+    std::optional<int> optionalInt(int column) const;
+    std::optional<bool> optionalBool(int column) const;
+    double real(int column) const;
+    std::string text(int column) const;
+
+private:
+    friend class Connection;
+    Statement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// Runs a transaction: commits when commit() is called, rolls back when it goes out
+// of scope before. IMMEDIATE takes the write lock at once, so that a busy wait
+// happens at the start and never halfway.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(Transaction const&) = delete;
+    Transaction& operator=(Transaction const&) = delete;
+    void commit();
+
+private:
+    Connection& connection_;
+    bool open_ = true;
+};
+
+} // namespace record::sqlite

@@ -1,0 +1,555 @@
+#include "store.h"
+
+#include "schema.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace record {
+
+namespace fs = std::filesystem;
+using shell::Attempt;
+using shell::AttemptKind;
+
+namespace {
+
+std::optional<Store::Identity> identityOf(fs::path const& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return Store::Identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+std::string quoted(fs::path const& path)
+{
+    return "\"" + path.string() + "\"";
+}
+
+// Moves `from` to `to` unless `to` exists; false when it does.
+bool moveWithoutReplacing(fs::path const& from, fs::path const& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        throw std::system_error(errno, std::generic_category());
+    // A file system that cannot rename without replacing can still link.
+    if (link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST)
+            return false;
+        throw std::system_error(errno, std::generic_category());
+    }
+    if (unlink(from.c_str()) != 0)
+        throw std::system_error(errno, std::generic_category());
+    return true;
+}
+
+std::string dateForName(std::chrono::system_clock::time_point now)
+{
+    std::time_t const seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%S", &local);
+    return text;
+}
+
+constexpr char const* kAttemptColumns = "a.id, a.session_id, s.program, s.started_ms, a.kind, a.outcome, "
+                                        "a.reaction_ms, a.second_ms, a.move, a.streak, a.named_goal, a.wall_ms, "
+                                        "a.period_ms, a.time_option, a.nickname";
+
+// Reads a row of kAttemptColumns; nothing when its names are not this build's.
+std::optional<StoredAttempt> attemptAt(sqlite::Statement const& row)
+{
+    std::optional<AttemptKind> const kind = shell::kindFromName(row.text(4));
+    std::optional<shell::Outcome> const outcome = shell::outcomeFromName(row.text(5));
+    if (!kind || !outcome)
+        return std::nullopt;
+    StoredAttempt stored;
+    stored.id = row.integer(0);
+    stored.session = {row.integer(1), row.text(2), row.integer(3)};
+    Attempt& attempt = stored.attempt;
+    attempt.kind = *kind;
+    attempt.outcome = *outcome;
+    attempt.reactionMs = row.optionalInt(6);
+    attempt.secondMs = row.optionalInt(7);
+    attempt.move = row.text(8);
+    attempt.streak = row.optionalInt(9);
+    attempt.namedGoal = row.optionalBool(10);
+    attempt.wallMs = row.integer(11);
+    attempt.periodMs = row.int32(12);
+    attempt.timeOption = row.integer(13) != 0;
+    attempt.nickname = row.text(14);
+    return stored;
+}
+
+constexpr char const* kInsertSession = "INSERT OR IGNORE INTO sessions (id, program, started_ms) VALUES (?1, ?2, ?3)";
+constexpr char const* kInsertAttempt =
+    "INSERT INTO attempts (session_id, kind, outcome, reaction_ms, second_ms, move, streak, named_goal, wall_ms, "
+    "period_ms, time_option, nickname, success) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
+
+void insert(sqlite::Statement& statement, Session const& session, Attempt const& attempt)
+{
+    statement.bind(1, session.id)
+        .bind(2, shell::kindName(attempt.kind))
+        .bind(3, shell::outcomeName(attempt.outcome))
+        .bind(4, attempt.reactionMs)
+        .bind(5, attempt.secondMs)
+        .bind(6, std::string_view(attempt.move))
+        .bind(7, attempt.streak)
+        .bind(8, attempt.namedGoal)
+        .bind(9, attempt.wallMs)
+        .bind(10, attempt.periodMs)
+        .bind(11, attempt.timeOption ? 1 : 0)
+        .bind(12, std::string_view(attempt.nickname))
+        .bind(13, shell::isSuccess(attempt.kind, attempt.outcome) ? 1 : 0);
+    statement.run();
+}
+
+void insertSession(sqlite::Connection& connection, Session const& session)
+{
+    connection.prepare(kInsertSession)
+        .bind(1, session.id)
+        .bind(2, std::string_view(session.program))
+        .bind(3, session.startedMs)
+        .run();
+}
+
+KindFigures figuresOf(sqlite::Statement& rows, AttemptKind kind)
+{
+    KindFigures figures{.kind = kind};
+    std::vector<int> reactions;
+    while (rows.step()) {
+        ++figures.attempts;
+        figures.successes += rows.integer(1) != 0 ? 1 : 0;
+        if (!rows.isNull(0))
+            reactions.push_back(rows.int32(0));
+    }
+    figures.medianReactionMs = medianOf(reactions);
+    return figures;
+}
+
+} // namespace
+
+Day localDayOf(std::int64_t wallMs)
+{
+    auto const seconds = static_cast<std::time_t>(wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return Day{std::chrono::year(local.tm_year + 1900), std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
+        std::chrono::day(static_cast<unsigned>(local.tm_mday))};
+}
+
+std::int64_t startOfLocalDay(Day day)
+{
+    std::tm local{};
+    local.tm_year = static_cast<int>(day.year()) - 1900;
+    local.tm_mon = static_cast<int>(static_cast<unsigned>(day.month())) - 1;
+    local.tm_mday = static_cast<int>(static_cast<unsigned>(day.day()));
+    local.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&local)) * 1000;
+}
+
+std::optional<double> medianOf(std::vector<int>& values)
+{
+    if (values.empty())
+        return std::nullopt;
+    std::size_t const middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+    double const upper = values[middle];
+    if (values.size() % 2 == 1)
+        return upper;
+    double const lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+    return (lower + upper) / 2;
+}
+
+StoreError faultOf(sqlite::Error const& error, fs::path const& path)
+{
+    std::string const detail = " (" + std::string(error.what()) + ")";
+    switch (error.primary()) {
+    case SQLITE_FULL:
+        return {Fault::Full, "the disk that holds " + quoted(path) + " is full"};
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return {Fault::Locked, "another program holds " + quoted(path) + " locked"};
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return {Fault::Damaged, quoted(path) + " is damaged" + detail};
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return {Fault::ReadOnly, quoted(path) + " cannot be written" + detail};
+    case SQLITE_IOERR:
+        switch (error.systemErrno()) {
+        case ENOSPC:
+        case EDQUOT:
+            return {Fault::Full, "the disk that holds " + quoted(path) + " is full"};
+        case EFBIG:
+            return {Fault::Full, quoted(path) + " has grown as large as this system allows"};
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return {Fault::ReadOnly, quoted(path) + " cannot be written (" + std::strerror(error.systemErrno()) + ")"};
+        default:
+            break;
+        }
+        // SQLite does not always keep the errno of a failed write; a disk with next
+        // to no room left tells what it was.
+        if (struct statvfs disk{}; statvfs(path.parent_path().c_str(), &disk) == 0 &&
+            static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < 1024 * 1024)
+            return {Fault::Full, "the disk that holds " + quoted(path) + " is full"};
+        return {Fault::Failed, quoted(path) + " cannot be written" + detail};
+    default:
+        break;
+    }
+    return {Fault::Failed, quoted(path) + " cannot be used" + detail};
+}
+
+Store::Store(sqlite::Connection connection, fs::path path, Identity identity)
+    : connection_(std::move(connection)), path_(std::move(path)), identity_(identity)
+{
+}
+
+Store Store::open(fs::path const& path, Options options)
+{
+    std::optional<Identity> const before = identityOf(path);
+    try {
+        return openOnce(path, options);
+    } catch (StoreError const& error) {
+        if (error.fault() != Fault::Damaged || !before)
+            throw;
+    }
+    fs::path const aside = keepAside(path, before);
+    Store store = openOnce(path, options);
+    if (!aside.empty())
+        store.keptAside_ = aside;
+    return store;
+}
+
+Store Store::openOnce(fs::path const& path, Options options)
+{
+    fs::path const folder = path.parent_path();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        throw StoreError(Fault::Folder, "the folder " + quoted(folder) + " cannot be made (" + error.message() + ")");
+    // SQLite needs to make its WAL beside the file, so a folder it cannot write is as
+    // bad as a file it cannot write.
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        throw StoreError(
+            Fault::ReadOnly, "the folder " + quoted(folder) + " cannot be written (" + std::strerror(errno) + ")");
+    try {
+        sqlite::Connection connection(path);
+        connection.setBusyTimeout(options.busyTimeoutMs);
+        // Closing a connection would copy the WAL into a file that may turn out to be
+        // damaged; the WAL stays, and checkpoints happen as commits go.
+        connection.keepWalOnClose();
+        // A file of a newer version is left exactly as it is, journal mode and all.
+        if (std::int64_t const version = connection.integer("PRAGMA user_version").value_or(0);
+            version > schema::kCurrentVersion)
+            throw schema::NewerSchema(static_cast<int>(version));
+        {
+            sqlite::Statement mode = connection.prepare("PRAGMA journal_mode = WAL");
+            mode.step();
+        }
+        connection.exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+        schema::migrate(connection);
+        // Reading the tables finds a damaged schema now rather than at the first attempt.
+        connection.integer("SELECT count(*) FROM (SELECT 1 FROM sessions LIMIT 1)");
+        std::optional<Identity> const identity = identityOf(path);
+        return Store(std::move(connection), path, identity.value_or(Identity{}));
+    } catch (sqlite::Error const& sqliteError) {
+        throw faultOf(sqliteError, path);
+    } catch (schema::NewerSchema const& newer) {
+        throw StoreError(Fault::Newer, quoted(path) + ": " + newer.what());
+    }
+}
+
+fs::path Store::keepAside(
+    fs::path const& path, std::optional<Identity> identity, std::chrono::system_clock::time_point now)
+{
+    std::optional<Identity> const current = identityOf(path);
+    if (!current || (identity && *identity != *current))
+        return {};
+    std::string const base = path.string() + ".damaged-" + dateForName(now);
+    try {
+        for (int attempt = 1; attempt < 1000; ++attempt) {
+            fs::path const aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+            if (!moveWithoutReplacing(path, aside))
+                continue;
+            // The WAL holds the newest part of the damaged record: it goes along, named
+            // so that SQLite finds it beside the kept file.
+            for (char const* suffix : {"-wal", "-shm"}) {
+                fs::path const companion = path.string() + suffix;
+                if (fs::exists(companion))
+                    moveWithoutReplacing(companion, aside.string() + suffix);
+            }
+            return aside;
+        }
+    } catch (std::system_error const& error) {
+        throw StoreError(
+            Fault::Damaged, quoted(path) + " is damaged and cannot be moved aside (" + error.code().message() + ")");
+    }
+    throw StoreError(Fault::Damaged, quoted(path) + " is damaged and no free name is left to keep it aside");
+}
+
+Session Store::beginSession(std::string_view program, std::int64_t startedMs)
+{
+    try {
+        connection_.prepare("INSERT INTO sessions (program, started_ms) VALUES (?1, ?2)")
+            .bind(1, program)
+            .bind(2, startedMs)
+            .run();
+        return {connection_.lastInsertId(), std::string(program), startedMs};
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::int64_t Store::append(Session const& session, Attempt const& attempt)
+{
+    try {
+        sqlite::Transaction transaction(connection_);
+        insertSession(connection_, session);
+        sqlite::Statement statement = connection_.prepare(kInsertAttempt);
+        insert(statement, session, attempt);
+        std::int64_t const id = connection_.lastInsertId();
+        transaction.commit();
+        return id;
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+void Store::appendAll(Session const& session, std::vector<Attempt> const& attempts)
+{
+    try {
+        sqlite::Transaction transaction(connection_);
+        insertSession(connection_, session);
+        sqlite::Statement statement = connection_.prepare(kInsertAttempt);
+        for (Attempt const& attempt : attempts)
+            insert(statement, session, attempt);
+        transaction.commit();
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+void Store::clear()
+{
+    try {
+        sqlite::Transaction transaction(connection_);
+        connection_.exec("DELETE FROM attempts; DELETE FROM sessions");
+        transaction.commit();
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::int64_t Store::count(std::optional<std::string_view> program) const
+{
+    try {
+        if (!program)
+            return connection_.integer("SELECT count(*) FROM attempts").value_or(0);
+        sqlite::Statement statement = connection_.prepare(
+            "SELECT count(*) FROM attempts a JOIN sessions s ON s.id = a.session_id WHERE s.program = ?1");
+        statement.bind(1, *program);
+        statement.step();
+        return statement.integer(0);
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::vector<DayFigures> Store::days(AttemptKind kind, std::int64_t sinceMs) const
+{
+    std::vector<DayFigures> days;
+    try {
+        sqlite::Statement rows = connection_.prepare("SELECT wall_ms, reaction_ms, success FROM attempts "
+                                                     "WHERE kind = ?1 AND wall_ms >= ?2 ORDER BY wall_ms");
+        rows.bind(1, shell::kindName(kind)).bind(2, sinceMs);
+        std::vector<int> reactions;
+        // The bounds of the current day, so that a day's attempts need no calendar
+        // work each.
+        std::int64_t dayStart = 0;
+        std::int64_t dayEnd = 0;
+        auto close = [&] {
+            if (!days.empty())
+                days.back().medianReactionMs = medianOf(reactions);
+            reactions.clear();
+        };
+        while (rows.step()) {
+            std::int64_t const wallMs = rows.integer(0);
+            if (days.empty() || wallMs < dayStart || wallMs >= dayEnd) {
+                close();
+                Day const day = localDayOf(wallMs);
+                dayStart = startOfLocalDay(day);
+                dayEnd = startOfLocalDay(std::chrono::sys_days(day) + std::chrono::days(1));
+                if (days.empty() || days.back().day != day)
+                    days.push_back({.day = day});
+            }
+            DayFigures& figures = days.back();
+            ++figures.attempts;
+            figures.successes += rows.integer(2) != 0 ? 1 : 0;
+            if (!rows.isNull(1))
+                reactions.push_back(rows.int32(1));
+        }
+        close();
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+    return days;
+}
+
+std::optional<Store::Extreme> Store::extreme(AttemptKind kind, Column column, bool highest, bool namedGoalOnly) const
+{
+    char const* const name = column == Column::Reaction ? "reaction_ms"
+        : column == Column::Second                      ? "second_ms"
+                                                        : "streak";
+    // Ordered by the column, an index finds the best at once.
+    std::string const sql = std::string("SELECT ") + name +
+        ", wall_ms FROM attempts WHERE kind = ?1 AND success = 1 AND " + name + " IS NOT NULL" +
+        (namedGoalOnly ? " AND named_goal = 1" : "") + " ORDER BY " + name + (highest ? " DESC" : " ASC") +
+        ", id LIMIT 1";
+    try {
+        sqlite::Statement row = connection_.prepare(sql);
+        row.bind(1, shell::kindName(kind));
+        if (!row.step() || row.isNull(0))
+            return std::nullopt;
+        return Extreme{row.int32(0), row.integer(1)};
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::optional<Session> Store::latestSession(std::string_view program) const
+{
+    try {
+        sqlite::Statement row = connection_.prepare(
+            "SELECT id, program, started_ms FROM sessions WHERE program = ?1 ORDER BY id DESC LIMIT 1");
+        row.bind(1, program);
+        if (!row.step())
+            return std::nullopt;
+        return Session{row.integer(0), row.text(1), row.integer(2)};
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+KindFigures Store::sessionFigures(AttemptKind kind, std::int64_t sessionId) const
+{
+    try {
+        sqlite::Statement rows =
+            connection_.prepare("SELECT reaction_ms, success FROM attempts WHERE session_id = ?1 AND kind = ?2");
+        rows.bind(1, sessionId).bind(2, shell::kindName(kind));
+        return figuresOf(rows, kind);
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+KindFigures Store::figuresBefore(AttemptKind kind, std::int64_t sessionId) const
+{
+    try {
+        sqlite::Statement rows =
+            connection_.prepare("SELECT reaction_ms, success FROM attempts WHERE kind = ?1 AND session_id < ?2");
+        rows.bind(1, shell::kindName(kind)).bind(2, sessionId);
+        return figuresOf(rows, kind);
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::optional<double> Store::medianAttemptsPerSessionBefore(
+    std::string_view program, AttemptKind kind, std::int64_t sessionId) const
+{
+    try {
+        sqlite::Statement rows = connection_.prepare(
+            "SELECT count(a.id) FROM sessions s LEFT JOIN attempts a ON a.session_id = s.id AND a.kind = ?1 "
+            "WHERE s.program = ?2 AND s.id < ?3 GROUP BY s.id");
+        rows.bind(1, shell::kindName(kind)).bind(2, program).bind(3, sessionId);
+        std::vector<int> counts;
+        while (rows.step())
+            counts.push_back(rows.int32(0));
+        return medianOf(counts);
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::int64_t Store::sessionsBefore(std::string_view program, std::int64_t sessionId) const
+{
+    try {
+        sqlite::Statement row = connection_.prepare("SELECT count(*) FROM sessions WHERE program = ?1 AND id < ?2");
+        row.bind(1, program).bind(2, sessionId);
+        row.step();
+        return row.integer(0);
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::vector<StoredAttempt> Store::latest(std::optional<std::string_view> program, int limit, int offset) const
+{
+    std::vector<StoredAttempt> attempts;
+    try {
+        // Attempts come first in the join, newest first from the table itself, so that
+        // the scan stops at the limit.
+        std::string const sql = std::string("SELECT ") + kAttemptColumns +
+            " FROM attempts a CROSS JOIN sessions s ON s.id = a.session_id" + (program ? " WHERE s.program = ?3" : "") +
+            " ORDER BY a.id DESC LIMIT ?1 OFFSET ?2";
+        sqlite::Statement rows = connection_.prepare(sql);
+        rows.bind(1, limit).bind(2, offset);
+        if (program)
+            rows.bind(3, *program);
+        while (rows.step())
+            if (std::optional<StoredAttempt> stored = attemptAt(rows))
+                attempts.push_back(std::move(*stored));
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+    return attempts;
+}
+
+void Store::forEach(
+    std::optional<std::string_view> program, std::function<void(StoredAttempt const&)> const& each) const
+{
+    try {
+        std::string const sql = std::string("SELECT ") + kAttemptColumns +
+            " FROM attempts a CROSS JOIN sessions s ON s.id = a.session_id" + (program ? " WHERE s.program = ?1" : "") +
+            " ORDER BY a.id";
+        sqlite::Statement rows = connection_.prepare(sql);
+        if (program)
+            rows.bind(1, *program);
+        while (rows.step())
+            if (std::optional<StoredAttempt> stored = attemptAt(rows))
+                each(*stored);
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::int64_t Store::dataVersion() const
+{
+    try {
+        return connection_.integer("PRAGMA data_version").value_or(0);
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+} // namespace record

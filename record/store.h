@@ -1,0 +1,170 @@
+#pragma once
+
+// The practice record on disk: one SQLite file shared by every program, in WAL
+// mode, one transaction per attempt. A Store is one connection; it is used from
+// one thread at a time. Every fault comes out as a StoreError that says, in words a
+// player understands, why the record cannot be used.
+
+#include "sqlite.h"
+#include "record.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace record {
+
+enum class Fault {
+    Folder, // the folder is missing and cannot be made
+    ReadOnly, // the folder or the file cannot be written
+    Full, // the disk is full
+    Locked, // another program holds the file
+    Damaged, // the file is not a sound database
+    Newer, // a newer version of the suite wrote the file
+    Failed, // any other failure of the file system or of SQLite
+};
+
+class StoreError : public std::runtime_error {
+public:
+    StoreError(Fault fault, std::string const& why) : std::runtime_error(why), fault_(fault) {}
+    Fault fault() const { return fault_; }
+
+private:
+    Fault fault_;
+};
+
+struct Session {
+    std::int64_t id = 0;
+    std::string program;
+    std::int64_t startedMs = 0;
+
+    friend bool operator==(Session const&, Session const&) = default;
+};
+
+struct StoredAttempt {
+    std::int64_t id = 0;
+    Session session;
+    shell::Attempt attempt;
+};
+
+// A local calendar day.
+using Day = std::chrono::year_month_day;
+// The local day of a wall-clock time in milliseconds since the epoch.
+Day localDayOf(std::int64_t wallMs);
+// Midnight that starts a local day, in milliseconds since the epoch.
+std::int64_t startOfLocalDay(Day day);
+
+struct DayFigures {
+    Day day;
+    int attempts = 0;
+    int successes = 0;
+    // Over the attempts of the day that have a reaction time.
+    std::optional<double> medianReactionMs;
+};
+
+// The figures of a set of attempts of one kind.
+struct KindFigures {
+    shell::AttemptKind kind{};
+    int attempts = 0;
+    int successes = 0;
+    std::optional<double> medianReactionMs;
+};
+
+// The median of `values` (the mean of the middle two when there are an even number
+// of them), or nothing for none. Reorders `values`.
+std::optional<double> medianOf(std::vector<int>& values);
+
+class Store {
+public:
+    struct Options {
+        // How long a write waits for another program's transaction to end.
+        int busyTimeoutMs = 10'000;
+    };
+
+    // Opens the record at `path`, making its folder and the file as needed and
+    // bringing its schema up to date. A damaged file is kept aside under a dated name
+    // (never overwritten, never deleted) and a fresh one is started; keptAside() then
+    // names it. Throws StoreError.
+    static Store open(std::filesystem::path const& path, Options options);
+    static Store open(std::filesystem::path const& path) { return open(path, Options{}); }
+
+    // Moves a damaged record at `path` aside under a dated name beside it, with its
+    // WAL, and returns that name. When `identity` is given, the file is moved only if
+    // `path` still is that file, so that a program never moves a fresh record that
+    // another program has started meanwhile. Throws StoreError.
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        friend bool operator==(Identity const&, Identity const&) = default;
+    };
+    static std::filesystem::path keepAside(std::filesystem::path const& path, std::optional<Identity> identity,
+        std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+    std::filesystem::path const& path() const { return path_; }
+    std::optional<std::filesystem::path> const& keptAside() const { return keptAside_; }
+    // The file this store opened.
+    Identity identity() const { return identity_; }
+
+    // Starts a session of `program` and returns it.
+    Session beginSession(std::string_view program, std::int64_t startedMs);
+    // Stores one attempt in one transaction and returns its id. Should the record
+    // have been cleared since the session began, the session comes back with it.
+    std::int64_t append(Session const& session, shell::Attempt const& attempt);
+    // Stores many attempts in one transaction, for generated records.
+    void appendAll(Session const& session, std::vector<shell::Attempt> const& attempts);
+    // Forgets every session and attempt; the file stays.
+    void clear();
+
+    // --- what scorebook shows ---
+
+    std::int64_t count(std::optional<std::string_view> program = std::nullopt) const;
+    // The figures of each local day, from `sinceMs` on, of the attempts of `kind`;
+    // days without an attempt are left out.
+    std::vector<DayFigures> days(shell::AttemptKind kind, std::int64_t sinceMs) const;
+    // The lowest or highest of a column over the successful attempts of a kind,
+    // with the attempt that set it. `where` adds a condition of this code's own
+    // (never outside input).
+    struct Extreme {
+        int value = 0;
+        std::int64_t wallMs = 0;
+    };
+    enum class Column { Reaction, Second, Streak };
+    std::optional<Extreme> extreme(shell::AttemptKind kind, Column column, bool highest, bool namedGoalOnly) const;
+    // The latest session of `program`.
+    std::optional<Session> latestSession(std::string_view program) const;
+    // The figures of `kind` in one session, or over every session before it.
+    KindFigures sessionFigures(shell::AttemptKind kind, std::int64_t sessionId) const;
+    KindFigures figuresBefore(shell::AttemptKind kind, std::int64_t sessionId) const;
+    // The median number of attempts of `kind` per session of `program` before `sessionId`.
+    std::optional<double> medianAttemptsPerSessionBefore(
+        std::string_view program, shell::AttemptKind kind, std::int64_t sessionId) const;
+    std::int64_t sessionsBefore(std::string_view program, std::int64_t sessionId) const;
+    // The newest attempts first, `limit` of them after skipping `offset`.
+    std::vector<StoredAttempt> latest(std::optional<std::string_view> program, int limit, int offset = 0) const;
+    // Every attempt in the order it was stored.
+    void forEach(std::optional<std::string_view> program, std::function<void(StoredAttempt const&)> const& each) const;
+    // Changes whenever another connection has committed since the last call.
+    std::int64_t dataVersion() const;
+
+    sqlite::Connection& connection() { return connection_; }
+    sqlite::Connection const& connection() const { return connection_; }
+
+private:
+    Store(sqlite::Connection connection, std::filesystem::path path, Identity identity);
+    static Store openOnce(std::filesystem::path const& path, Options options);
+
+    sqlite::Connection connection_;
+    std::filesystem::path path_;
+    Identity identity_;
+    std::optional<std::filesystem::path> keptAside_;
+};
+
+// Turns an SQLite error met while using the record at `path` into a StoreError.
+StoreError faultOf(sqlite::Error const& error, std::filesystem::path const& path);
+
+} // namespace record

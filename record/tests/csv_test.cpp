@@ -1,0 +1,110 @@
+#include "csv.h"
+#include "tests/temp_folder.h"
+
+#include <gmock/gmock.h>
+
+#include <sstream>
+
+namespace record {
+namespace {
+
+using shell::Attempt;
+using shell::AttemptKind;
+using shell::Outcome;
+
+TEST(CsvTest, WritesAHeaderAndQuotesOnlyWhatNeedsIt)
+{
+    StoredAttempt stored{.id = 3,
+        .session = {7, "orbhunt", 1'766'400'000'000},
+        .attempt = {.kind = AttemptKind::Follow,
+            .outcome = Outcome::Followed,
+            .reactionMs = 730,
+            .move = "::loop the loop::",
+            .wallMs = 1'766'400'001'234,
+            .periodMs = 2000,
+            .nickname = "say \"hi\", Zoë"}};
+    std::ostringstream out;
+    writeCsvHeader(out);
+    writeCsvRow(out, stored);
+    EXPECT_EQ(out.str(),
+        "session,session_started_ms,program,kind,outcome,success,reaction_ms,second_ms,move,streak,named_goal,wall_ms,"
+        "time,period_ms,time_option,nickname\n"
+        "7,1766400000000,orbhunt,follow,followed,1,730,,::loop the loop::,,,1766400001234,2025-12-22T10:40:01.234Z,"
+        "2000,0,\"say \"\"hi\"\", Zoë\"\n");
+}
+
+TEST(CsvTest, ReadsBackTheSameAttemptsWhateverTheirTexts)
+{
+    std::vector<std::string> const nicknames{"", "plain", "comma,inside", "\"quoted\"", "line\nbreak", "cr\r\nlf",
+        "trailing\r", " spaces ", "Zoë ∂", "\"", ",,,"};
+    std::vector<StoredAttempt> written;
+    for (std::size_t i = 0; i < nicknames.size(); ++i) {
+        written.push_back({.session = {static_cast<std::int64_t>(i), "wardhold", 100},
+            .attempt = {.kind = AttemptKind::Save,
+                .outcome = i % 2 ? Outcome::Blocked : Outcome::NotReady,
+                .reactionMs = i % 3 ? std::optional<int>(static_cast<int>(i) * 100) : std::nullopt,
+                .secondMs = -5,
+                .namedGoal = i % 3 == 0 ? std::nullopt : std::optional<bool>(i % 3 == 1),
+                .wallMs = -1500 + static_cast<std::int64_t>(i),
+                .periodMs = 1500,
+                .timeOption = i % 2 == 1,
+                .nickname = nicknames[i]}});
+    }
+    std::ostringstream out;
+    writeCsvHeader(out);
+    for (StoredAttempt const& stored : written)
+        writeCsvRow(out, stored);
+    std::istringstream in(out.str());
+    std::vector<StoredAttempt> const read = readCsv(in);
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].attempt, written[i].attempt) << i;
+        EXPECT_EQ(read[i].session, written[i].session) << i;
+    }
+}
+
+TEST(CsvTest, ExportsOneDrillOrAll)
+{
+    testing::TempFolder folder;
+    Store store = Store::open(folder / "record.sqlite3");
+    store.append(store.beginSession("orbhunt", 1), testing::follow(10, 500));
+    store.append(store.beginSession("vorlash", 2),
+        {.kind = AttemptKind::Hit, .outcome = Outcome::Hits, .reactionMs = 900, .secondMs = 100, .wallMs = 20});
+    for (auto [program, rows] : std::vector<std::pair<std::optional<std::string_view>, std::size_t>>{
+             {std::nullopt, 2}, {"vorlash", 1}, {"pellmark", 0}}) {
+        std::stringstream csv;
+        exportCsv(store, program, csv);
+        std::vector<StoredAttempt> const read = readCsv(csv);
+        ASSERT_EQ(read.size(), rows);
+        for (StoredAttempt const& stored : read)
+            EXPECT_TRUE(!program || stored.session.program == *program);
+    }
+}
+
+TEST(CsvTest, SaysWhereAFileIsWrong)
+{
+    std::string const header = "kind,outcome,wall_ms,period_ms,time_option,nickname\n";
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    for (Case const& c : std::vector<Case>{
+             {"", "no header row"},
+             {"kind,outcome\n", "no column wall_ms"},
+             {header + "follow,followed,12x,0,0,a\n", "line 2: wall_ms is not a number: 12x"},
+             {header + "follow,flew,1,0,0,a\n", "line 2: unknown outcome: flew"},
+             {header + "follow,followed,1,0,0,a\nfollow,followed,,0,0,b\n", "line 3: wall_ms is empty"},
+             {header + "follow,followed,1,0,0,\"open\n", "a quoted field does not end"},
+         }) {
+        std::istringstream in(c.text);
+        try {
+            readCsv(in);
+            ADD_FAILURE() << "read " << c.text;
+        } catch (CsvError const& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr(c.error)) << c.text;
+        }
+    }
+}
+
+} // namespace
+} // namespace record

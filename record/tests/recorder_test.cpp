@@ -1,0 +1,196 @@
+#include "recorder.h"
+#include "settings.h"
+#include "tests/temp_folder.h"
+#include "testing/child_process.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace record {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testing::TempFolder;
+
+// A recorder into the test's own folder that keeps what it says.
+struct RecorderFixture {
+    RecorderFixture()
+        : places(Places::inside(folder.path())), options{.database = places.database,
+                                                     .offNote = places.offNote,
+                                                     .say = [this](std::string const& line) { said.push_back(line); },
+                                                     .wallMs = [] { return std::int64_t{1'766'400'000'000}; }}
+    {
+    }
+
+    TempFolder folder;
+    Places places;
+    SqliteRecorder::Options options;
+    std::vector<std::string> said;
+};
+
+TEST(SqliteRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
+{
+    RecorderFixture f;
+    {
+        SqliteRecorder recorder("orbhunt", f.options);
+        for (int i = 0; i < 20; ++i)
+            recorder.record(testing::follow(1000 + i, 300 + i));
+        recorder.flush();
+        EXPECT_TRUE(recorder.status().on);
+        recorder.record(testing::follow(5000, 999));
+    }
+    // Ending the recorder writes what was handed over last.
+    Store const store = Store::open(f.places.database);
+    std::vector<StoredAttempt> const attempts = store.latest(std::nullopt, 100);
+    ASSERT_EQ(attempts.size(), 21u);
+    EXPECT_EQ(attempts.front().attempt, testing::follow(5000, 999));
+    EXPECT_EQ(attempts.back().attempt, testing::follow(1000, 300));
+    EXPECT_EQ(attempts.front().session, (Session{attempts.front().session.id, "orbhunt", 1'766'400'000'000}));
+    EXPECT_THAT(f.said, ::testing::IsEmpty());
+}
+
+TEST(SqliteRecorderTest, ARunWithoutAttemptsLeavesNoSession)
+{
+    RecorderFixture f;
+    {
+        SqliteRecorder recorder("vorlash", f.options);
+    }
+    EXPECT_FALSE(fs::exists(f.places.database));
+}
+
+TEST(SqliteRecorderTest, RecordingNeverWaitsForTheFileAndKeepsWhatWaited)
+{
+    RecorderFixture f;
+    Store::open(f.places.database);
+    SqliteRecorder recorder("orbhunt", f.options);
+    {
+        // Another program holds the write lock: every hand-over returns at once all
+        // the same, and the attempts are written once the lock is let go.
+        sqlite::Connection other(f.places.database);
+        other.exec("BEGIN IMMEDIATE");
+        for (int i = 0; i < 100; ++i)
+            recorder.record(testing::follow(i, 500));
+        other.exec("COMMIT");
+    }
+    recorder.flush();
+    EXPECT_EQ(Store::open(f.places.database).count(), 100);
+}
+
+TEST(SqliteRecorderTest, TwoProgramsRecordingAtOnceBothKeepEveryAttempt)
+{
+    RecorderFixture f;
+    pid_t children[2];
+    char const* programs[2] = {"orbhunt", "vorlash"};
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) {
+            int status = 0;
+            {
+                SqliteRecorder recorder(programs[i], f.options);
+                for (int n = 0; n < 300; ++n)
+                    recorder.record(testing::follow(n, 500));
+                recorder.flush();
+                status = recorder.status().on ? 0 : 1;
+            }
+            _exit(status);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    Store const store = Store::open(f.places.database);
+    EXPECT_EQ(store.count("orbhunt"), 300);
+    EXPECT_EQ(store.count("vorlash"), 300);
+}
+
+TEST(SqliteRecorderTest, AFaultTurnsRecordingOffSaysOnceWhyAndLeavesANote)
+{
+    RecorderFixture f;
+    testing::writeFile(f.folder / "not-a-folder", "");
+    f.options.database = f.folder / "not-a-folder" / "record.sqlite3";
+    {
+        SqliteRecorder recorder("wardhold", f.options);
+        for (int i = 0; i < 5; ++i)
+            recorder.record(testing::follow(i, 500));
+        recorder.flush();
+        SqliteRecorder::Status const status = recorder.status();
+        EXPECT_FALSE(status.on);
+        EXPECT_THAT(status.why, HasSubstr("cannot be made"));
+    }
+    ASSERT_EQ(f.said.size(), 1u);
+    EXPECT_THAT(f.said[0], HasSubstr("recording is off: the folder"));
+    std::optional<OffNote> const note = readOffNote(f.places.offNote);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->program, "wardhold");
+    EXPECT_EQ(note->wallMs, 1'766'400'000'000);
+    EXPECT_THAT(note->why, HasSubstr("cannot be made"));
+
+    // Once a program records again, the note no longer holds.
+    f.options.database = f.places.database;
+    {
+        SqliteRecorder recorder("wardhold", f.options);
+        recorder.record(testing::follow(1, 500));
+    }
+    EXPECT_FALSE(readOffNote(f.places.offNote));
+}
+
+TEST(SqliteRecorderTest, AFileLockedLongerThanTheWaitTurnsRecordingOffAndKeepsTheEarlierAttempts)
+{
+    RecorderFixture f;
+    f.options.store.busyTimeoutMs = 0;
+    SqliteRecorder recorder("pellmark", f.options);
+    recorder.record(testing::follow(1, 500));
+    recorder.flush();
+    sqlite::Connection other(f.places.database);
+    other.exec("BEGIN IMMEDIATE");
+    recorder.record(testing::follow(2, 500));
+    recorder.record(testing::follow(3, 500));
+    recorder.flush();
+    EXPECT_FALSE(recorder.status().on);
+    ASSERT_EQ(f.said.size(), 1u);
+    EXPECT_THAT(f.said[0], HasSubstr("locked"));
+    other.exec("ROLLBACK");
+    EXPECT_EQ(Store::open(f.places.database).count(), 1);
+}
+
+TEST(SqliteRecorderTest, ADamagedRecordIsKeptAsideAndRecordingGoesOn)
+{
+    RecorderFixture f;
+    fs::create_directories(f.places.database.parent_path());
+    testing::writeFile(f.places.database, std::string(8192, '\x7f'));
+    SqliteRecorder recorder("orbhunt", f.options);
+    recorder.record(testing::follow(1, 500));
+    recorder.flush();
+    EXPECT_TRUE(recorder.status().on);
+    ASSERT_EQ(f.said.size(), 1u);
+    EXPECT_THAT(f.said[0], HasSubstr("was damaged; it is kept as"));
+    EXPECT_EQ(Store::open(f.places.database).count(), 1);
+    int damagedFiles = 0;
+    for (auto const& entry : fs::directory_iterator(f.places.database.parent_path()))
+        damagedFiles += entry.path().filename().string().starts_with("record.sqlite3.damaged-") ? 1 : 0;
+    EXPECT_EQ(damagedFiles, 1);
+}
+
+TEST(RecorderForTest, RecordsUnlessTheFlagOrTheSettingSaysNot)
+{
+    TempFolder folder;
+    Places const places = Places::inside(folder.path());
+    EXPECT_TRUE(recordingEnabled(places.settings));
+    EXPECT_NE(dynamic_cast<SqliteRecorder*>(recorderFor("orbhunt", false, places).get()), nullptr);
+    EXPECT_NE(dynamic_cast<NoRecorder*>(recorderFor("orbhunt", true, places).get()), nullptr);
+
+    EXPECT_EQ(setRecordingEnabled(places.settings, false), std::nullopt);
+    EXPECT_FALSE(recordingEnabled(places.settings));
+    EXPECT_NE(dynamic_cast<NoRecorder*>(recorderFor("orbhunt", false, places).get()), nullptr);
+    EXPECT_EQ(setRecordingEnabled(places.settings, true), std::nullopt);
+    EXPECT_TRUE(recordingEnabled(places.settings));
+}
+
+} // namespace
+} // namespace record

@@ -1,0 +1,63 @@
+#pragma once
+
+// What the record's tests share: a fresh folder of their own, removed afterwards,
+// and attempts with every field set.
+
+#include "record.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace record::testing {
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "practice-record-XXXXXX").string();
+        if (char const* made = mkdtemp(pattern.data()))
+            path_ = made;
+    }
+    ~TempFolder()
+    {
+        std::error_code error;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, error);
+        std::filesystem::remove_all(path_, error);
+    }
+    TempFolder(TempFolder const&) = delete;
+    TempFolder& operator=(TempFolder const&) = delete;
+
+    std::filesystem::path const& path() const { return path_; }
+    std::filesystem::path operator/(std::string const& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string contentsOf(std::filesystem::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeFile(std::filesystem::path const& path, std::string const& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A follow at `wallMs` with the given reaction time.
+inline shell::Attempt follow(std::int64_t wallMs, int reactionMs, bool followed = true)
+{
+    return {.kind = shell::AttemptKind::Follow,
+        .outcome = followed ? shell::Outcome::Followed : shell::Outcome::Missed,
+        .reactionMs = reactionMs,
+        .move = "::up::",
+        .wallMs = wallMs,
+        .periodMs = 2000,
+        .nickname = "NickName"};
+}
+
+} // namespace record::testing

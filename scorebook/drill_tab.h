@@ -1,0 +1,54 @@
+#pragma once
+
+// One drill's page: the chart of its days, its personal bests, the latest session
+// beside the usual, and its latest attempts.
+
+#include "report.h"
+#include "attempt_model.h"
+
+#include <QWidget>
+
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QLineSeries;
+class QScatterSeries;
+class QTableView;
+class QTableWidget;
+class QValueAxis;
+
+namespace scorebook {
+
+class DrillTab final : public QWidget {
+public:
+    explicit DrillTab(record::DrillInfo const& drill, QWidget* parent = nullptr);
+
+    void show(record::DrillReport const& report, record::ReportRange const& range);
+
+private:
+    void showChart(record::DrillReport const& report, record::ReportRange const& range);
+    void showBests(record::DrillReport const& report);
+    void showSessions(record::DrillReport const& report);
+
+    record::DrillInfo drill_;
+    QChart* chart_;
+    QChartView* chartView_;
+    QLineSeries* reaction_;
+    QScatterSeries* reactionPoints_;
+    QLineSeries* success_;
+    QDateTimeAxis* days_;
+    QValueAxis* milliseconds_;
+    QValueAxis* percent_;
+    QGroupBox* bestsBox_;
+    QFormLayout* bests_;
+    QGroupBox* sessionBox_;
+    QTableWidget* session_;
+    QGroupBox* attemptsBox_;
+    QTableView* attemptTable_;
+    AttemptModel attempts_;
+};
+
+} // namespace scorebook

@@ -1,0 +1,56 @@
+#pragma once
+
+// Reads the record off the user-interface thread, so that a large record never
+// freezes the window: one thread with its own connection, which runs the jobs it is
+// given in order.
+
+#include "places.h"
+#include "report.h"
+#include "wording.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace scorebook {
+
+// What the window shows, as the loader read it.
+struct Snapshot {
+    RecordState state;
+    // Whether the reports were read; they are not when the record has not changed
+    // since the last reading.
+    bool read = false;
+    std::vector<record::DrillReport> reports;
+};
+
+// The loader thread's own state.
+struct LoaderState {
+    record::Places places;
+    std::optional<record::Store> store;
+    std::optional<std::int64_t> lastVersion;
+};
+
+// Reads what the window shows: the state of recording always, the reports of every
+// drill unless `onlyIfChanged` and nothing was committed since the last reading.
+Snapshot readSnapshot(LoaderState& state, record::ReportRange const& range, bool onlyIfChanged);
+
+class Loader {
+public:
+    explicit Loader(record::Places places);
+    ~Loader();
+    Loader(Loader const&) = delete;
+    Loader& operator=(Loader const&) = delete;
+
+    // Runs `job` on the loader thread, after the jobs posted before it.
+    void post(std::function<void(LoaderState&)> job);
+
+private:
+    QThread thread_;
+    QObject* worker_;
+    LoaderState state_;
+};
+
+} // namespace scorebook

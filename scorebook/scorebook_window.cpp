@@ -1,0 +1,293 @@
+#include "scorebook_window.h"
+
+#include "csv.h"
+#include "settings.h"
+#include "drill_tab.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <fstream>
+
+namespace scorebook {
+
+namespace {
+
+std::int64_t systemWallMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr int kWeekChoices[] = {4, 12, 26, 52};
+
+} // namespace
+
+ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
+    : QMainWindow(parent), places_(std::move(places)), loader_(std::make_unique<Loader>(places_))
+{
+    setObjectName("Scorebook");
+    setWindowTitle("Scorebook");
+    wallMs = systemWallMs;
+    askExportPath = [this](QString const& suggestion) {
+        return QFileDialog::getSaveFileName(this, "Export the record", suggestion, "CSV files (*.csv)");
+    };
+    confirmClear = [this] {
+        return QMessageBox::question(this, "Clear the record",
+                   "Forget every attempt of every drill? This cannot be undone; export the record first to keep "
+                   "a copy.",
+                   QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Yes;
+    };
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    auto* top = new QHBoxLayout;
+    weeks_ = new QComboBox(central);
+    weeks_->setObjectName("weeks");
+    for (int weeks : kWeekChoices)
+        weeks_->addItem(QString("the last %1 weeks").arg(weeks), weeks);
+    weeks_->setCurrentIndex(1);
+    auto* weeksLabel = new QLabel("&Show:", central);
+    weeksLabel->setBuddy(weeks_);
+    weeks_->setAccessibleName("Weeks shown");
+    top->addWidget(weeksLabel);
+    top->addWidget(weeks_);
+    top->addStretch(1);
+    layout->addLayout(top);
+
+    tabs_ = new QTabWidget(central);
+    tabs_->setObjectName("drills");
+    tabs_->setAccessibleName("Drills");
+    for (record::DrillInfo const& drill : record::drills()) {
+        auto* tab = new DrillTab(drill, tabs_);
+        drillTabs_.push_back(tab);
+        tabs_->addTab(tab, QString::fromStdString(drillCaption(drill)));
+    }
+    layout->addWidget(tabs_, 1);
+    // Alt+1 to Alt+4 open a drill's page from anywhere in the window.
+    for (int i = 0; i < tabs_->count(); ++i) {
+        auto* open = new QAction(this);
+        open->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + i)));
+        connect(open, &QAction::triggered, this, [this, i] { tabs_->setCurrentIndex(i); });
+        addAction(open);
+        tabs_->setTabToolTip(i, QString("Alt+%1").arg(i + 1));
+    }
+    setCentralWidget(central);
+
+    status_ = new QLabel("Reading the record…", this);
+    status_->setObjectName("status");
+    status_->setAccessibleName("Record status");
+    status_->setWordWrap(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    statusBar()->addWidget(status_, 1);
+
+    QMenu* file = menuBar()->addMenu("&File");
+    QAction* exportAll = file->addAction("&Export the record to CSV…");
+    exportAll->setObjectName("exportAll");
+    exportAll->setShortcut(QKeySequence("Ctrl+E"));
+    connect(exportAll, &QAction::triggered, this, [this] { exportRecord(std::nullopt); });
+    QAction* exportDrill = file->addAction("Export this &drill to CSV…");
+    exportDrill->setObjectName("exportDrill");
+    exportDrill->setShortcut(QKeySequence("Ctrl+Shift+E"));
+    connect(exportDrill, &QAction::triggered, this, [this] { exportRecord(currentProgram()); });
+    file->addSeparator();
+    QAction* quit = file->addAction("&Quit");
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* recordMenu = menuBar()->addMenu("&Record");
+    recordAction_ = recordMenu->addAction("Record &attempts in every drill");
+    recordAction_->setObjectName("recording");
+    recordAction_->setCheckable(true);
+    recordAction_->setChecked(record::recordingEnabled(places_.settings));
+    connect(recordAction_, &QAction::toggled, this, [this](bool on) {
+        if (std::optional<std::string> const failed = record::setRecordingEnabled(places_.settings, on)) {
+            QMessageBox::warning(this, "Recording", QString::fromStdString(*failed));
+            QSignalBlocker blocker(recordAction_);
+            recordAction_->setChecked(!on);
+        }
+        reload(true);
+    });
+    QAction* refresh = recordMenu->addAction("Read the record a&gain");
+    refresh->setShortcut(QKeySequence::Refresh);
+    connect(refresh, &QAction::triggered, this, [this] { reload(); });
+    recordMenu->addSeparator();
+    QAction* clear = recordMenu->addAction("&Clear the record…");
+    clear->setObjectName("clear");
+    connect(clear, &QAction::triggered, this, &ScorebookWindow::clearRecord);
+
+    connect(weeks_, &QComboBox::currentIndexChanged, this, [this] { reload(); });
+
+    // Commits come in bursts (the WAL, its index, a checkpoint): one reading after
+    // the burst is enough.
+    settle_.setSingleShot(true);
+    settle_.setInterval(150);
+    connect(&settle_, &QTimer::timeout, this, [this] { reload(true); });
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { settle_.start(); });
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        watch();
+        settle_.start();
+    });
+    resize(1100, 760);
+    tabs_->tabBar()->setFocus();
+}
+
+ScorebookWindow::~ScorebookWindow()
+{
+    loader_.reset();
+}
+
+void ScorebookWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!readOnce_) {
+        readOnce_ = true;
+        reload();
+    } else if (stale_) {
+        reload(true);
+    }
+}
+
+std::optional<std::string> ScorebookWindow::currentProgram() const
+{
+    int const index = tabs_->currentIndex();
+    if (index < 0 || index >= static_cast<int>(record::drills().size()))
+        return std::nullopt;
+    return std::string(record::drills()[static_cast<std::size_t>(index)].program);
+}
+
+void ScorebookWindow::watch()
+{
+    // A drill's first commit makes the WAL, and a last close may remove it: the
+    // folder's changes bring each file into the watch as it appears.
+    QString const folder = QString::fromStdString(places_.database.parent_path().string());
+    QStringList wanted{folder};
+    for (char const* suffix : {"", "-wal"}) {
+        QString const file = QString::fromStdString(places_.database.string() + suffix);
+        if (QFile::exists(file))
+            wanted << file;
+    }
+    QStringList const watched = watcher_->files() + watcher_->directories();
+    for (QString const& path : wanted)
+        if (!watched.contains(path) && QFileInfo::exists(path))
+            watcher_->addPath(path);
+    for (QString const& path : watcher_->files())
+        if (!QFile::exists(path))
+            watcher_->removePath(path);
+}
+
+void ScorebookWindow::reload(bool onlyIfChanged)
+{
+    // A hidden window reads nothing; it catches up when it is shown again.
+    if (!isVisible() && onlyIfChanged) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
+    if (loading_) {
+        again_ = again_.value_or(true) && onlyIfChanged;
+        return;
+    }
+    loading_ = true;
+    record::ReportRange const range{.nowMs = wallMs(), .weeks = weeks_->currentData().toInt(), .latestAttempts = 200};
+    loader_->post([this, range, onlyIfChanged](LoaderState& state) {
+        auto snapshot = std::make_shared<Snapshot>(readSnapshot(state, range, onlyIfChanged));
+        QMetaObject::invokeMethod(
+            this, [this, snapshot, range] { apply(snapshot, range); }, Qt::QueuedConnection);
+    });
+}
+
+void ScorebookWindow::apply(std::shared_ptr<Snapshot> const& snapshot, record::ReportRange const& range)
+{
+    loading_ = false;
+    if (snapshot->read) {
+        for (std::size_t i = 0; i < drillTabs_.size(); ++i) {
+            record::DrillReport const empty{.program = std::string(record::drills()[i].program)};
+            drillTabs_[i]->show(i < snapshot->reports.size() ? snapshot->reports[i] : empty, range);
+        }
+    }
+    status_->setText(QString::fromStdString(scorebook::statusText(snapshot->state, localTimeText)));
+    {
+        QSignalBlocker blocker(recordAction_);
+        recordAction_->setChecked(snapshot->state.settingOn);
+    }
+    watch();
+    if (!property("recordShown").toBool())
+        setProperty("recordShown", true);
+    emit shown();
+    if (again_) {
+        bool const onlyIfChanged = *again_;
+        again_.reset();
+        reload(onlyIfChanged);
+    }
+}
+
+QString ScorebookWindow::statusText() const
+{
+    return status_->text();
+}
+
+void ScorebookWindow::exportRecord(std::optional<std::string> program)
+{
+    QString const suggestion =
+        QDir::home().filePath(QString::fromStdString("practice-record" + (program ? "-" + *program : "") + ".csv"));
+    QString const path = askExportPath(suggestion);
+    if (path.isEmpty())
+        return;
+    std::string const target = QFile::encodeName(path).toStdString();
+    loader_->post([this, target, program](LoaderState& state) {
+        QString message;
+        try {
+            if (!state.store)
+                state.store.emplace(record::Store::open(state.places.database));
+            std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            if (out)
+                record::exportCsv(*state.store, program, out);
+            out.close();
+            message = out ? QString("Exported the record to %1.").arg(QString::fromStdString(target))
+                          : QString("Could not write %1.").arg(QString::fromStdString(target));
+        } catch (record::StoreError const& error) {
+            message = QString("Could not export the record: %1.").arg(error.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] {
+                statusBar()->showMessage(message, 10'000);
+                emit exported(message);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ScorebookWindow::clearRecord()
+{
+    if (!confirmClear())
+        return;
+    loader_->post([](LoaderState& state) {
+        try {
+            if (!state.store)
+                state.store.emplace(record::Store::open(state.places.database));
+            state.store->clear();
+        } catch (record::StoreError const&) {
+            // The reading that follows says why the record cannot be used.
+            state.store.reset();
+        }
+    });
+    reload();
+}
+
+} // namespace scorebook

@@ -1,0 +1,83 @@
+#pragma once
+
+// scorebook's window: a tab per drill, the recording setting, CSV export and
+// clearing the record. It reads the record on its loader thread, and again whenever
+// a drill commits to it, which it learns from the file system: an idle window
+// wakes for nothing.
+
+#include "places.h"
+#include "report.h"
+#include "loader.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QFileSystemWatcher;
+class QLabel;
+class QTabWidget;
+
+namespace scorebook {
+
+class DrillTab;
+
+class ScorebookWindow final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit ScorebookWindow(record::Places places, QWidget* parent = nullptr);
+    ~ScorebookWindow() override;
+
+    // Where to export to, asked of the player; a test answers itself. An empty
+    // answer exports nothing.
+    std::function<QString(QString const& suggestion)> askExportPath;
+    // Whether to clear the record, asked of the player.
+    std::function<bool()> confirmClear;
+    // The wall clock in milliseconds, which sets the days the charts end with.
+    std::function<std::int64_t()> wallMs;
+
+    // Reads the record again; only what changed when `onlyIfChanged`. The window
+    // reads it first when it is first shown.
+    void reload(bool onlyIfChanged = false);
+    // Exports every attempt, or those of `program`, to a file the player names.
+    void exportRecord(std::optional<std::string> program);
+    void clearRecord();
+    QString statusText() const;
+
+signals:
+    // The record has been read and shown.
+    void shown();
+    // An export has been written (or failed, as `message` says).
+    void exported(QString message);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void apply(std::shared_ptr<Snapshot> const& snapshot, record::ReportRange const& range);
+    void watch();
+    std::optional<std::string> currentProgram() const;
+
+    record::Places places_;
+    QTabWidget* tabs_;
+    std::vector<DrillTab*> drillTabs_;
+    QComboBox* weeks_;
+    QLabel* status_;
+    QAction* recordAction_;
+    QFileSystemWatcher* watcher_;
+    QTimer settle_;
+    bool loading_ = false;
+    std::optional<bool> again_;
+    bool stale_ = false;
+    bool readOnce_ = false;
+    // Declared last, so that its thread ends before the widgets it reports to go.
+    std::unique_ptr<Loader> loader_;
+};
+
+} // namespace scorebook

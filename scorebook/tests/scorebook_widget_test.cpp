@@ -1,0 +1,232 @@
+#include "csv.h"
+#include "settings.h"
+#include "tests/temp_folder.h"
+#include "scorebook_window.h"
+#include "qt/testing/widgets.h"
+
+#include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+namespace scorebook {
+namespace {
+
+using namespace std::chrono_literals;
+using record::Day;
+using shell::Attempt;
+using shell::AttemptKind;
+using shell::Outcome;
+using shell::qt::testing::findWidget;
+
+constexpr Day kMonday = 2026y / 3 / 9;
+constexpr Day kWednesday = 2026y / 3 / 11;
+constexpr Day kThursday = 2026y / 3 / 12;
+
+std::int64_t at(Day day, int hour, int minute = 0)
+{
+    return record::startOfLocalDay(day) + (hour * 3600 + minute * 60) * std::int64_t{1000};
+}
+
+qreal noonOf(Day day)
+{
+    return static_cast<qreal>(at(day, 12));
+}
+
+Attempt hit(std::int64_t wallMs, int reactionMs, int spareMs)
+{
+    return {.kind = AttemptKind::Hit,
+        .outcome = spareMs >= 0 ? Outcome::Hits : Outcome::Misses,
+        .reactionMs = reactionMs,
+        .secondMs = spareMs,
+        .wallMs = wallMs,
+        .periodMs = 1500,
+        .nickname = "Kai, \"the beater\""};
+}
+
+class ScorebookWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        record::Store store = record::Store::open(places.database);
+        auto add = [&](std::string_view program, std::int64_t startedMs, std::vector<Attempt> const& attempts) {
+            record::Session const session = store.beginSession(program, startedMs);
+            for (Attempt const& attempt : attempts) {
+                store.append(session, attempt);
+                written.push_back(attempt);
+            }
+        };
+        using record::testing::follow;
+        add("orbhunt", at(kMonday, 20),
+            {follow(at(kMonday, 20, 1), 500), follow(at(kMonday, 20, 2), 700), follow(at(kMonday, 20, 3), 600),
+                follow(at(kMonday, 20, 4), 900, false),
+                {.kind = AttemptKind::Catch, .outcome = Outcome::Caught, .streak = 5, .wallMs = at(kMonday, 20, 5)}});
+        add("vorlash", at(kWednesday, 9),
+            {hit(at(kWednesday, 9, 1), 1200, 300), hit(at(kWednesday, 9, 2), 1000, -150)});
+        add("orbhunt", at(kThursday, 8), {follow(at(kThursday, 8, 1), 400), follow(at(kThursday, 8, 2), 801)});
+    }
+
+    void showWindow()
+    {
+        window.wallMs = [] { return at(kThursday, 12); };
+        QSignalSpy shown(&window, &ScorebookWindow::shown);
+        window.show();
+        ASSERT_TRUE(shown.wait(30'000));
+    }
+
+    QWidget* tab(char const* program) const { return findWidget<QWidget>(&window, program); }
+    QList<QPointF> pointsOf(char const* program, char const* series) const
+    {
+        QChart* chart = findWidget<QChartView>(tab(program), "chart")->chart();
+        for (QAbstractSeries* each : chart->series())
+            if (each->objectName() == series)
+                return static_cast<QLineSeries*>(each)->points();
+        ADD_FAILURE() << "no series " << series;
+        return {};
+    }
+    QString bestOf(char const* program, int index) const
+    {
+        return findWidget<QLabel>(tab(program), QString("best%1").arg(index).toUtf8().constData())->text();
+    }
+    QAction* action(char const* name) const { return findWidget<QAction>(&window, name); }
+
+    record::testing::TempFolder folder;
+    record::Places const places = record::Places::inside(folder.path());
+    std::vector<Attempt> written;
+    ScorebookWindow window{places};
+};
+
+TEST_F(ScorebookWidgetTest, ChartsTheMedianAndSuccessRateOfEachDay)
+{
+    showWindow();
+    EXPECT_EQ(pointsOf("orbhunt", "reaction"), (QList<QPointF>{{noonOf(kMonday), 650}, {noonOf(kThursday), 600.5}}));
+    EXPECT_EQ(pointsOf("orbhunt", "success"), (QList<QPointF>{{noonOf(kMonday), 75}, {noonOf(kThursday), 100}}));
+    EXPECT_EQ(pointsOf("vorlash", "reaction"), (QList<QPointF>{{noonOf(kWednesday), 1100}}));
+    EXPECT_EQ(pointsOf("vorlash", "success"), (QList<QPointF>{{noonOf(kWednesday), 50}}));
+    EXPECT_TRUE(pointsOf("wardhold", "reaction").isEmpty());
+    EXPECT_THAT(findWidget<QChartView>(tab("orbhunt"), "chart")->accessibleDescription().toStdString(),
+        ::testing::HasSubstr("Latest, 2026-03-12: median 600.5 ms, 100% of 2."));
+}
+
+TEST_F(ScorebookWidgetTest, ShowsThePersonalBestsAndTheSessionBesideTheUsual)
+{
+    showWindow();
+    EXPECT_EQ(bestOf("orbhunt", 0), "400 ms  (2026-03-12)");
+    EXPECT_EQ(bestOf("orbhunt", 1), "5  (2026-03-09)");
+    EXPECT_EQ(bestOf("vorlash", 0), "1200 ms  (2026-03-11)");
+    EXPECT_EQ(bestOf("vorlash", 1), "300 ms  (2026-03-11)");
+    EXPECT_EQ(bestOf("pellmark", 0), "-");
+
+    auto* session = findWidget<QTableWidget>(tab("orbhunt"), "session");
+    ASSERT_EQ(session->rowCount(), 5);
+    auto row = [&](int r) {
+        return std::vector<std::string>{session->verticalHeaderItem(r)->text().toStdString(),
+            session->item(r, 0)->text().toStdString(), session->item(r, 1)->text().toStdString()};
+    };
+    EXPECT_EQ(row(0), (std::vector<std::string>{"Follows", "2", "4 a session"}));
+    EXPECT_EQ(row(1), (std::vector<std::string>{"Follows succeeded", "100%", "75%"}));
+    EXPECT_EQ(row(2), (std::vector<std::string>{"Median reaction", "600.5 ms", "650 ms"}));
+    EXPECT_EQ(row(3), (std::vector<std::string>{"Catches", "0", "1 a session"}));
+
+    auto* attempts = findWidget<QTableView>(tab("orbhunt"), "attempts");
+    ASSERT_EQ(attempts->model()->rowCount(), 7);
+    EXPECT_EQ(attempts->model()->index(0, 3).data().toString(), "801 ms");
+    EXPECT_EQ(attempts->model()->index(2, 4).data().toString(), "streak 5");
+}
+
+TEST_F(ScorebookWidgetTest, ExportsTheRecordToCsvThatReadsBackIntoTheSameAttempts)
+{
+    showWindow();
+    std::filesystem::path const target = folder / "export.csv";
+    window.askExportPath = [&](QString const& suggestion) {
+        EXPECT_TRUE(suggestion.contains("practice-record")) << suggestion.toStdString();
+        return QString::fromStdString(target.string());
+    };
+    QSignalSpy exported(&window, &ScorebookWindow::exported);
+    action("exportAll")->trigger();
+    ASSERT_TRUE(exported.wait(30'000));
+    std::ifstream in(target);
+    std::vector<record::StoredAttempt> const read = record::readCsv(in);
+    std::vector<Attempt> attempts;
+    for (record::StoredAttempt const& stored : read)
+        attempts.push_back(stored.attempt);
+    EXPECT_EQ(attempts, written);
+
+    // One drill's export holds that drill's attempts only.
+    findWidget<QTabWidget>(&window, "drills")->setCurrentWidget(tab("vorlash"));
+    action("exportDrill")->trigger();
+    ASSERT_TRUE(exported.wait(30'000));
+    std::ifstream drill(target);
+    EXPECT_EQ(record::readCsv(drill).size(), 2u);
+}
+
+TEST_F(ScorebookWidgetTest, FollowsADrillThatRecordsWhileTheWindowIsOpen)
+{
+    showWindow();
+    auto* attempts = findWidget<QTableView>(tab("orbhunt"), "attempts");
+    ASSERT_EQ(attempts->model()->rowCount(), 7);
+    QSignalSpy shown(&window, &ScorebookWindow::shown);
+    {
+        record::Store drill = record::Store::open(places.database);
+        record::Session const session = drill.beginSession("orbhunt", at(kThursday, 11));
+        drill.append(session, record::testing::follow(at(kThursday, 11, 1), 333));
+    }
+    // Another program's commit wakes the window through the file system.
+    while (attempts->model()->rowCount() == 7)
+        ASSERT_TRUE(shown.wait(30'000));
+    EXPECT_EQ(attempts->model()->index(0, 3).data().toString(), "333 ms");
+    EXPECT_EQ(bestOf("orbhunt", 0), "333 ms  (2026-03-12)");
+}
+
+TEST_F(ScorebookWidgetTest, ClearsTheRecordOnlyWhenThePlayerConfirms)
+{
+    showWindow();
+    QSignalSpy shown(&window, &ScorebookWindow::shown);
+    window.confirmClear = [] { return false; };
+    action("clear")->trigger();
+    EXPECT_EQ(record::Store::open(places.database).count(), 9);
+
+    window.confirmClear = [] { return true; };
+    action("clear")->trigger();
+    ASSERT_TRUE(shown.wait(30'000));
+    EXPECT_EQ(record::Store::open(places.database).count(), 0);
+    EXPECT_EQ(findWidget<QTableView>(tab("orbhunt"), "attempts")->model()->rowCount(), 0);
+    EXPECT_EQ(bestOf("orbhunt", 0), "-");
+    EXPECT_THAT(window.statusText().toStdString(), ::testing::HasSubstr("0 attempts in the record"));
+}
+
+TEST_F(ScorebookWidgetTest, TurnsRecordingOffAndSaysWhyRecordingIsOff)
+{
+    record::writeOffNote(places.offNote, {"wardhold", at(kThursday, 9), "the disk that holds \"x\" is full"});
+    showWindow();
+    EXPECT_THAT(window.statusText().toStdString(),
+        ::testing::HasSubstr("Recording is off in wardhold since 2026-03-12 09:00:00 because the disk"));
+    QAction* recording = action("recording");
+    EXPECT_TRUE(recording->isChecked());
+    QSignalSpy shown(&window, &ScorebookWindow::shown);
+    recording->trigger();
+    ASSERT_TRUE(shown.wait(30'000));
+    EXPECT_FALSE(record::recordingEnabled(places.settings));
+    EXPECT_THAT(window.statusText().toStdString(), ::testing::HasSubstr("Recording is off: you turned it off"));
+}
+
+TEST_F(ScorebookWidgetTest, EveryControlHasANameForScreenReaders)
+{
+    showWindow();
+    for (char const* name : {"weeks", "drills", "status"})
+        EXPECT_FALSE(findWidget<QWidget>(&window, name)->accessibleName().isEmpty()) << name;
+    for (char const* name : {"chart", "session", "attempts"})
+        EXPECT_FALSE(findWidget<QWidget>(tab("wardhold"), name)->accessibleName().isEmpty()) << name;
+    EXPECT_EQ(findWidget<QLabel>(tab("wardhold"), "best1")->accessibleName(), "Fastest block");
+}
+
+} // namespace
+} // namespace scorebook

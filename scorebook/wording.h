@@ -1,0 +1,53 @@
+#pragma once
+
+// How scorebook words what it shows: times, rates, each attempt's details, and the
+// state of recording. Plain functions, so that the words are tested without a
+// window.
+
+#include "report.h"
+#include "settings.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scorebook {
+
+// "100,000".
+std::string countText(std::int64_t count);
+// "730 ms", "612.5 ms"; "-" for none.
+std::string millisecondsText(std::optional<double> ms);
+// "88%" of successes in attempts; "-" for no attempts.
+std::string rateText(int successes, int attempts);
+// "38 a session", "38.5 a session"; "-" for none.
+std::string perSessionText(std::optional<double> count);
+// "612 ms  (2026-12-22)", the best and the day it was set; "-" while none is set.
+std::string bestText(record::Best const& best);
+// "2 s", "2.5 s".
+std::string periodText(int periodMs);
+// "Follows", "Catches", ...
+std::string kindsCaption(shell::AttemptKind kind);
+// "Follow", "Catch", ...
+std::string kindCaption(shell::AttemptKind kind);
+// What an attempt holds beside its outcome and reaction time: the move followed,
+// the streak of a catch, the time to spare before a dodge, a keeper's block.
+std::string detailOf(shell::Attempt const& attempt);
+// "vorlash (beater)".
+std::string drillCaption(record::DrillInfo const& drill);
+
+// What scorebook knows of recording when it loads the record.
+struct RecordState {
+    bool settingOn = true;
+    std::optional<record::OffNote> offNote;
+    // Why scorebook itself could not open the record, if it could not.
+    std::optional<std::string> openError;
+    // Damaged records kept aside beside the record, by file name.
+    std::vector<std::string> keptAside;
+    std::int64_t attempts = 0;
+};
+// One line for the status bar; `localTime` formats a wall-clock time.
+std::string statusText(RecordState const& state, std::string (*localTime)(std::int64_t wallMs));
+// "2026-12-22 18:04:05" in local time.
+std::string localTimeText(std::int64_t wallMs);
+
+} // namespace scorebook
