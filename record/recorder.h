@@ -7,8 +7,8 @@
 // a note that scorebook shows), and the program goes on as before.
 
 #include "places.h"
-#include "store.h"
 #include "record.h"
+#include "store.h"
 
 #include <condition_variable>
 #include <deque>

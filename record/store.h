@@ -5,8 +5,8 @@
 // one thread at a time. Every fault comes out as a StoreError that says, in words a
 // player understands, why the record cannot be used.
 
-#include "sqlite.h"
 #include "record.h"
+#include "sqlite.h"
 
 #include <chrono>
 #include <cstdint>

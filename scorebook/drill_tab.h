@@ -3,8 +3,8 @@
 // One drill's page: the chart of its days, its personal bests, the latest session
 // beside the usual, and its latest attempts.
 
-#include "report.h"
 #include "attempt_model.h"
+#include "report.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "scorebook_window.h"
 
 #include "csv.h"
-#include "settings.h"
 #include "drill_tab.h"
+#include "settings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,9 +5,9 @@
 // a drill commits to it, which it learns from the file system: an idle window
 // wakes for nothing.
 
+#include "loader.h"
 #include "places.h"
 #include "report.h"
-#include "loader.h"
 
 #include <QMainWindow>
 #include <QTimer>

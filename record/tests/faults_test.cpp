@@ -1,6 +1,6 @@
 #include "store.h"
-#include "tests/temp_folder.h"
 #include "testing/child_process.h"
+#include "tests/temp_folder.h"
 
 #include <gmock/gmock.h>
 

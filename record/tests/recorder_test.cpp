@@ -1,7 +1,7 @@
 #include "recorder.h"
 #include "settings.h"
-#include "tests/temp_folder.h"
 #include "testing/child_process.h"
+#include "tests/temp_folder.h"
 
 #include <gmock/gmock.h>
 

@@ -1,8 +1,8 @@
 #include "csv.h"
+#include "qt/testing/widgets.h"
+#include "scorebook_window.h"
 #include "settings.h"
 #include "tests/temp_folder.h"
-#include "scorebook_window.h"
-#include "qt/testing/widgets.h"
 
 #include <QAction>
 #include <QChart>
