@@ -8,6 +8,8 @@
 #include <QStyleHints>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace shell::qt {
 
 namespace {
@@ -68,9 +70,19 @@ void configureApplication(ProgramInfo const& info)
                         "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }");
 }
 
-int run(int argc, char** argv, ProgramInfo const& info, WindowFactory const& makeWindow)
+int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory const& makeWindow)
 {
-    QApplication qtApplication(argc, argv);
+    CommandLine commandLine = parseCommandLine(info, std::vector<std::string>(argv, argv + argc));
+    if (commandLine.exitStatus) {
+        std::fputs(commandLine.message.c_str(), *commandLine.exitStatus == 0 ? stdout : stderr);
+        return *commandLine.exitStatus;
+    }
+    std::vector<char*> qtArgv;
+    for (std::string& argument : commandLine.qtArguments)
+        qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(commandLine.qtArguments.size());
+    QApplication qtApplication(qtArgc, qtArgv.data());
     configureApplication(info);
 
     SteadyClock clock;
@@ -84,11 +96,17 @@ int run(int argc, char** argv, ProgramInfo const& info, WindowFactory const& mak
     QtDriver driver(application.scheduler());
     application.onQuit = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
 
-    window = makeWindow(application);
+    window = makeWindow(application, commandLine.options);
     window->show();
     if (application.hasEnded())
         return 0;
     return QApplication::exec();
+}
+
+int run(int argc, char** argv, ProgramInfo const& info, WindowFactory const& makeWindow)
+{
+    return run(
+        argc, argv, info, [&makeWindow](Application& application, Options const&) { return makeWindow(application); });
 }
 
 } // namespace shell::qt
