@@ -233,6 +233,16 @@ std::optional<ChannelAddress> parseChannelUrl(QString const& text, std::string& 
     return address;
 }
 
+// The URL as a message quotes it, never with what stands before the '@' of its
+// server, which may be a password.
+std::string quotedUrl(QString const& text)
+{
+    if (!text.contains('@'))
+        return "'" + text.toStdString() + "' ";
+    QUrl const url(text);
+    return url.isValid() ? "'" + url.toString(QUrl::RemoveUserInfo).toStdString() + "' " : std::string();
+}
+
 // Returns the first line of the file, or sets `error`.
 std::optional<std::string> readPasswordFile(QString const& path, std::string& error)
 {
@@ -347,7 +357,7 @@ CommandLine parseCommandLine(ProgramInfo const& info, std::vector<std::string> c
         options.channel = parseChannelUrl(parser.value(channel), error);
         if (!options.channel)
             return failure(info,
-                "--channel '" + parser.value(channel).toStdString() + "' " + error +
+                "--channel " + quotedUrl(parser.value(channel)) + error +
                     "; a channel URL looks like ircs://irc.example.org/#practice");
     } else {
         for (QCommandLineOption const* option : {&key, &nick, &passwordFile, &insecure})

@@ -74,7 +74,10 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
 {
     CommandLine commandLine = parseCommandLine(info, std::vector<std::string>(argv, argv + argc));
     if (commandLine.exitStatus) {
-        std::fputs(commandLine.message.c_str(), *commandLine.exitStatus == 0 ? stdout : stderr);
+        std::FILE* const stream = *commandLine.exitStatus == 0 ? stdout : stderr;
+        // The help piped into a full disk or a closed pipe is no success.
+        if ((std::fputs(commandLine.message.c_str(), stream) < 0 || std::fflush(stream) != 0) && stream == stdout)
+            return 1;
         return *commandLine.exitStatus;
     }
     std::vector<char*> qtArgv;
