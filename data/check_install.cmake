@@ -1,5 +1,6 @@
 # Installs the build into a fresh temporary prefix and checks that every program
-# brings its executable, desktop entry, icon and metainfo file.
+# brings its executable, desktop entry, icon, metainfo file and manual page.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/installed_files.cmake)
 set(prefix ${BUILD_DIR}/install-check)
 file(REMOVE_RECURSE ${prefix})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
@@ -7,13 +8,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefi
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "install into ${prefix} failed")
 endif()
-foreach(program IN LISTS PROGRAMS)
-    set(id org.practicesuite.${program})
-    foreach(file IN ITEMS bin/${program} share/applications/${id}.desktop share/metainfo/${id}.metainfo.xml
-            share/icons/hicolor/scalable/apps/${id}.svg)
-        if(NOT EXISTS ${prefix}/${file})
-            message(FATAL_ERROR "the install lacks ${file}")
-        endif()
-    endforeach()
+practice_installed_files(files "${PROGRAMS}" bin ${MANPAGES})
+foreach(file IN LISTS files)
+    if(NOT EXISTS ${prefix}/${file})
+        message(FATAL_ERROR "the install lacks ${file}")
+    endif()
 endforeach()
 file(REMOVE_RECURSE ${prefix})

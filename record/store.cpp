@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -228,7 +230,7 @@ Store Store::open(fs::path const& path, Options options)
 {
     std::optional<Identity> const before = identityOf(path);
     try {
-        return openOnce(path, options);
+        return openWaiting(path, options);
     } catch (StoreError const& error) {
         if (error.fault() != Fault::Damaged || !before)
             throw;
@@ -238,6 +240,23 @@ Store Store::open(fs::path const& path, Options options)
     if (!aside.empty())
         store.keptAside_ = aside;
     return store;
+}
+
+Store Store::openWaiting(fs::path const& path, Options options)
+{
+    // While another program makes the file or turns it to WAL, SQLite answers busy at
+    // once, without waiting as it does for a lock on a file in use: so the opening
+    // itself waits, as long as a lock may be waited for.
+    auto const giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.busyTimeoutMs);
+    for (auto pause = std::chrono::milliseconds(2);; pause = std::min(pause * 2, std::chrono::milliseconds(100))) {
+        try {
+            return openOnce(path, options);
+        } catch (StoreError const& error) {
+            if (error.fault() != Fault::Locked || std::chrono::steady_clock::now() + pause > giveUp)
+                throw;
+        }
+        std::this_thread::sleep_for(pause);
+    }
 }
 
 Store Store::openOnce(fs::path const& path, Options options)

@@ -157,6 +157,7 @@ public:
 private:
     Store(sqlite::Connection connection, std::filesystem::path path, Identity identity);
     static Store openOnce(std::filesystem::path const& path, Options options);
+    static Store openWaiting(std::filesystem::path const& path, Options options);
 
     sqlite::Connection connection_;
     std::filesystem::path path_;

@@ -3,6 +3,11 @@
 
 int main(int argc, char** argv)
 {
-    return shell::qt::run(argc, argv, {"orbhunt", "org.practicesuite.orbhunt"},
+    return shell::qt::run(argc, argv,
+        {.name = "orbhunt",
+            .desktopId = "org.practicesuite.orbhunt",
+            .summary = "Catch practice for a chat-channel team game",
+            .drill = "Practise catching: follow three of the wisket's moves in a row, then catch it",
+            .scriptedPlayer = "Wisket"},
         [](shell::Application& application) { return std::make_unique<catchdrill::CatchDrill>(application); });
 }

@@ -2,11 +2,14 @@
 
 #include "qt/qt_driver.h"
 #include "qt/qt_shell.h"
+#include "recorder.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QStyleHints>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace shell::qt {
 
@@ -68,15 +71,32 @@ void configureApplication(ProgramInfo const& info)
                         "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }");
 }
 
-int run(int argc, char** argv, ProgramInfo const& info, WindowFactory const& makeWindow)
+int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory const& makeWindow)
 {
-    QApplication qtApplication(argc, argv);
+    CommandLine commandLine = parseCommandLine(info, std::vector<std::string>(argv, argv + argc));
+    if (commandLine.exitStatus) {
+        std::FILE* const stream = *commandLine.exitStatus == 0 ? stdout : stderr;
+        // The help piped into a full disk or a closed pipe is no success.
+        if ((std::fputs(commandLine.message.c_str(), stream) < 0 || std::fflush(stream) != 0) && stream == stdout)
+            return 1;
+        return *commandLine.exitStatus;
+    }
+    std::vector<char*> qtArgv;
+    for (std::string& argument : commandLine.qtArguments)
+        qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(commandLine.qtArguments.size());
+    QApplication qtApplication(qtArgc, qtArgv.data());
     configureApplication(info);
 
     SteadyClock clock;
     LocalTimeOfDay timeOfDay;
     MersenneRandom random;
+    // Made before the application, so that it writes what is still queued after the
+    // last window has closed.
+    std::unique_ptr<Recorder> const recorder = record::recorderFor(info.name, !commandLine.options.record);
     Application application(clock, timeOfDay, random);
+    application.setRecorder(recorder.get());
     // Declared before the shell, so that the widgets go before the controls they
     // mirror.
     std::unique_ptr<Window> window;
@@ -84,11 +104,17 @@ int run(int argc, char** argv, ProgramInfo const& info, WindowFactory const& mak
     QtDriver driver(application.scheduler());
     application.onQuit = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
 
-    window = makeWindow(application);
+    window = makeWindow(application, commandLine.options);
     window->show();
     if (application.hasEnded())
         return 0;
     return QApplication::exec();
+}
+
+int run(int argc, char** argv, ProgramInfo const& info, WindowFactory const& makeWindow)
+{
+    return run(
+        argc, argv, info, [&makeWindow](Application& application, Options const&) { return makeWindow(application); });
 }
 
 } // namespace shell::qt

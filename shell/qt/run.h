@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qt/options.h"
 #include "toolkit.h"
 
 #include <functional>
@@ -12,12 +13,21 @@ struct ProgramInfo {
     char const* name;
     // The name of its desktop entry, without ".desktop".
     char const* desktopId;
+    // What --help and the manual page say of it: one line naming the program, what
+    // it drills, and the nickname of the scripted player it plays in a channel.
+    char const* summary = "";
+    char const* drill = "";
+    char const* scriptedPlayer = "";
 };
 
 using WindowFactory = std::function<std::unique_ptr<Window>(Application&)>;
+using OptionsWindowFactory = std::function<std::unique_ptr<Window>(Application&, Options const&)>;
 
-// Runs a practice program: makes its main window, shows it, and runs Qt's event loop
-// until the last window has closed.
+// Runs a practice program: reads its command line, which may answer at once (--help,
+// --version, a wrong option) and return the exit status; otherwise makes its main
+// window, shows it, and runs Qt's event loop until the last window has closed.
+int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory const& makeWindow);
+// The same for a window that reads no options.
 int run(int argc, char** argv, ProgramInfo const& info, WindowFactory const& makeWindow);
 
 // The settings that every practice program's QApplication gets: no quitting on

@@ -35,6 +35,28 @@ void* operator new[](std::size_t size)
 {
     return allocate(size);
 }
+// GoogleTest allocates some blocks with the nothrow forms (since 1.15, in Debian 13),
+// and every block goes back to the allocator that handed it out.
+void* operator new(std::size_t size, std::nothrow_t const&) noexcept
+{
+    try {
+        return allocate(size);
+    } catch (std::bad_alloc const&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::nothrow_t const& nothrow) noexcept
+{
+    return operator new(size, nothrow);
+}
+void operator delete(void* block, std::nothrow_t const&) noexcept
+{
+    release(block);
+}
+void operator delete[](void* block, std::nothrow_t const&) noexcept
+{
+    release(block);
+}
 void operator delete(void* block) noexcept
 {
     release(block);

@@ -69,7 +69,9 @@ inline int runProgram(ProgramInfo const& info, WindowFactory const& makeWindow, 
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::string name = info.name;
-    char* argv[] = {name.data(), nullptr};
+    // A test's session is no practice: it stays out of the player's record.
+    std::string noRecord = "--no-record";
+    char* argv[] = {name.data(), noRecord.data(), nullptr};
     std::size_t done = 0;
     std::function<void()> next = [&] {
         if (done == steps.size())
@@ -77,7 +79,7 @@ inline int runProgram(ProgramInfo const& info, WindowFactory const& makeWindow, 
         steps[done++].act();
         QTimer::singleShot(0, qApp, next);
     };
-    int const status = run(1, argv, info, [&](Application& application) {
+    int const status = run(2, argv, info, [&](Application& application) {
         std::unique_ptr<Window> window = makeWindow(application);
         QTimer::singleShot(0, qApp, next);
         // Only a program that fails to end meets this; a script takes well under a

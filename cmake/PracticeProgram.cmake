@@ -1,0 +1,53 @@
+# What every program of the suite installs: the executable, its desktop entry, icon
+# and metainfo file from data/, and a manual page in section 6 (games) that help2man
+# makes of its --help and --version.
+#
+# practice_add_program(NAME SOURCES ... LIBRARIES ...) adds the executable NAME and
+# installs it so; the top level calls practice_add_manpages() last, once every program
+# is known, so that each page can name the others. A program's --help must answer
+# without a display: "Usage: NAME ..." first, its one-line summary second.
+include(GNUInstallDirs)
+
+option(PRACTICE_MANPAGES "Make and install a manual page of each program with help2man" ON)
+
+function(practice_add_program program)
+    cmake_parse_arguments(PROGRAM "" "" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${program} ${PROGRAM_SOURCES})
+    target_link_libraries(${program} PRIVATE ${PROGRAM_LIBRARIES} practice_options)
+    practice_install_program(${program})
+endfunction()
+
+function(practice_install_program program)
+    set(id org.practicesuite.${program})
+    install(TARGETS ${program})
+    install(FILES ${PROJECT_SOURCE_DIR}/data/${id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${PROJECT_SOURCE_DIR}/data/${id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    install(FILES ${PROJECT_SOURCE_DIR}/data/icons/${id}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    set_property(GLOBAL APPEND PROPERTY practice_programs ${program})
+endfunction()
+
+# The programs that practice_install_program has seen, in the order they came.
+function(practice_programs out)
+    get_property(programs GLOBAL PROPERTY practice_programs)
+    set(${out} ${programs} PARENT_SCOPE)
+endfunction()
+
+function(practice_add_manpages)
+    if(NOT PRACTICE_MANPAGES)
+        return()
+    endif()
+    find_program(HELP2MAN help2man REQUIRED)
+    practice_programs(programs)
+    foreach(program IN LISTS programs)
+        set(page ${PROJECT_BINARY_DIR}/man/${program}.6)
+        add_custom_command(OUTPUT ${page}
+            COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${HELP2MAN} -DPROGRAM=$<TARGET_FILE:${program}> "-DPROGRAMS=${programs}"
+                -DPAGE=${page} -P ${PROJECT_SOURCE_DIR}/cmake/make_manpage.cmake
+            DEPENDS ${program} ${PROJECT_SOURCE_DIR}/cmake/make_manpage.cmake
+            COMMENT "Writing the manual page of ${program}"
+            VERBATIM)
+        add_custom_target(${program}_manpage ALL DEPENDS ${page})
+        install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+    endforeach()
+endfunction()

@@ -1,0 +1,410 @@
+#include "qt/options.h"
+
+#include "qt/run.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QUrl>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
+
+namespace shell::qt {
+
+namespace {
+
+constexpr std::size_t kWidth = 79;
+// Where the descriptions of a two-column list start.
+constexpr std::size_t kDescriptionColumn = 30;
+// A password is one line. A file with no line end this early holds none, and may be
+// endless, such as /dev/zero.
+constexpr qint64 kPasswordFileLimit = 4096;
+
+// Appends `text` wrapped at the width: the first line after `lead`, padded to
+// `indent`, and every further line indented by `indent`.
+void appendWrapped(std::string& out, std::string_view lead, std::string_view text, std::size_t indent)
+{
+    std::string line(lead);
+    if (!line.empty() && line.size() + 2 > indent) {
+        out += line + '\n';
+        line.clear();
+    }
+    line.resize(indent, ' ');
+    bool lineEmpty = true;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        std::size_t const end = std::min(text.find(' ', position), text.size());
+        std::string_view const word = text.substr(position, end - position);
+        position = end + 1;
+        if (word.empty())
+            continue;
+        if (!lineEmpty && line.size() + 1 + word.size() > kWidth) {
+            out += line + '\n';
+            line.assign(indent, ' ');
+            lineEmpty = true;
+        }
+        if (!lineEmpty)
+            line += ' ';
+        line += word;
+        lineEmpty = false;
+    }
+    out += line + '\n';
+}
+
+struct OptionText {
+    char const* names;
+    char const* value;
+    std::string description;
+};
+
+std::vector<OptionText> optionTexts(ProgramInfo const& info)
+{
+    std::string const player = info.scriptedPlayer;
+    return {
+        {"-h, --help", "", "show this help and exit"},
+        {"-v, --version", "", "show the version and exit"},
+        {"--no-record", "", "keep no record of this session's attempts"},
+        {"--channel", "URL",
+            "drill in the chat channel at URL, an irc:// or ircs:// URL as above, joining it as " + player},
+        {"--key", "KEY", "the channel's key, for a channel that has one"},
+        {"--nick", "NICK",
+            "join the channel as NICK instead of " + player +
+                "; when the server refuses a nickname, the program takes a shortened or numbered one"},
+        {"--password-file", "FILE", "read the password from the first line of FILE"},
+        {"--insecure", "",
+            "accept an ircs:// server's certificate that cannot be verified, such as a self-signed one, and say so"},
+        {"--quiet-lines", "", "do not speak each new transcript line to a screen reader"},
+    };
+}
+
+// The help is also the source of the manual page, which help2man makes of it: the
+// lines after "Usage" are the description, "Options:", "Environment:", "Files:" and
+// "Examples:" its sections, indented "$ " lines examples.
+std::string helpText(ProgramInfo const& info)
+{
+    std::string const name = info.name;
+    std::string const player = info.scriptedPlayer;
+    std::string text = "Usage: " + name + " [OPTION]...\n" + info.summary + ".\n\n";
+    appendWrapped(text, "",
+        std::string(info.drill) + ". " + name +
+            " opens its practice window, where you type your moves and the program answers and judges them.",
+        0);
+    text += '\n';
+    appendWrapped(text, "",
+        "With --channel, the drill runs in a real chat channel: the program joins it as the scripted player " + player +
+            " and as referee, the trainee plays from any chat client, and the window stays the host's control "
+            "panel, its transcript showing the channel. A channel URL is irc://HOST[:PORT]/#CHANNEL for plain "
+            "text, on port 6667 unless PORT is given, or ircs://HOST[:PORT]/#CHANNEL for TLS, on port 6697 unless "
+            "PORT is given, with the server's certificate checked against the system's certificates. The channel "
+            "may also stand as the path, without its '#': ircs://irc.example.org/practice.",
+        0);
+    text += '\n';
+    appendWrapped(text, "",
+        "A password for the server or for its SASL PLAIN login is never given on the command line, where other "
+        "users of the machine can read it, nor in the URL: it comes from the file that --password-file names, or "
+        "else from the environment variable " +
+            std::string(kPasswordVariable) + ". It is never printed or logged.",
+        0);
+    text += "\nOptions:\n";
+    for (OptionText const& option : optionTexts(info)) {
+        std::string lead = option.names[1] == '-' ? "      " : "  ";
+        lead += option.names;
+        if (*option.value)
+            lead += std::string(" ") + option.value;
+        appendWrapped(text, lead, option.description, kDescriptionColumn);
+    }
+    text += '\n';
+    appendWrapped(text, "", "Qt's own options, such as -platform NAME and -style NAME, are passed on to Qt.", 0);
+    text += "\nExit status:\n";
+    appendWrapped(text, "  0", "the windows were closed, or --help or --version answered", 6);
+    appendWrapped(text, "  2", "an unknown option or a wrong value, which one line on standard error names", 6);
+    text += "\nEnvironment:\n";
+    appendWrapped(text, "  " + std::string(kPasswordVariable),
+        "the password for the server or for its SASL PLAIN login, when no --password-file is given",
+        kDescriptionColumn);
+    appendWrapped(text, "  XDG_DATA_HOME", "where the practice record is kept; ~/.local/share unless it is set",
+        kDescriptionColumn);
+    text += "\nFiles:\n";
+    appendWrapped(text, "  $XDG_DATA_HOME/practice-suite/record.sqlite3",
+        "the practice record: every attempt in every program of the suite, which scorebook shows; --no-record "
+        "keeps this session's attempts out of it",
+        kDescriptionColumn);
+    text += "\nExamples:\n";
+    text += "  $ " + name + " --no-record\n";
+    text += "  $ " + name + " --channel ircs://irc.example.org/#practice\n";
+    text += "  $ " + name + " --channel irc://127.0.0.1:6667/#practice --nick " + player + "2\n";
+    return text;
+}
+
+// The options of Qt's own that a QApplication reads, which the programs pass on.
+struct QtOption {
+    char const* name;
+    bool hasValue;
+};
+constexpr QtOption kQtOptions[] = {{"platform", true}, {"platformpluginpath", true}, {"platformtheme", true},
+    {"plugin", true}, {"qwindowgeometry", true}, {"qwindowicon", true}, {"qwindowtitle", true}, {"session", true},
+    {"style", true}, {"stylesheet", true}, {"display", true}, {"geometry", true}, {"reverse", false},
+    {"widgetcount", false}, {"nograb", false}, {"dograb", false}, {"sync", false}};
+
+bool isNicknameSpecial(char c)
+{
+    return (c >= '[' && c <= '`') || (c >= '{' && c <= '}');
+}
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isControl(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+}
+
+// A nickname as IRC servers take one: a letter or one of [ ] \ ` _ ^ { | } first,
+// then those, digits and '-'.
+bool isNickname(std::string_view nick)
+{
+    if (nick.empty() || !(isAsciiLetter(nick[0]) || isNicknameSpecial(nick[0])))
+        return false;
+    return std::all_of(nick.begin(), nick.end(),
+        [](char c) { return isAsciiLetter(c) || isNicknameSpecial(c) || (c >= '0' && c <= '9') || c == '-'; });
+}
+
+// Spaces and commas separate the channels and keys of a JOIN, and no control
+// character belongs in a protocol line.
+bool isJoinWord(std::string_view word)
+{
+    return !word.empty() &&
+        std::none_of(word.begin(), word.end(), [](char c) { return c == ' ' || c == ',' || isControl(c); });
+}
+
+bool isChannelPrefix(char c)
+{
+    return c == '#' || c == '&' || c == '+' || c == '!';
+}
+
+// Returns the address, or sets `error` to why the URL names none.
+std::optional<ChannelAddress> parseChannelUrl(QString const& text, std::string& error)
+{
+    QUrl const url(text);
+    QString const scheme = url.scheme();
+    if (!url.isValid() || (scheme != "irc" && scheme != "ircs")) {
+        error = "is no irc:// or ircs:// URL";
+        return {};
+    }
+    if (!url.userInfo().isEmpty()) {
+        error = "names a user or password, which a URL must not; the password comes from --password-file or " +
+            std::string(kPasswordVariable);
+        return {};
+    }
+    if (url.hasQuery()) {
+        error = "has a query ('?...'); the key comes from --key";
+        return {};
+    }
+    ChannelAddress address;
+    address.tls = scheme == "ircs";
+    address.host = url.host(QUrl::EncodeUnicode).toStdString();
+    if (address.host.empty()) {
+        error = "names no server";
+        return {};
+    }
+    int const port = url.port(address.tls ? 6697 : 6667);
+    if (port < 1 || port > 65535) {
+        error = "names no port from 1 to 65535";
+        return {};
+    }
+    address.port = static_cast<std::uint16_t>(port);
+    std::string const path = url.path(QUrl::FullyDecoded).mid(1).toStdString();
+    std::string const fragment = url.fragment(QUrl::FullyDecoded).toStdString();
+    if (url.hasFragment() && !path.empty()) {
+        error = "names the channel twice, as its path and after '#'";
+        return {};
+    }
+    address.name = url.hasFragment() ? "#" + fragment : path;
+    if (!address.name.empty() && !isChannelPrefix(address.name[0]))
+        address.name.insert(0, "#");
+    if (address.name.size() < 2 || !isJoinWord(address.name)) {
+        error = address.name.size() < 2 ? "names no channel"
+                                        : "names a channel with a space, comma or control "
+                                          "character, which no channel name holds";
+        return {};
+    }
+    return address;
+}
+
+// The URL as a message quotes it, never with what stands before the '@' of its
+// server, which may be a password.
+std::string quotedUrl(QString const& text)
+{
+    if (!text.contains('@'))
+        return "'" + text.toStdString() + "' ";
+    QUrl const url(text);
+    return url.isValid() ? "'" + url.toString(QUrl::RemoveUserInfo).toStdString() + "' " : std::string();
+}
+
+// Returns the first line of the file, or sets `error`.
+std::optional<std::string> readPasswordFile(QString const& path, std::string& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = "cannot be read: " + file.errorString().toStdString();
+        return {};
+    }
+    QByteArray line = file.readLine(kPasswordFileLimit + 1);
+    if (line.size() > kPasswordFileLimit || (line.size() == kPasswordFileLimit && !line.endsWith('\n'))) {
+        error = "holds no line end in its first " + std::to_string(kPasswordFileLimit) + " bytes";
+        return {};
+    }
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return line.toStdString();
+}
+
+// A password travels in one protocol line, so it may hold no line end and no NUL.
+bool isPasswordText(std::string_view password)
+{
+    return std::none_of(password.begin(), password.end(), [](char c) { return c == '\n' || c == '\r' || c == 0; });
+}
+
+CommandLine failure(ProgramInfo const& info, std::string const& what)
+{
+    CommandLine result;
+    result.exitStatus = 2;
+    result.message = std::string(info.name) + ": " + what + "\n";
+    return result;
+}
+
+// The argument as the user wrote it for the option that the parser names without
+// its dashes.
+std::string writtenOption(std::vector<std::string> const& arguments, QString const& name)
+{
+    std::string const bare = name.toStdString();
+    for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+        std::string_view const argument = arguments[i];
+        std::size_t const dashes = argument.starts_with("--") ? 2 : 1;
+        std::string_view const named = argument.substr(dashes);
+        if (argument.starts_with('-') && named.substr(0, named.find('=')) == bare)
+            return std::string(argument.substr(0, dashes)) + bare;
+    }
+    return "--" + bare;
+}
+
+} // namespace
+
+std::string versionText(char const* program)
+{
+    return std::string(program) +
+        " (practice suite) " PRACTICE_VERSION "\n"
+        "Copyright (C) 2026 The practice suite developers\n"
+        "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+        "This is free software: you are free to change and redistribute it.\n"
+        "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+CommandLine parseCommandLine(ProgramInfo const& info, std::vector<std::string> const& arguments)
+{
+    QCommandLineParser parser;
+    // Qt's own options are single-dash words, such as -platform.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    QCommandLineOption const help(QStringList{"h", "help"});
+    QCommandLineOption const version(QStringList{"v", "version"});
+    QCommandLineOption const noRecord("no-record");
+    QCommandLineOption const channel("channel", {}, "URL");
+    QCommandLineOption const key("key", {}, "KEY");
+    QCommandLineOption const nick("nick", {}, "NICK");
+    QCommandLineOption const passwordFile("password-file", {}, "FILE");
+    QCommandLineOption const insecure("insecure");
+    QCommandLineOption const quietLines("quiet-lines");
+    parser.addOptions({help, version, noRecord, channel, key, nick, passwordFile, insecure, quietLines});
+    for (QtOption const& option : kQtOptions)
+        parser.addOption(QCommandLineOption(option.name, {}, option.hasValue ? "value" : QString()));
+
+    QStringList list;
+    for (std::string const& argument : arguments)
+        list << QString::fromLocal8Bit(argument);
+    std::string const program = info.name;
+    std::string const seeHelp = "; '" + program + " --help' lists the options";
+    if (!parser.parse(list)) {
+        if (!parser.unknownOptionNames().isEmpty())
+            return failure(
+                info, "unknown option '" + writtenOption(arguments, parser.unknownOptionNames()[0]) + "'" + seeHelp);
+        // Qt words it as a sentence of its own: "Missing value after '--key'."
+        std::string error = parser.errorText().toStdString();
+        if (!error.empty())
+            error[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(error[0])));
+        if (error.ends_with('.'))
+            error.pop_back();
+        return failure(info, error + seeHelp);
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return failure(info, "unexpected argument '" + parser.positionalArguments()[0].toStdString() + "'" + seeHelp);
+    if (parser.isSet(help))
+        return {.exitStatus = 0, .message = helpText(info)};
+    if (parser.isSet(version))
+        return {.exitStatus = 0, .message = versionText(info.name)};
+
+    for (QCommandLineOption const* option : {&channel, &key, &nick, &passwordFile})
+        if (parser.values(*option).size() > 1)
+            return failure(info, "--" + option->names()[0].toStdString() + " is given more than once");
+    CommandLine result;
+    Options& options = result.options;
+    options.record = !parser.isSet(noRecord);
+    options.quietLines = parser.isSet(quietLines);
+    options.insecure = parser.isSet(insecure);
+    if (parser.isSet(channel)) {
+        std::string error;
+        options.channel = parseChannelUrl(parser.value(channel), error);
+        if (!options.channel)
+            return failure(info,
+                "--channel " + quotedUrl(parser.value(channel)) + error +
+                    "; a channel URL looks like ircs://irc.example.org/#practice");
+    } else {
+        for (QCommandLineOption const* option : {&key, &nick, &passwordFile, &insecure})
+            if (parser.isSet(*option))
+                return failure(info, "--" + option->names()[0].toStdString() + " needs --channel");
+    }
+    if (options.insecure && !options.channel->tls)
+        return failure(info, "--insecure is for ircs:// channels: a plain irc:// connection has no certificate");
+    if (parser.isSet(key)) {
+        options.key = parser.value(key).toStdString();
+        if (!isJoinWord(options.key))
+            return failure(info, "--key must be a word without spaces, commas or control characters");
+    }
+    if (parser.isSet(nick)) {
+        options.nick = parser.value(nick).toStdString();
+        if (!isNickname(options.nick))
+            return failure(info,
+                "--nick '" + options.nick +
+                    "' is no nickname: it starts with a letter or one of []\\`_^{|} and holds only those, digits "
+                    "and '-'");
+    }
+    if (parser.isSet(passwordFile)) {
+        std::string error;
+        std::optional<std::string> const password = readPasswordFile(parser.value(passwordFile), error);
+        if (!password)
+            return failure(info, "--password-file '" + parser.value(passwordFile).toStdString() + "' " + error);
+        if (password->empty() || !isPasswordText(*password))
+            return failure(info,
+                "--password-file '" + parser.value(passwordFile).toStdString() +
+                    "' holds no password on its first line, or one with a NUL or carriage return");
+        options.password = *password;
+    } else if (char const* fromEnvironment = std::getenv(kPasswordVariable); options.channel && fromEnvironment) {
+        options.password = fromEnvironment;
+        if (!isPasswordText(options.password))
+            return failure(info, std::string("the password in ") + kPasswordVariable + " holds a line end");
+    }
+
+    result.qtArguments.push_back(arguments.empty() ? program : arguments[0]);
+    for (QtOption const& option : kQtOptions) {
+        for (QString const& value : parser.values(option.name)) {
+            result.qtArguments.push_back(std::string("-") + option.name);
+            result.qtArguments.push_back(value.toStdString());
+        }
+        if (!option.hasValue && parser.isSet(option.name))
+            result.qtArguments.push_back(std::string("-") + option.name);
+    }
+    return result;
+}
+
+} // namespace shell::qt
