@@ -4,12 +4,16 @@
 // transcript's list widget. A manual clock brings each round to that event; only the
 // event itself is timed.
 //
-// Usage: bench_latency [rounds]. Prints one line per program: its name, the number
-// of rounds, the median and the largest latency, then every latency, in microseconds.
+// Usage: bench_latency [rounds] [--record FOLDER]. With --record, every attempt goes
+// into a practice record made in FOLDER, as in a program that records. Prints one
+// line per program: its name, the number of rounds, the median and the largest
+// latency, then every latency, in microseconds.
 
 #include "drills.h"
+#include "places.h"
 #include "qt/qt_shell.h"
 #include "qt/run.h"
+#include "recorder.h"
 #include "stats.h"
 
 #include <QApplication>
@@ -118,9 +122,15 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     shell::qt::configureApplication({"bench_latency", "bench_latency"});
     int const rounds = argc > 1 ? std::atoi(argv[1]) : 200;
+    char const* const recordFolder = argc > 3 && std::string_view(argv[2]) == "--record" ? argv[3] : nullptr;
 
     for (bench::BenchDrill const& drill : bench::benchDrills()) {
         shell::testing::Session session;
+        std::unique_ptr<shell::Recorder> recorder;
+        if (recordFolder) {
+            recorder = record::recorderFor(drill.program, false, record::Places::inside(recordFolder));
+            session.app.setRecorder(recorder.get());
+        }
         std::unique_ptr<shell::Window> owner = drill.make(session.app);
         shell::PracticeWindow& window = bench::practiceOf(*owner);
         // Made after the window, so that the widgets go before the controls.

@@ -369,6 +369,16 @@ int main()
     // Verdict latency.
     std::printf("practice bench: verdict latency\n");
     auto const latency = parseSamples(run({path("bench_latency"), "300"}, seconds(300)));
+    // The same with every attempt going into a practice record of its own.
+    std::map<std::string, std::vector<double>> recordedLatency;
+    {
+        std::string folder = (fs::temp_directory_path() / "practice-bench-latency-XXXXXX").string();
+        if (!mkdtemp(folder.data()))
+            fail("no temporary folder for the record");
+        recordedLatency = parseSamples(run({path("bench_latency"), "300", "--record", folder}, seconds(300)));
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
 
     // Start-up, round by round so that a change of the machine's load reaches every
     // program alike; the first round warms the caches and is left out.
@@ -521,6 +531,12 @@ int main()
         add({name, "verdict latency, median", format("%.3f ms", verdictMs), "", "", "< 0.5 ms",
             judge(verdictMs < 0.5)});
         add({name, "verdict latency, largest", format("%.3f ms", bench::largest(verdicts->second) / 1000)});
+        auto const recorded = recordedLatency.find(name);
+        if (recorded == recordedLatency.end())
+            fail("no verdict latency with recording for " + name);
+        double const recordedMs = bench::median(recorded->second) / 1000;
+        add({name, "verdict latency recording, median", format("%.3f ms", recordedMs), format("%.3f ms", verdictMs),
+            format("%+.3f ms", recordedMs - verdictMs), "< 0.5 ms", judge(recordedMs < 0.5)});
         for (int ms : {program.shortestMs, program.longestMs}) {
             std::vector<double> const& drill = lateness[name + "/" + std::to_string(ms)];
             std::vector<double> const& plain = lateness["plain/" + std::to_string(ms)];
