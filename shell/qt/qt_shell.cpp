@@ -1,5 +1,6 @@
 #include "shell/qt/qt_shell.h"
 
+#include "shell/qt/announcer.h"
 #include "shell/text.h"
 
 #include <QApplication>
@@ -119,10 +120,13 @@ public:
         setSelectionMode(QAbstractItemView::SingleSelection);
         for (std::string const& item : list.items())
             QListWidget::addItem(toQt(item));
+        lines_ = LineAnnouncer::forList(*this, list.items());
     }
     void addItem(std::string const& item) override
     {
         QListWidget::addItem(toQt(item));
+        if (lines_)
+            lines_->post(item);
         // The newest line stays in view. Scrolling lays the whole list out again, so
         // it waits until the event that appended the lines, and its verdicts, is done.
         if (scrollPending_)
@@ -141,6 +145,7 @@ public:
 private:
     Binding<ListBox, ListBoxPeer> list_;
     bool scrollPending_ = false;
+    std::unique_ptr<LineAnnouncer> lines_;
 };
 
 class LineEdit final : public QLineEdit, public TextBoxPeer, public Mirror {
