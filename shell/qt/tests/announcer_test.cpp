@@ -112,6 +112,8 @@ protected:
 
     shell::testing::Session session;
     Host window{session.app};
+    // Windows go after the widgets that mirror them.
+    Host other{session.app};
     QtShell shell{session.app};
 };
 
@@ -163,10 +165,9 @@ TEST_F(AnnouncerTest, QuietLinesAndListsOtherThanTheTranscriptSayNothing)
     EXPECT_THAT(heard, IsEmpty());
 
     setLinesQuiet(false);
-    Host other(session.app);
     other.show();
     shownWindow = shell.widgetOf(other);
-    session.app.dispatch([&other] { other.Channels.addItem("#jjpractice"); });
+    session.app.dispatch([this] { other.Channels.addItem("#jjpractice"); });
     EXPECT_THAT(linesHeard(), ElementsAre("------ Welcome ------"));
 }
 
