@@ -126,6 +126,21 @@ std::optional<std::string> readLine(int fd, std::chrono::milliseconds timeout)
     return std::nullopt;
 }
 
+// Starts a process that writes one line on its descriptor 3 when it is ready, and
+// reads that line.
+std::optional<std::string> launchForLine(Launch how)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return std::nullopt;
+    how.extra = ends[1];
+    pid_t const pid = launch(how);
+    close(ends[1]);
+    std::optional<std::string> const line = pid > 0 ? readLine(ends[0], 20s) : std::nullopt;
+    close(ends[0]);
+    return line;
+}
+
 bool exited(pid_t pid)
 {
     int status = 0;
@@ -257,17 +272,11 @@ Desktop::~Desktop()
 
 bool Desktop::startDisplay()
 {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return false;
-    pid_t const xvfb = launch({.command = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-dpi", "96",
-                                   "-nolisten", "tcp", "-noreset"},
-        .environment = environment_,
-        .extra = ends[1]});
-    close(ends[1]);
     // Xvfb writes the number of the free display it took once it is ready.
-    std::optional<std::string> const display = xvfb > 0 ? readLine(ends[0], 20s) : std::nullopt;
-    close(ends[0]);
+    std::optional<std::string> const display =
+        launchForLine({.command = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-dpi", "96", "-nolisten",
+                           "tcp", "-noreset"},
+            .environment = environment_});
     if (!display || display->empty()) {
         failure_ = "Xvfb did not start";
         return false;
@@ -278,15 +287,9 @@ bool Desktop::startDisplay()
 
 bool Desktop::startBuses()
 {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return false;
-    pid_t const bus = launch({.command = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"},
-        .environment = environment_,
-        .extra = ends[1]});
-    close(ends[1]);
-    std::optional<std::string> const address = bus > 0 ? readLine(ends[0], 20s) : std::nullopt;
-    close(ends[0]);
+    std::optional<std::string> const address =
+        launchForLine({.command = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"},
+            .environment = environment_});
     if (!address || address->empty()) {
         failure_ = "the session bus did not start";
         return false;

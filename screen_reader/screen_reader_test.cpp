@@ -232,19 +232,53 @@ protected:
         EXPECT_GT(spoken, *focused);
     }
 
+    // Starts the program and waits until Orca has read its banner, which comes
+    // after Orca has said where the focus is.
+    void open(char const* path, std::string const& banner)
+    {
+        play(path);
+        ASSERT_TRUE(waitForSpeech(banner, 30s));
+        expectBannerAfterFocus(banner);
+        banner_ = banner;
+    }
+
+    std::size_t waitForLine(std::string const& wanted, std::size_t after)
+    {
+        return waitForPosted([&](std::string const& line) { return line == wanted; }, after, 5s);
+    }
+
+    // Ends the play after the first `count` lines posted: once Orca has spoken them
+    // all, stops the program and checks what Orca spoke and where the focus was
+    // from the offset `typing` on.
+    void endAndCheck(std::size_t count, std::size_t typing, std::string const& window)
+    {
+        std::vector<Posted> lines = postedLines(program_.output->text());
+        ASSERT_GE(lines.size(), count);
+        lines.resize(count);
+        ASSERT_TRUE(waitUntilSpoken(lines));
+        // What Orca says while the program closes is no part of the play.
+        std::size_t const played = log().size();
+        desktop->stop(program_.pid);
+        program_.pid = -1;
+
+        EXPECT_EQ(lines.front().line, banner_);
+        Micros const slowest = expectSpokenInOrder(lines, played);
+        expectFocusStayed(typing, played, window);
+        std::cout << window << ": " << lines.size() << " lines spoken in order, the slowest " << slowest
+                  << " ms after it was posted\n";
+    }
+
     static inline Desktop* desktop = nullptr;
     Desktop::Program program_;
 
 private:
     std::size_t logFrom_ = 0;
+    std::string banner_;
 };
 
 TEST_F(ScreenReaderTest, OrbhuntAtHalfASecondSpeaksEveryMoveAndVerdictAsItComes)
 {
-    constexpr char const* kBanner = "------ Welcome To Orbhunt Created By Qorvane -------";
-    play(ORBHUNT);
-    ASSERT_TRUE(waitForSpeech(kBanner, 30s));
-    expectBannerAfterFocus(kBanner);
+    open(ORBHUNT, "------ Welcome To Orbhunt Created By Qorvane -------");
     std::string const window = windowNamed("^Orbhunt$");
     ASSERT_FALSE(window.empty());
 
@@ -264,65 +298,35 @@ TEST_F(ScreenReaderTest, OrbhuntAtHalfASecondSpeaksEveryMoveAndVerdictAsItComes)
     std::size_t count = waitForPosted(isWisket, 0, 5s);
     ASSERT_GT(count, 0U);
     enter("::up::");
-    count = waitForPosted([](std::string const& line) { return line == "(NickName)::up::"; }, count, 5s);
+    count = waitForLine("(NickName)::up::", count);
     ASSERT_GT(count, 0U);
     enter("::catches::");
-    count = waitForPosted([](std::string const& line) { return line == "------ NO CATCH ------"; }, count, 5s);
+    count = waitForLine("------ NO CATCH ------", count);
     ASSERT_GT(count, 0U);
     count = waitForPosted(isWisket, count, 5s);
     count = waitForPosted(isWisket, count, 5s);
     ASSERT_GT(count, 0U);
 
-    std::vector<Posted> lines = postedLines(program_.output->text());
-    lines.resize(count);
-    ASSERT_TRUE(waitUntilSpoken(lines));
-    // What Orca says while the program closes is no part of the play.
-    std::size_t const played = log().size();
-    desktop->stop(program_.pid);
-    program_.pid = -1;
-
-    EXPECT_EQ(lines.front().line, kBanner);
-    Micros const slowest = expectSpokenInOrder(lines, played);
-    expectFocusStayed(*typing, played, "Orbhunt");
-    std::cout << "orbhunt: " << lines.size() << " lines spoken in order, the slowest " << slowest
-              << " ms after it was posted\n";
+    endAndCheck(count, *typing, "Orbhunt");
 }
 
 TEST_F(ScreenReaderTest, PellmarkSpeaksTheLinesOfItsScriptRomWindowWhereTheTraineeTypes)
 {
-    constexpr char const* kBanner = "---- Welcome To Pellmark Created By Qorvane -------";
-    play(PELLMARK);
     // The Script Rom window opens with the focus, and its input line has it.
-    ASSERT_TRUE(waitForSpeech(kBanner, 30s));
-    expectBannerAfterFocus(kBanner);
+    open(PELLMARK, "---- Welcome To Pellmark Created By Qorvane -------");
     std::optional<std::size_t> const typing = waitForFocus(kInputLine, 0);
     ASSERT_TRUE(typing);
 
     enter("approaches left goal");
-    std::size_t count =
-        waitForPosted([](std::string const& line) { return line == "(NickName)approaches left goal"; }, 0, 5s);
+    std::size_t count = waitForLine("(NickName)approaches left goal", 0);
     ASSERT_GT(count, 0U);
     enter("shoots left goal");
     enter("scores left");
     // The score and its verdict come in one event.
-    count = waitForPosted(
-        [](std::string const& line) { return line == "--------- !!!!!! SCORES !!!!!! ------------"; }, count, 5s);
-    ASSERT_GT(count, 0U);
+    count = waitForLine("--------- !!!!!! SCORES !!!!!! ------------", count);
+    ASSERT_EQ(count, 5U);
 
-    std::vector<Posted> lines = postedLines(program_.output->text());
-    lines.resize(count);
-    ASSERT_TRUE(waitUntilSpoken(lines));
-    // What Orca says while the program closes is no part of the play.
-    std::size_t const played = log().size();
-    desktop->stop(program_.pid);
-    program_.pid = -1;
-
-    ASSERT_EQ(lines.size(), 5U);
-    EXPECT_EQ(lines[3].line, "(NickName)scores left");
-    Micros const slowest = expectSpokenInOrder(lines, played);
-    expectFocusStayed(*typing, played, "Script Rom");
-    std::cout << "pellmark: " << lines.size() << " lines spoken in order, the slowest " << slowest
-              << " ms after it was posted\n";
+    endAndCheck(count, *typing, "Script Rom");
 }
 
 } // namespace

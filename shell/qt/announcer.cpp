@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTime>
+#include <QWidget>
 #include <QWindow>
 
 #include <optional>

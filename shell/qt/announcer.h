@@ -17,12 +17,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace shell::qt {
 
