@@ -1,5 +1,7 @@
 #include "qt/peers.h"
 
+#include "qt/announcer.h"
+
 #include "text.h"
 
 #include <QCheckBox>
@@ -58,6 +60,7 @@ public:
         for (std::string const& item : list.items())
             QListWidget::addItem(toQt(item));
         push([&] { QListWidget::setCurrentRow(list.currentRow()); });
+        lines_ = LineAnnouncer::forList(*this, list.items());
         connect(this, &QListWidget::currentRowChanged, [this](int row) {
             if (pushing_)
                 return;
@@ -72,6 +75,8 @@ public:
     void addItem(std::string const& item) override
     {
         push([&] { QListWidget::addItem(toQt(item)); });
+        if (lines_)
+            lines_->post(item);
         // The newest line stays in view. Scrolling lays the whole list out again, so
         // it waits until the event that appended the lines, and its verdicts, is done.
         if (scrollPending_)
@@ -110,6 +115,7 @@ private:
 
     bool pushing_ = false;
     bool scrollPending_ = false;
+    std::unique_ptr<LineAnnouncer> lines_;
 };
 
 class LineEditPeer final : public Peer<TextBox, QLineEdit> {
@@ -197,27 +203,37 @@ public:
     void setValue(int value) override { setChecked(value == 1); }
 };
 
+// While the peers of a group of options show what the model pushes, the toggles Qt
+// raises for them are no action of the user's.
+int showingOptions = 0;
+
 class OptionPeer final : public Peer<OptionButton, QRadioButton> {
 public:
     OptionPeer(OptionButton& option, QWidget* parent) : Peer(option, parent)
     {
-        // The model keeps the options of a frame exclusive; Qt's own exclusivity would
-        // clear a widget before the model knows of the new choice.
-        setAutoExclusive(false);
-        setChecked(option.value());
+        show(option.value());
         connect(this, &QRadioButton::toggled, [this](bool shown) {
-            onModel([shown](OptionButton& model) {
-                if (shown && !model.value())
+            if (showingOptions > 0)
+                return;
+            // Qt clears the old choice of a group before it sets the new one, so what
+            // the model makes of a cleared option is known only once the whole change
+            // is done: a choice follows at once, and otherwise the group is put back.
+            if (!shown) {
+                QMetaObject::invokeMethod(
+                    this, [this] { showGroup(); }, Qt::QueuedConnection);
+                return;
+            }
+            onModel([](OptionButton& model) {
+                if (!model.value())
                     model.click();
             });
-            // A chosen option is cleared only by choosing another.
-            onModel([this](OptionButton& model) { setChecked(model.value()); });
+            showGroup();
         });
     }
 
     void setValue(bool value) override
     {
-        setChecked(value);
+        show(value);
         if (QWidget* container = parentWidget())
             placeOptionTabStops(*container);
     }
@@ -225,6 +241,15 @@ public:
     void placeTabStop()
     {
         onModel([this](OptionButton& model) { setFocusPolicy(isTabStop(model) ? Qt::StrongFocus : Qt::ClickFocus); });
+    }
+
+    // Shows what the model holds, in every option of this one's group.
+    void showGroup()
+    {
+        if (QWidget* container = parentWidget())
+            for (auto* button : container->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+                if (auto* option = dynamic_cast<OptionPeer*>(button))
+                    option->onModel([option](OptionButton& model) { option->show(model.value()); });
     }
 
 protected:
@@ -251,6 +276,20 @@ protected:
             if (auto* widget = parentWidget()->findChild<QWidget*>(toQt(next.name()), Qt::FindDirectChildrenOnly))
                 widget->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         });
+    }
+
+private:
+    void show(bool value)
+    {
+        if (isChecked() == value)
+            return;
+        ++showingOptions;
+        // Qt keeps a group's choice from being cleared but by another choice, which
+        // the model may not make: a cleared choice of the model is shown by hand.
+        setAutoExclusive(value);
+        setChecked(value);
+        setAutoExclusive(true);
+        --showingOptions;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "qt/run.h"
 
+#include "qt/announcer.h"
 #include "qt/qt_driver.h"
 #include "qt/qt_shell.h"
 #include "recorder.h"
@@ -88,6 +89,7 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
     int qtArgc = static_cast<int>(commandLine.qtArguments.size());
     QApplication qtApplication(qtArgc, qtArgv.data());
     configureApplication(info);
+    setLinesQuiet(commandLine.options.quietLines);
 
     SteadyClock clock;
     LocalTimeOfDay timeOfDay;

@@ -46,6 +46,7 @@ struct Host final : Window {
     OptionButton Option1{Frame1, "Option1", {100, 300, 1500, 300}, "0.5 sec"};
     OptionButton Option2{Frame1, "Option2", {100, 600, 1500, 300}, "1 sec"};
     OptionButton Option3{Frame1, "Option3", {100, 900, 1500, 300}, "2 sec"};
+    OptionButton Option4{Frame1, "Option4", {100, 1200, 1500, 300}, "off", {.enabled = false}};
     TextBox Text1{*this, "Text1", {2500, 0, 3000, 300}};
     ListBox List1{*this, "List1", {2500, 400, 3000, 2000}, {"first", "second", "third"}};
     CheckBox Check2{*this, "Check2", {0, 2000, 1500, 300}, "Off", {.enabled = false}};
@@ -179,6 +180,11 @@ TEST_F(PeersTest, ADisabledControlsWidgetIsPutBack)
     auto* box = find<QCheckBox>("Check2");
     box->toggle();
     EXPECT_FALSE(box->isChecked());
+    // Qt clears the group's choice before the model refuses the new one.
+    find<QRadioButton>("Option4")->toggle();
+    EXPECT_FALSE(find<QRadioButton>("Option4")->isChecked());
+    EXPECT_TRUE(find<QRadioButton>("Option3")->isChecked());
+    EXPECT_TRUE(window.Option3.value());
     auto* text = find<QLineEdit>("Text2");
     accessibleInsert(text, 0, "x");
     EXPECT_EQ(text->text(), "fixed");

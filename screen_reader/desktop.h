@@ -1,0 +1,97 @@
+#pragma once
+
+// A desktop of its own for playing a program under a real screen reader: a virtual
+// X display, a session bus and an accessibility bus, speech-dispatcher with its
+// dummy output, and Orca, whose debug output the test reads as it comes. Nothing
+// of the machine's own session is used or touched. Every process the desktop
+// starts, and every process those start, is gone once it is destroyed, whether
+// the test passed or not.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace screenreader {
+
+using namespace std::chrono_literals;
+
+// What a process writes, gathered as it comes.
+class Output {
+public:
+    std::string text() const;
+    // Waits until `done` holds for all that has come, at most `timeout`; returns
+    // whether it held.
+    bool waitFor(std::function<bool(std::string_view)> const& done, std::chrono::milliseconds timeout) const;
+
+    void append(std::string_view text);
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::string text_;
+};
+
+class Desktop {
+public:
+    Desktop();
+    ~Desktop();
+    Desktop(Desktop const&) = delete;
+    Desktop& operator=(Desktop const&) = delete;
+
+    // Why the desktop cannot run here at all (a tool is missing, or another Orca of
+    // this user keeps running), or empty.
+    std::string const& unavailable() const { return unavailable_; }
+    // What failed while it started, or empty once Orca speaks.
+    std::string const& failure() const { return failure_; }
+
+    // Orca's debug output.
+    Output const& orca() const { return *orcaLog_; }
+
+    struct Program {
+        pid_t pid = -1;
+        // What it writes to its standard output and error.
+        std::shared_ptr<Output> output;
+    };
+    // Starts `program` on the desktop, with `environment` ("NAME=value") added to
+    // the desktop's own.
+    Program start(std::string const& program, std::vector<std::string> const& arguments,
+        std::vector<std::string> const& environment);
+    // Ends a process that start() began: SIGTERM, then SIGKILL after `grace`.
+    // Returns whether it ended on the SIGTERM.
+    bool stop(pid_t pid, std::chrono::milliseconds grace = 5s);
+    // Runs a tool on the desktop, such as xdotool, and waits for it at most
+    // `timeout`; what it wrote, or nothing when it failed or ran out of time.
+    std::optional<std::string> run(std::vector<std::string> const& command, std::chrono::milliseconds timeout);
+
+private:
+    bool startDisplay();
+    bool startBuses();
+    bool startSpeech();
+    bool startOrca();
+    // Reads `fd` into `output` until it ends, on a thread of its own.
+    void readInto(int fd, std::shared_ptr<Output> output);
+    void endEverything();
+
+    std::string unavailable_;
+    std::string failure_;
+    std::string folder_;
+    std::vector<std::string> environment_;
+    pid_t orcaPid_ = -1;
+    // The terminal that Orca writes its debug output to, which Python flushes line
+    // by line, unlike a file: the side Orca opens, kept open meanwhile.
+    int orcaTerminal_ = -1;
+    std::shared_ptr<Output> orcaLog_ = std::make_shared<Output>();
+    std::shared_ptr<Output> orcaSays_ = std::make_shared<Output>();
+    std::vector<std::jthread> readers_;
+};
+
+} // namespace screenreader

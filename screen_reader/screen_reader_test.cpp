@@ -1,0 +1,333 @@
+// Plays orbhunt and pellmark under Orca on a desktop of their own, on the real
+// clock, and reads back what Orca spoke: every line the program posts is spoken,
+// in the order posted, soon after it is posted, while the focus stays in the
+// input line where the trainee types.
+
+#include "desktop.h"
+#include "orca_log.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+
+namespace screenreader {
+namespace {
+
+// Every line is spoken this soon after the program posted it, measured between
+// the program's own stamp and Orca's.
+constexpr Micros kPromptly = 300'000;
+
+constexpr char const* kInputLine = "[text | Input line]";
+
+// Where a control's middle is, in pixels of the window at 96 DPI, from its place
+// in twips as the window is designed.
+struct Spot {
+    int x;
+    int y;
+};
+constexpr Spot middleOf(int left, int top, int width, int height)
+{
+    return {(left + width / 2) / 15, (top + height / 2) / 15};
+}
+
+// orbhunt's controls: the "0.5 sec" option and "Start Wisket" in the frame at
+// (0, 360), the input line in the frame at (1800, 360).
+constexpr Spot kHalfSecond = middleOf(0 + 360, 360 + 2460, 975, 195);
+constexpr Spot kStartWisket = middleOf(0 + 240, 360 + 360, 1215, 495);
+constexpr Spot kOrbhuntInput = middleOf(1800 + 120, 360 + 3840, 4575, 285);
+
+class ScreenReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { desktop = new Desktop; }
+    static void TearDownTestSuite()
+    {
+        delete desktop;
+        desktop = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!desktop->unavailable().empty())
+            GTEST_SKIP() << desktop->unavailable();
+        ASSERT_EQ(desktop->failure(), "");
+        logFrom_ = desktop->orca().text().size();
+    }
+
+    void TearDown() override
+    {
+        if (program_.pid > 0)
+            desktop->stop(program_.pid);
+        if (!HasFailure() || !program_.output)
+            return;
+        std::string const name =
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".orca.log";
+        std::ofstream(name) << log();
+        std::cout << "What Orca spoke (all its debug output is in " << name << "):\n"
+                  << spokenSoFar() << "Lines posted:\n"
+                  << program_.output->text();
+    }
+
+    void play(char const* path)
+    {
+        program_ = desktop->start(path, {},
+            {"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                "QT_LOGGING_RULES=practice.lines.debug=true"});
+    }
+
+    // Orca's debug output since the test began.
+    std::string log() const { return desktop->orca().text().substr(logFrom_); }
+
+    std::string spokenSoFar() const
+    {
+        std::string said;
+        for (Spoken const& spoken : spokenIn(log()))
+            said += "  " + spoken.text + "\n";
+        return said;
+    }
+
+    // Waits until the program has posted a line for which `wanted` holds, after
+    // the first `after` lines; returns how many it had posted then, or 0.
+    std::size_t waitForPosted(
+        std::function<bool(std::string const&)> const& wanted, std::size_t after, std::chrono::milliseconds timeout)
+    {
+        std::size_t count = 0;
+        program_.output->waitFor(
+            [&](std::string_view trace) {
+                std::vector<Posted> const lines = postedLines(trace);
+                for (std::size_t i = after; i < lines.size(); ++i)
+                    if (wanted(lines[i].line)) {
+                        count = i + 1;
+                        return true;
+                    }
+                return false;
+            },
+            timeout);
+        return count;
+    }
+
+    // Waits until Orca's locus of focus moves to `object` after the offset `from`
+    // of its debug output; returns where it did, or nothing.
+    std::optional<std::size_t> waitForFocus(std::string const& object, std::size_t from)
+    {
+        std::optional<std::size_t> at;
+        desktop->orca().waitFor(
+            [&](std::string_view all) {
+                std::size_t const found = all.find("locusOfFocus: " + object, logFrom_ + from);
+                if (found != std::string_view::npos)
+                    at = found - logFrom_;
+                return at.has_value();
+            },
+            10s);
+        return at;
+    }
+
+    // Whether `spoken` is one of `lines`.
+    static bool isLine(Spoken const& spoken, std::vector<Posted> const& lines)
+    {
+        return std::any_of(
+            lines.begin(), lines.end(), [&](Posted const& posted) { return isSpokenLine(spoken.text, posted.line); });
+    }
+
+    // Waits until Orca speaks `text`.
+    bool waitForSpeech(std::string const& text, std::chrono::milliseconds timeout)
+    {
+        std::string const said = "SPEECH OUTPUT: '" + text + "'";
+        return desktop->orca().waitFor(
+            [&](std::string_view all) { return all.find(said, logFrom_) != std::string_view::npos; }, timeout);
+    }
+
+    // Waits until Orca has spoken each of `lines`, counting lines spoken twice.
+    bool waitUntilSpoken(std::vector<Posted> const& lines)
+    {
+        std::size_t scanned = logFrom_;
+        std::size_t count = 0;
+        return desktop->orca().waitFor(
+            [&](std::string_view all) {
+                // Only whole lines, each once.
+                std::size_t const end = all.rfind('\n');
+                if (end == std::string_view::npos || end < scanned)
+                    return false;
+                for (Spoken const& spoken : spokenIn(all.substr(scanned, end + 1 - scanned)))
+                    if (isLine(spoken, lines))
+                        ++count;
+                scanned = end + 1;
+                return count >= lines.size();
+            },
+            10s);
+    }
+
+    std::string windowNamed(char const* pattern)
+    {
+        std::optional<std::string> const found =
+            desktop->run({"xdotool", "search", "--onlyvisible", "--name", pattern}, 10s);
+        return found ? found->substr(0, found->find('\n')) : std::string();
+    }
+
+    void click(std::string const& window, Spot spot)
+    {
+        ASSERT_TRUE(desktop->run(
+            {"xdotool", "mousemove", "--window", window, std::to_string(spot.x), std::to_string(spot.y), "click", "1"},
+            10s));
+    }
+
+    // Types `line` as the trainee does, then Enter.
+    void enter(std::string const& line)
+    {
+        // As fast as a quick typist; a machine-gun burst would only measure how
+        // far behind Orca's debug output falls.
+        ASSERT_TRUE(desktop->run({"xdotool", "type", "--delay", "80", line}, 20s));
+        ASSERT_TRUE(desktop->run({"xdotool", "key", "Return"}, 10s));
+    }
+
+    // Every one of `lines` was spoken once, in the order posted; each but the
+    // banner within kPromptly of being posted. Returns the slowest, in ms.
+    Micros expectSpokenInOrder(std::vector<Posted> const& lines, std::size_t playedUntil)
+    {
+        std::vector<Spoken> said;
+        for (Spoken const& spoken : spokenIn(log().substr(0, playedUntil)))
+            if (isLine(spoken, lines))
+                said.push_back(spoken);
+        EXPECT_GE(said.size(), lines.size());
+        Micros slowest = 0;
+        for (std::size_t i = 0; i < std::min(said.size(), lines.size()); ++i) {
+            EXPECT_TRUE(isSpokenLine(said[i].text, lines[i].line)) << said[i].text << " for " << lines[i].line;
+            if (i == 0)
+                continue;
+            Micros const delay = elapsed(lines[i].at, said[i].at);
+            EXPECT_GE(delay, -1000) << lines[i].line;
+            EXPECT_LE(delay, kPromptly) << lines[i].line;
+            slowest = std::max(slowest, delay);
+        }
+        return slowest / 1000;
+    }
+
+    // From the offset `from` on, Orca's locus of focus never left the input line
+    // and every key went to `window`.
+    void expectFocusStayed(std::size_t from, std::size_t playedUntil, std::string const& window)
+    {
+        std::string const all = log();
+        std::string_view const played = std::string_view(all).substr(from, playedUntil - from);
+        for (Focus const& focus : focusesIn(played))
+            EXPECT_EQ(focus.object, kInputLine);
+        std::vector<std::string> const windows = keyWindowsIn(played);
+        EXPECT_FALSE(windows.empty());
+        for (std::string const& seen : windows)
+            EXPECT_THAT(seen, ::testing::EndsWith("| " + window + "]"));
+        // Presenting a line never stopped what Orca was saying, such as the echo of
+        // the trainee's keys.
+        EXPECT_EQ(interruptionsByLines(all), 0);
+        // Orca spoke through speech-dispatcher.
+        EXPECT_NE(all.find("SPEECH DISPATCHER: Speaking"), std::string::npos);
+    }
+
+    void expectBannerAfterFocus(std::string const& banner)
+    {
+        std::string const all = log();
+        std::optional<std::size_t> const focused = waitForFocus(kInputLine, 0);
+        std::size_t const spoken = all.find("SPEECH OUTPUT: '" + banner + "'");
+        ASSERT_TRUE(focused);
+        ASSERT_NE(spoken, std::string::npos);
+        EXPECT_GT(spoken, *focused);
+    }
+
+    // Starts the program and waits until Orca has read its banner, which comes
+    // after Orca has said where the focus is.
+    void open(char const* path, std::string const& banner)
+    {
+        play(path);
+        ASSERT_TRUE(waitForSpeech(banner, 30s));
+        expectBannerAfterFocus(banner);
+        banner_ = banner;
+    }
+
+    std::size_t waitForLine(std::string const& wanted, std::size_t after)
+    {
+        return waitForPosted([&](std::string const& line) { return line == wanted; }, after, 5s);
+    }
+
+    // Ends the play after the first `count` lines posted: once Orca has spoken them
+    // all, stops the program and checks what Orca spoke and where the focus was
+    // from the offset `typing` on.
+    void endAndCheck(std::size_t count, std::size_t typing, std::string const& window)
+    {
+        std::vector<Posted> lines = postedLines(program_.output->text());
+        ASSERT_GE(lines.size(), count);
+        lines.resize(count);
+        ASSERT_TRUE(waitUntilSpoken(lines));
+        // What Orca says while the program closes is no part of the play.
+        std::size_t const played = log().size();
+        desktop->stop(program_.pid);
+        program_.pid = -1;
+
+        EXPECT_EQ(lines.front().line, banner_);
+        Micros const slowest = expectSpokenInOrder(lines, played);
+        expectFocusStayed(typing, played, window);
+        std::cout << window << ": " << lines.size() << " lines spoken in order, the slowest " << slowest
+                  << " ms after it was posted\n";
+    }
+
+    static inline Desktop* desktop = nullptr;
+    Desktop::Program program_;
+
+private:
+    std::size_t logFrom_ = 0;
+    std::string banner_;
+};
+
+TEST_F(ScreenReaderTest, OrbhuntAtHalfASecondSpeaksEveryMoveAndVerdictAsItComes)
+{
+    open(ORBHUNT, "------ Welcome To Orbhunt Created By Qorvane -------");
+    std::string const window = windowNamed("^Orbhunt$");
+    ASSERT_FALSE(window.empty());
+
+    // The trainee picks "0.5 sec", starts the wisket and goes back to the input line.
+    std::size_t mark = log().size();
+    click(window, kHalfSecond);
+    ASSERT_TRUE(waitForFocus("[radio button | 0.5 sec]", mark));
+    mark = log().size();
+    click(window, kStartWisket);
+    ASSERT_TRUE(waitForFocus("[push button |", mark));
+    mark = log().size();
+    click(window, kOrbhuntInput);
+    std::optional<std::size_t> const typing = waitForFocus(kInputLine, mark);
+    ASSERT_TRUE(typing);
+
+    auto const isWisket = [](std::string const& line) { return line.starts_with("(Wisket)"); };
+    std::size_t count = waitForPosted(isWisket, 0, 5s);
+    ASSERT_GT(count, 0U);
+    enter("::up::");
+    count = waitForLine("(NickName)::up::", count);
+    ASSERT_GT(count, 0U);
+    enter("::catches::");
+    count = waitForLine("------ NO CATCH ------", count);
+    ASSERT_GT(count, 0U);
+    count = waitForPosted(isWisket, count, 5s);
+    count = waitForPosted(isWisket, count, 5s);
+    ASSERT_GT(count, 0U);
+
+    endAndCheck(count, *typing, "Orbhunt");
+}
+
+TEST_F(ScreenReaderTest, PellmarkSpeaksTheLinesOfItsScriptRomWindowWhereTheTraineeTypes)
+{
+    // The Script Rom window opens with the focus, and its input line has it.
+    open(PELLMARK, "---- Welcome To Pellmark Created By Qorvane -------");
+    std::optional<std::size_t> const typing = waitForFocus(kInputLine, 0);
+    ASSERT_TRUE(typing);
+
+    enter("approaches left goal");
+    std::size_t count = waitForLine("(NickName)approaches left goal", 0);
+    ASSERT_GT(count, 0U);
+    enter("shoots left goal");
+    enter("scores left");
+    // The score and its verdict come in one event.
+    count = waitForLine("--------- !!!!!! SCORES !!!!!! ------------", count);
+    ASSERT_EQ(count, 5U);
+
+    endAndCheck(count, *typing, "Script Rom");
+}
+
+} // namespace
+} // namespace screenreader

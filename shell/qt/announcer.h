@@ -1,0 +1,72 @@
+#pragma once
+
+// Hands each line posted to a practice window's transcript to the screen reader as
+// it comes, in the order posted, while the focus stays in the input line.
+//
+// Qt 6.8 and later have an announcement event of their own, which the screen
+// readers of that time present; there each line is one such event. Before it,
+// each line is a notification of its own that comes into view inside a status bar:
+// Orca 43 (Debian 12) speaks such a notification by its text alone, queued behind
+// what it is already saying, so the trainee's key echo is never cut off. A line
+// needs an object of its own because Orca drops a state change that repeats one of
+// the same object still waiting in its queue, which would lose the first of two
+// lines posted by one event. No window lists these objects among its children:
+// only the events lead to them, so review and Tab never meet them.
+
+#include <QAccessible>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace shell::qt {
+
+// Whether new lines are kept from being spoken: by default, whether the program
+// was started with --quiet-lines.
+bool linesAreQuiet();
+void setLinesQuiet(bool quiet);
+
+// Hands the announcer's events to `listener` instead of Qt's accessibility, which
+// is off on the offscreen platform: tests stand in for a screen reader with it.
+// Null gives them back to Qt. Returns the listener it replaces.
+QAccessible::UpdateHandler installLineListener(QAccessible::UpdateHandler listener);
+
+class LineAnnouncer final : public QObject {
+public:
+    // How many of the latest lines keep their objects, long enough for a screen
+    // reader that lags behind to read them.
+    static constexpr std::size_t kKept = 32;
+
+    // The announcer of `list` when it is a transcript and lines are spoken, else
+    // null. `openingLines` are what the list holds when its widget is made, such as
+    // the banner: they are spoken once the program's first window is active.
+    static std::unique_ptr<LineAnnouncer> forList(QWidget& list, std::vector<std::string> const& openingLines);
+
+    explicit LineAnnouncer(QWidget& list);
+
+    // Hands `line` to the screen reader at once; before the program has had an
+    // active window, once it has one. Nothing happens when no screen reader listens.
+    void post(std::string const& line);
+
+private:
+    void waitForWindow(QString line);
+    void announce(QString const& line);
+    void announceWaiting();
+
+    QWidget& list_;
+    QObject* statusBar_ = nullptr;
+    // The objects of the latest lines, oldest first.
+    std::deque<QObject*> kept_;
+    // Lines posted before the program has had an active window.
+    QStringList waiting_;
+    bool windowSeen_ = false;
+    QMetaObject::Connection waitingForWindow_;
+};
+
+} // namespace shell::qt
