@@ -1,5 +1,8 @@
 #include "practice_window.h"
 
+#include "companion_window.h"
+#include "text.h"
+
 #include <cassert>
 #include <chrono>
 
@@ -49,8 +52,31 @@ std::string const& PracticeWindow::lineBeforeLast() const
 
 void PracticeWindow::append(std::string line)
 {
+    if (channel_) {
+        // A scripted player's line is the bot's own chat.
+        std::string const speaker = "(" + scriptedPlayer_ + ")";
+        if (line.starts_with(speaker))
+            channel_->say(std::string_view(line).substr(speaker.size()));
+        else
+            channel_->say(line);
+    }
+    addLine(std::move(line));
+}
+
+void PracticeWindow::addLine(std::string line)
+{
     transcript().addItem(std::move(line));
     lineTimes_.push_back(application().clock().now());
+}
+
+void PracticeWindow::echo(std::string_view text)
+{
+    if (!echoingChannel_) {
+        postChatLine(nickname(), text);
+        return;
+    }
+    echoingChannel_ = false;
+    addLine(chatLineNow(nickname(), text));
 }
 
 Time PracticeWindow::lineTime(int index) const
@@ -77,12 +103,14 @@ void PracticeWindow::record(Attempt attempt) const
     recorder->record(std::move(attempt));
 }
 
+std::string PracticeWindow::chatLineNow(std::string_view who, std::string_view text) const
+{
+    return stampsTime() ? stampedChatLine(application().timeOfDay().text(), who, text) : chatLine(who, text);
+}
+
 void PracticeWindow::postChatLine(std::string_view who, std::string_view text)
 {
-    if (stampsTime())
-        append(stampedChatLine(application().timeOfDay().text(), who, text));
-    else
-        append(chatLine(who, text));
+    append(chatLineNow(who, text));
 }
 
 int PracticeWindow::chosenPeriod(std::span<DelayOption const> options)
@@ -100,6 +128,67 @@ void PracticeWindow::pollDelayOptions(std::span<DelayOption const> options, std:
         return;
     for (Timer* timer : timers)
         timer->setInterval(period);
+}
+
+void PracticeWindow::useChannel(Channel& channel, std::string scriptedPlayer)
+{
+    channel_ = &channel;
+    scriptedPlayer_ = std::move(scriptedPlayer);
+    caption_ = caption();
+    TextBox& input = inputLine();
+    drillKeyPress_ = std::move(input.onKeyPress);
+    input.onKeyPress = [this, &input](int code) {
+        if (code == kEnterKey)
+            sayOwnLine(input);
+    };
+    if (CompanionWindow* other = companion()) {
+        other->onEnter = [this, other] { sayOwnLine(other->Text3); };
+        if (other->onSend)
+            other->onSend = [this, other] { sayOwnLine(other->Text3); };
+    }
+    channel.onMessage = [this](ChannelMessage const& message) { channelMessage(message); };
+    channel.onStatusChanged = [this] { channelStatusChanged(); };
+    channelStatusChanged();
+}
+
+void PracticeWindow::channelMessage(ChannelMessage const& message)
+{
+    if (!isOpen())
+        return;
+    if (!channel_->sameNick(message.nick, nickname())) {
+        addLine(chatLine(message.nick, message.text));
+        return;
+    }
+    // The trainee's line goes through the submit path as if typed into the input
+    // line, key by key and then Enter; what the host had typed there stays.
+    TextBox& input = inputLine();
+    std::string const typed = input.text();
+    input.setText(message.text);
+    if (drillKeyPress_) {
+        forEachCharacter(message.text, [this](char32_t code) { drillKeyPress_(static_cast<int>(code)); });
+        echoingChannel_ = true;
+        drillKeyPress_(kEnterKey);
+        echoingChannel_ = false;
+    }
+    input.setText(typed);
+}
+
+void PracticeWindow::channelStatusChanged()
+{
+    setCaption(caption_ + " - " + channel_->description());
+    bool const joined = channel_->status().inChannel();
+    // The channel learns which drill has come to it.
+    if (joined && !inChannel_)
+        channel_->say(banner_);
+    inChannel_ = joined;
+}
+
+void PracticeWindow::sayOwnLine(TextBox& box)
+{
+    std::string const line = box.text();
+    box.setText({});
+    if (channel_->say(line))
+        addLine(chatLine(channel_->nick(), line));
 }
 
 void PracticeWindow::postBanner()

@@ -4,11 +4,13 @@
 // nickname box and an input line, the echo of entered lines, the welcome banner, the
 // transcript trimmer and the poll of the delay options.
 
+#include "channel.h"
 #include "chat_line.h"
 #include "record.h"
 #include "toolkit.h"
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -16,6 +18,8 @@
 #include <string_view>
 
 namespace shell {
+
+class CompanionWindow;
 
 // The trimmer keeps the transcript to this many lines.
 inline constexpr int kTranscriptLimit = 17;
@@ -65,7 +69,7 @@ public:
     void postChatLine(std::string_view who, std::string_view text);
     // Appends `text` as the trainee's chat line under the current nickname. Clearing
     // the input line is the drill's step.
-    void echo(std::string_view text) { postChatLine(nickname(), text); }
+    void echo(std::string_view text);
 
     // The period of the chosen delay option, or 0 while none is chosen.
     static int chosenPeriod(std::span<DelayOption const> options);
@@ -84,6 +88,17 @@ public:
     // Input line, nickname, buttons, check boxes in view, options, transcript.
     std::vector<Control*> tabOrder() override;
 
+    // Joins the window to a real chat channel, where the program plays the drill's
+    // scripted player, whose role is `scriptedPlayer`. The transcript then shows the
+    // channel: the trainee's lines there (the nick in the nickname box) are handled
+    // as lines entered in the input line, other members' lines only enter the
+    // transcript, and what the drill posts is said to the channel, a line of the
+    // scripted player as its text alone. A line typed into this program's own input
+    // lines is said to the channel as plain chat and not judged. The caption names
+    // the channel and how the connection stands. The channel outlives the window's
+    // use of it.
+    void useChannel(Channel& channel, std::string scriptedPlayer);
+
 protected:
     PracticeWindow(Application& application, std::string caption, Size client, std::string banner);
     ~PracticeWindow() override;
@@ -93,12 +108,32 @@ protected:
     // The first steps of every load step: the banner goes through the input line
     // into the transcript.
     void postBanner();
+    // The companion window whose input line counts as this window's, if there is one.
+    virtual CompanionWindow* companion() { return nullptr; }
 
 private:
     PracticeControls const& practice() const;
 
+    void addLine(std::string line);
+    // The chat line of `who` and `text`, time-stamped while the time option is checked.
+    std::string chatLineNow(std::string_view who, std::string_view text) const;
+    void channelMessage(ChannelMessage const& message);
+    void channelStatusChanged();
+    // A line of the program's own input line `box`, said as the bot's plain chat.
+    void sayOwnLine(TextBox& box);
+
     std::string banner_;
     std::unique_ptr<PracticeControls> controls_;
+    Channel* channel_ = nullptr;
+    std::string scriptedPlayer_;
+    std::string caption_;
+    bool inChannel_ = false;
+    // The drill's own key-press handler of the input line, which the channel's lines
+    // of the trainee go through.
+    std::function<void(int)> drillKeyPress_;
+    // Set while a trainee's line from the channel runs through the submit path: its
+    // echo is the channel's line and is not said again.
+    bool echoingChannel_ = false;
     // Parallel to the transcript's lines.
     std::deque<Time> lineTimes_;
 };

@@ -66,6 +66,7 @@ public:
     std::vector<Control*> tabOrder() override;
 
 private:
+    CompanionWindow* companion() override { return &Form2; }
     void formLoad() override;
     void formUnload() override;
     void text1KeyPress(int code);

@@ -63,6 +63,7 @@ public:
         {Option5, 4000}, {Option6, 4500}, {Option7, 5000}, {Option8, 5500}, {Option9, 6000}, {Option10, 6500}}};
 
 private:
+    CompanionWindow* companion() override { return &Form2; }
     void formLoad() override;
     void text1KeyPress(int code);
     void command1Click();

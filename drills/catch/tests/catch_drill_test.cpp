@@ -1,4 +1,5 @@
 #include "catch_drill.h"
+#include "testing/fake_channel.h"
 #include "testing/session.h"
 
 #include <gmock/gmock.h>
@@ -325,6 +326,48 @@ TEST_F(CatchRecordTest, TimeStampedLinesAreNoMovesAndRecordNothing)
     type("::up::");
     type("::catches::");
     EXPECT_TRUE(recorder.attempts.empty());
+}
+
+} // namespace
+} // namespace catchdrill
+
+namespace catchdrill {
+namespace {
+
+// The drill in a real channel, whose server the test plays.
+class CatchChannelTest : public CatchDrillTest {
+protected:
+    void SetUp() override
+    {
+        CatchDrillTest::SetUp();
+        drill.useChannel(channel, "Wisket");
+        channel.said.clear();
+        drill.Command1.click();
+    }
+    void trainee(std::string const& line) { channel.arrive("NickName", line); }
+    shell::testing::FakeChannel channel{session.app.scheduler()};
+};
+
+TEST_F(CatchChannelTest, TheTraineeFollowsAndCatchesFromTheChannel)
+{
+    for (Move move : {Up, Left, Down}) {
+        wisketMoves(move);
+        trainee(std::vector<char const*>{"::up::", "::down::", "::left::"}[static_cast<std::size_t>(move)]);
+    }
+    EXPECT_EQ(drill.streak, 3);
+    trainee("::catches::");
+    EXPECT_THAT(lastLines(3), ElementsAre("(NickName)::catches::", kCatches, kCaught));
+    // The wisket's moves are the bot's own chat; the trainee's lines are not said back.
+    EXPECT_THAT(channel.said, ElementsAre("::up::", "::left::", "::down::", kCatches, kCaught));
+}
+
+TEST_F(CatchChannelTest, AnotherMembersLineStandsBetweenAMoveAndItsAnswer)
+{
+    wisketMoves(Up);
+    channel.arrive("Bob", "::up::");
+    trainee("::up::");
+    EXPECT_EQ(drill.streak, 0);
+    EXPECT_THAT(lastLines(3), ElementsAre("(Wisket)::up::", "(Bob)::up::", "(NickName)::up::"));
 }
 
 } // namespace

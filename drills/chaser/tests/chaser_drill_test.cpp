@@ -1,4 +1,5 @@
 #include "chaser_drill.h"
+#include "testing/fake_channel.h"
 #include "testing/session.h"
 
 #include <gmock/gmock.h>
@@ -591,6 +592,37 @@ TEST_F(ChaserRecordTest, ALoneScoreAndAResetAttackAreForgotten)
     type("scores left");
     using P = std::pair<Outcome, std::optional<int>>;
     EXPECT_THAT(attacks(), ElementsAre(P{Outcome::Scores, 300}));
+}
+
+} // namespace
+} // namespace chaserdrill
+
+namespace chaserdrill {
+namespace {
+
+class ChaserChannelTest : public ChaserDrillTest {
+protected:
+    void SetUp() override
+    {
+        ChaserDrillTest::SetUp();
+        drill.useChannel(channel, "E-Keeper");
+        channel.said.clear();
+    }
+    shell::testing::FakeChannel channel{session.app.scheduler(), "#practice", "E-Keeper"};
+};
+
+TEST_F(ChaserChannelTest, TheTraineesLineWakesTheKeeperAndTheScriptRomIsTheHostsChat)
+{
+    // Neither input line of the host's is judged, nor wakes the keeper.
+    send("scores left");
+    type("scores left");
+    EXPECT_FALSE(drill.Timer1.enabled());
+    channel.arrive("NickName", "shoots left goal");
+    EXPECT_TRUE(drill.Timer1.enabled());
+    wait(7000);
+    EXPECT_THAT(lines(),
+        ElementsAre("(E-Keeper)scores left", "(E-Keeper)scores left", "(NickName)shoots left goal", kBlocks, kBlocked));
+    EXPECT_THAT(channel.said, ElementsAre("scores left", "scores left", "Blocks goal", kBlocked));
 }
 
 } // namespace
