@@ -122,9 +122,11 @@ std::string formatLine(std::string_view command, std::vector<std::string_view> c
     std::string line;
     // Only the last parameter may hold spaces or begin with ":".
     auto append = [&](std::string_view part, bool last) {
-        for (char c : part)
-            if (!isLineBreak(c) && (last || (c != ' ' && (c != ':' || line.back() != ' '))))
+        for (char c : part) {
+            bool const begins = line.empty() || line.back() == ' ';
+            if (!isLineBreak(c) && (last || (c != ' ' && !(c == ':' && begins))))
                 line += c;
+        }
     };
     append(command, false);
     for (std::size_t i = 0; i < params.size(); ++i) {

@@ -85,6 +85,7 @@ TEST(MessageTest, AFormattedLineStaysOneLineWhateverItsPartsHold)
     EXPECT_EQ(formatLine("JOIN", {"#c hat", ":key"}), "JOIN #chat ::key\r\n");
     EXPECT_EQ(formatLine("NICK", {"a b\nc", "x"}), "NICK abc x\r\n");
     EXPECT_EQ(formatLine("USER", {"u", ":0", "*", "Real Name"}), "USER u 0 * :Real Name\r\n");
+    EXPECT_EQ(formatLine(":cmd", {"x"}), "cmd x\r\n");
 
     // A long line is cut to 512 bytes at a character boundary, never inside "ö".
     std::string text;
