@@ -2,6 +2,7 @@
 // socket client as the trainee.
 
 #include "irc/client.h"
+#include "shell/qt/irc_channel.h"
 #include "shell/qt/irc_socket.h"
 #include "shell/qt/qt_driver.h"
 #include "shell/qt/testing/irc_server.h"
@@ -89,15 +90,19 @@ protected:
 TEST_F(IrcSocketTest, RegistersJoinsAndCarriesMessagesBothWays)
 {
     startServer();
-    auto bot = joinedBot();
-    EXPECT_EQ(
-        bot->client.description(), "#practice on 127.0.0.1:" + std::to_string(server->port()) + ": joined as Wisket");
+    // The channel as a practice window gets it.
+    IrcChannel irc(loop.scheduler, config());
+    Channel& channel = irc.channel();
+    std::vector<std::string> arrived;
+    channel.onMessage = [&](ChannelMessage const& message) { arrived.push_back(message.nick + ":" + message.text); };
+    ASSERT_TRUE(waitUntil([&] { return channel.status().inChannel(); })) << channel.description();
+    EXPECT_EQ(channel.description(), "#practice on 127.0.0.1:" + std::to_string(server->port()) + ": joined as Wisket");
     IrcTrainee trainee;
     ASSERT_TRUE(trainee.join(server->port(), "Trainee", "#practice"));
     trainee.say("::left::");
-    EXPECT_TRUE(bot->waitForArrival("Trainee:::left::"));
-    EXPECT_TRUE(bot->client.sameNick("TRAINEE", "trainee"));
-    EXPECT_TRUE(bot->client.say("(Wisket)::up::"));
+    EXPECT_TRUE(waitUntil([&] { return !arrived.empty() && arrived.back() == "Trainee:::left::"; }));
+    EXPECT_TRUE(channel.sameNick("TRAINEE", "trainee"));
+    EXPECT_TRUE(channel.say("(Wisket)::up::"));
     EXPECT_TRUE(trainee.waitForMessage("Wisket", "(Wisket)::up::"));
 }
 

@@ -1,0 +1,93 @@
+#pragma once
+
+// A channel that a drill test plays the server of, on the manual clock: messages
+// arrive and the state changes when the test says so, each through the scheduler's
+// door as the real client's do, and every line the window says is kept.
+
+#include "shell/channel.h"
+#include "shell/timing.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shell::testing {
+
+class FakeChannel final : public Channel {
+public:
+    explicit FakeChannel(Scheduler& scheduler, std::string name = "#practice", std::string nick = "Wisket")
+        : scheduler_(scheduler), name_(std::move(name)), nick_(std::move(nick))
+    {
+        status_.state = ChannelState::Joined;
+    }
+
+    std::string const& name() const override { return name_; }
+    ChannelStatus const& status() const override { return status_; }
+    std::string description() const override
+    {
+        return name_ + " on irc.test: " + std::to_string(static_cast<int>(status_.state));
+    }
+    std::string const& nick() const override { return nick_; }
+    // By the rfc1459 rule, the default of IRC servers.
+    bool sameNick(std::string_view a, std::string_view b) const override
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (fold(a[i]) != fold(b[i]))
+                return false;
+        return true;
+    }
+    bool say(std::string_view text) override
+    {
+        if (!status_.inChannel())
+            return false;
+        said.emplace_back(text);
+        return true;
+    }
+
+    // A message to the channel from `nick`, as one line from the server.
+    void arrive(std::string nick, std::string text, bool action = false)
+    {
+        scheduler_.dispatch([&] {
+            if (onMessage)
+                onMessage({std::move(nick), std::move(text), action});
+        });
+    }
+    void setStatus(ChannelStatus status)
+    {
+        scheduler_.dispatch([&] {
+            status_ = std::move(status);
+            if (onStatusChanged)
+                onStatusChanged();
+        });
+    }
+
+    std::vector<std::string> said;
+
+private:
+    static char fold(char c)
+    {
+        if (c >= 'A' && c <= 'Z')
+            return static_cast<char>(c - 'A' + 'a');
+        switch (c) {
+        case '[':
+            return '{';
+        case ']':
+            return '}';
+        case '\\':
+            return '|';
+        case '~':
+            return '^';
+        default:
+            return c;
+        }
+    }
+
+    Scheduler& scheduler_;
+    std::string name_;
+    std::string nick_;
+    ChannelStatus status_;
+};
+
+} // namespace shell::testing
