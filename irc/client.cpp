@@ -214,7 +214,7 @@ void IrcClient::connect()
     phase_ = Phase::Connecting;
     nickBase_ = protocolNick(config_.nick);
     nick_ = nickBase_;
-    nickLimit_ = std::numeric_limits<std::size_t>::max();
+    nickLimit_ = serverNickLength_ > 0 ? serverNickLength_ : std::numeric_limits<std::size_t>::max();
     nickTry_ = 0;
     capabilityList_.clear();
     joinAsked_ = false;
@@ -397,7 +397,7 @@ void IrcClient::authenticate(Message const& message)
     if (message.command == "AUTHENTICATE") {
         if (message.param(0) != "+")
             return;
-        std::string const account = config_.account.empty() ? nick_ : config_.account;
+        std::string const account = config_.account.empty() ? protocolNick(config_.nick) : config_.account;
         std::string payload = account;
         payload += '\0';
         payload += account;
@@ -477,10 +477,14 @@ void IrcClient::supported(Message const& message)
             caseMapping_ = caseMappingNamed(value);
         } else if (key == "CHANTYPES") {
             channelTypes_ = std::string(value.substr(0, 16));
-        } else if (key == "CHANNELLEN") {
+        } else if (key == "CHANNELLEN" || key == "NICKLEN") {
             std::size_t length = 0;
             auto const [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
-            channelLength_ = error == std::errc() ? length : 0;
+            if (error != std::errc())
+                length = 0;
+            // The nickname length counts for the next connection, whose first try
+            // then fits.
+            (key == "NICKLEN" ? serverNickLength_ : channelLength_) = std::min<std::size_t>(length, 512);
         }
     }
 }

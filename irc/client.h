@@ -156,6 +156,8 @@ private:
     CaseMapping caseMapping_ = CaseMapping::Rfc1459;
     std::string channelTypes_ = "#&";
     std::size_t channelLength_ = 0;
+    // The NICKLEN of the server, learned on an earlier connection; 0 while unknown.
+    std::size_t serverNickLength_ = 0;
     int reconnects_ = 0;
     int rejoins_ = 0;
     shell::Time lastHeard_{};

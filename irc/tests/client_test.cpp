@@ -230,6 +230,22 @@ TEST_F(ClientTest, TakesAShortenedOrNumberedNicknameWhenTheServerRefusesOne)
     }
 }
 
+TEST_F(ClientTest, AfterALossItFirstTriesANicknameThatFitsTheServersNicklen)
+{
+    make(config("W-Player-Postion"));
+    server.accept();
+    server.saysLine(":irc.test CAP * LS :");
+    server.saysLine(":irc.test 432 * W-Player-Postion :Nickname too long");
+    server.saysLine(":irc.test 001 W-Player- :Welcome");
+    server.saysLine(":irc.test 005 W-Player- NICKLEN=6 :are supported");
+    server.hangUp("lost");
+    advance(seconds(1));
+    server.accept();
+    server.saysLine(":irc.test CAP * LS :");
+    advance(seconds(1));
+    EXPECT_THAT(server.take(), Contains("NICK W-Play"));
+}
+
 TEST_F(ClientTest, GoesByTheNicknameTheServerGivesAndComparesByItsCaseMapping)
 {
     make(config("W-Player-Postion"));
