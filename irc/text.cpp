@@ -1,5 +1,7 @@
 #include "irc/text.h"
 
+#include "shell/text.h"
+
 namespace irc {
 
 namespace {
@@ -7,42 +9,6 @@ namespace {
 unsigned char byteAt(std::string_view text, std::size_t i)
 {
     return static_cast<unsigned char>(text[i]);
-}
-
-// The length of the well-formed UTF-8 sequence at `i`, or 0 when there is none.
-std::size_t sequenceAt(std::string_view text, std::size_t i)
-{
-    unsigned char const lead = byteAt(text, i);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        unsigned char const next = byteAt(text, i + k);
-        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-            return 0;
-    }
-    return length;
 }
 
 bool isDigit(char c)
@@ -68,11 +34,12 @@ template <class Test> std::size_t countWhile(std::string_view text, std::size_t 
 
 bool isUtf8(std::string_view bytes)
 {
-    for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t const length = sequenceAt(bytes, i);
-        if (length == 0)
+    while (!bytes.empty()) {
+        // A byte above ASCII that is a sequence of its own is a malformed one.
+        std::size_t const length = shell::detail::sequenceLength(bytes);
+        if (length == 1 && byteAt(bytes, 0) >= 0x80)
             return false;
-        i += length;
+        bytes.remove_prefix(length);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "shell/channel.h"
 #include "shell/timing.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,15 +29,11 @@ public:
         return name_ + " on irc.test: " + std::to_string(static_cast<int>(status_.state));
     }
     std::string const& nick() const override { return nick_; }
-    // By the rfc1459 rule, the default of IRC servers.
+    // Without ASCII case; the real client compares by the server's rule.
     bool sameNick(std::string_view a, std::string_view b) const override
     {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (fold(a[i]) != fold(b[i]))
-                return false;
-        return true;
+        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return fold(x) == fold(y); });
     }
     bool say(std::string_view text) override
     {
@@ -66,24 +63,6 @@ public:
     std::vector<std::string> said;
 
 private:
-    static char fold(char c)
-    {
-        if (c >= 'A' && c <= 'Z')
-            return static_cast<char>(c - 'A' + 'a');
-        switch (c) {
-        case '[':
-            return '{';
-        case ']':
-            return '}';
-        case '\\':
-            return '|';
-        case '~':
-            return '^';
-        default:
-            return c;
-        }
-    }
-
     Scheduler& scheduler_;
     std::string name_;
     std::string nick_;

@@ -31,7 +31,7 @@ TEST(ChannelTest, EachMessageIsAnEventAfterWhichTheWatchersSettle)
     channel.arrive("Bob", "::left::");
     channel.arrive("Bob", "::up::");
     EXPECT_THAT(list.items(), ElementsAre("(Bob)::left::", "seen", "(Bob)::up::"));
-    EXPECT_TRUE(channel.sameNick("bob[", "BOB{"));
+    EXPECT_TRUE(channel.sameNick("bob", "BOB"));
     EXPECT_TRUE(channel.say("verdict"));
     channel.setStatus({ChannelState::Reconnecting, "lost", 2});
     EXPECT_FALSE(channel.say("while lost"));
