@@ -133,11 +133,22 @@ bool IrcServer::start()
 {
     if (running())
         return true;
-    if (!written_) {
+    if (written_)
+        return launch();
+    // A port found free may be taken by another test before the server binds it:
+    // then it tries other ports.
+    for (int attempt = 0; attempt < 3; ++attempt) {
         if (!writeFiles())
             return false;
         written_ = true;
+        if (launch())
+            return true;
     }
+    return false;
+}
+
+bool IrcServer::launch()
+{
     QString const program = ngircd();
     if (program.isEmpty()) {
         error_ = "ngircd is not installed";

@@ -58,6 +58,7 @@ public:
 
 private:
     bool writeFiles();
+    bool launch();
 
     Options options_;
     QTemporaryDir folder_;
