@@ -43,6 +43,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 constexpr char const* kFloor = "floor";
+constexpr char const* kIrcBot = "irc bot";
 
 fs::path binDir;
 fs::path logPath;
@@ -438,6 +439,9 @@ int main()
     std::map<std::string, Child> idle;
     for (std::string const& name : everyone)
         idle[name] = spawn({binaryOf(name)});
+    // A bot joined to a channel of its own ngIRCd; it ends with SIGTERM, which
+    // stops the server too.
+    Child ircBot = spawn({path("bench_irc_idle")});
     std::this_thread::sleep_for(seconds(3));
 
     // The probes begin together once they have loaded, their countdowns spread over
@@ -474,9 +478,17 @@ int main()
                 fail(name + " ended while idle");
             (*samples)[name] = *sample;
         }
+        std::this_thread::sleep_until(ircBot.started + offset);
+        std::optional<ProcSample> const sample = sampleProcess(ircBot.pid);
+        if (!sample)
+            fail("the IRC bot ended while idle");
+        (*samples)[kIrcBot] = *sample;
     }
     for (auto& [name, child] : idle)
         finish(child, milliseconds(0));
+    kill(ircBot.pid, SIGTERM);
+    if (!finish(ircBot))
+        fail("the IRC bot did not end on SIGTERM");
 
     std::vector<Child*> probeChildren;
     for (auto& [name, child] : probes)
@@ -562,6 +574,13 @@ int main()
     add({"scorebook", "show 100,000 attempts, median", format("%.1f ms", bench::median(scorebookMs)), "", "",
         "< 500 ms", judge(bench::median(scorebookMs) < 500)});
     add({"scorebook", "show 100,000 attempts, largest", format("%.1f ms", bench::largest(scorebookMs))});
+
+    // A bot joined to a quiet channel wakes only for the server, which pings it once
+    // in two minutes, and for its own ping after a minute of silence.
+    add({kIrcBot, "idle wake-ups per second, joined", format("%.1f", wakeups(kIrcBot)), format("%.1f", wakeups(kFloor)),
+        ratioOf(wakeups(kIrcBot), wakeups(kFloor)), "<= 0.3", judge(wakeups(kIrcBot) <= 0.3 + 1e-9)});
+    add({kIrcBot, "idle CPU, 12 s to 22 s", format("%.0f ms", cpu(kIrcBot)), format("%.0f ms", cpu(kFloor)),
+        ratioOf(cpu(kIrcBot), cpu(kFloor)), "<= floor + 10 ms", judge(cpu(kIrcBot) <= cpu(kFloor) + 10)});
 
     std::printf("\n");
     printTable(rows);

@@ -98,6 +98,31 @@ bool Timer::differsFromSaved() const
     return enabled_ != savedEnabled_ || interval_ != savedInterval_;
 }
 
+Alarm::Alarm(Scheduler& scheduler) : scheduler_(scheduler), sequence_(scheduler.nextSequence())
+{
+    scheduler_.alarms_.push_back(this);
+}
+
+Alarm::~Alarm()
+{
+    std::erase(scheduler_.alarms_, this);
+}
+
+void Alarm::setAt(Time due)
+{
+    due_ = due;
+}
+
+void Alarm::setIn(std::chrono::milliseconds delay)
+{
+    due_ = scheduler_.clock().now() + delay;
+}
+
+void Alarm::cancel()
+{
+    due_.reset();
+}
+
 Scheduler::Scheduler(Clock& clock, StateJournal& journal) : clock_(clock), journal_(journal)
 {
     clock_.attach(this);
@@ -114,6 +139,9 @@ std::optional<Time> Scheduler::nextDue() const
     for (Timer const* timer : timers_)
         if (timer->due_ && (!earliest || *timer->due_ < *earliest))
             earliest = timer->due_;
+    for (Alarm const* alarm : alarms_)
+        if (alarm->due_ && (!earliest || *alarm->due_ < *earliest))
+            earliest = alarm->due_;
     return earliest;
 }
 
@@ -125,6 +153,20 @@ void Scheduler::runDue()
         for (Timer* timer : timers_)
             if (timer->due_ && *timer->due_ <= now && (!next || *timer->due_ < *next->due_))
                 next = timer;
+        Alarm* alarm = nullptr;
+        for (Alarm* candidate : alarms_)
+            if (candidate->due_ && *candidate->due_ <= now && (!alarm || *candidate->due_ < *alarm->due_))
+                alarm = candidate;
+        if (alarm &&
+            (!next || *alarm->due_ < *next->due_ ||
+                (*alarm->due_ == *next->due_ && alarm->sequence_ < next->sequence_))) {
+            alarm->due_.reset();
+            // A copy, so that the callback may destroy its own alarm.
+            std::function<void()> const fire = alarm->onFire;
+            if (fire)
+                dispatch(fire);
+            continue;
+        }
         if (!next)
             return;
         Time const period = millis(next->interval_);

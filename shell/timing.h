@@ -96,6 +96,36 @@ private:
     bool savedEnabled_ = false;
 };
 
+// A callback due once at a time on the scheduler's clock, for what keeps time without
+// a window, such as a network client's timeouts and retries. It fires through the
+// scheduler's door as a delay timer does, in the same due order, so the manual clock
+// drives it in tests and the event loop wakes for it in the programs. Setting it from
+// outside a dispatch arms the event loop only at the next dispatch. An alarm lives no
+// longer than its scheduler.
+class Alarm final {
+public:
+    explicit Alarm(Scheduler& scheduler);
+    ~Alarm();
+    Alarm(Alarm const&) = delete;
+    Alarm& operator=(Alarm const&) = delete;
+
+    // Goes off once at `due`, or at the next run of what is due when that has passed;
+    // setting a set alarm moves it.
+    void setAt(Time due);
+    void setIn(std::chrono::milliseconds delay);
+    void cancel();
+    std::optional<Time> due() const { return due_; }
+
+    std::function<void()> onFire;
+
+private:
+    friend class Scheduler;
+
+    Scheduler& scheduler_;
+    std::uint64_t sequence_;
+    std::optional<Time> due_;
+};
+
 // Runs every handler through one door and keeps the timers: delay timers fire when
 // their countdown runs out, watchers settle after every dispatched event.
 class Scheduler {
@@ -129,10 +159,10 @@ public:
     // Called after every outermost dispatch; the event loop re-arms its wait here.
     void onDispatched(std::function<void()> listener);
 
-    // When the earliest countdown runs out, or nothing when no delay timer runs.
+    // When the earliest countdown or alarm runs out, or nothing when none runs.
     std::optional<Time> nextDue() const;
-    // Fires every delay timer whose countdown has run out by now, each once and in
-    // due order, ties in creation order. A late timer fires once; the countdowns it
+    // Fires every delay timer and alarm that has run out by now, each once and in due
+    // order, ties in creation order. A late timer fires once; the countdowns it
     // missed are not made up and its next one keeps its phase.
     void runDue();
 
@@ -142,6 +172,7 @@ public:
 
 private:
     friend class Timer;
+    friend class Alarm;
     friend class Window;
     std::uint64_t nextSequence() { return sequence_++; }
     void activate(Timer& timer);
@@ -151,6 +182,7 @@ private:
     Clock& clock_;
     StateJournal& journal_;
     std::vector<Timer*> timers_; // active timers in creation order
+    std::vector<Alarm*> alarms_; // in creation order
     std::vector<std::function<void()>> dispatchListeners_;
     std::uint64_t sequence_ = 0;
     int depth_ = 0;

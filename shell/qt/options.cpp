@@ -179,68 +179,14 @@ bool isJoinWord(std::string_view word)
         std::none_of(word.begin(), word.end(), [](char c) { return c == ' ' || c == ',' || isControl(c); });
 }
 
-bool isChannelPrefix(char c)
-{
-    return c == '#' || c == '&' || c == '+' || c == '!';
-}
-
-// Returns the address, or sets `error` to why the URL names none.
-std::optional<ChannelAddress> parseChannelUrl(QString const& text, std::string& error)
-{
-    QUrl const url(text);
-    QString const scheme = url.scheme();
-    if (!url.isValid() || (scheme != "irc" && scheme != "ircs")) {
-        error = "is no irc:// or ircs:// URL";
-        return {};
-    }
-    if (!url.userInfo().isEmpty()) {
-        error = "names a user or password, which a URL must not; the password comes from --password-file or " +
-            std::string(kPasswordVariable);
-        return {};
-    }
-    if (url.hasQuery()) {
-        error = "has a query ('?...'); the key comes from --key";
-        return {};
-    }
-    ChannelAddress address;
-    address.tls = scheme == "ircs";
-    address.host = url.host(QUrl::EncodeUnicode).toStdString();
-    if (address.host.empty()) {
-        error = "names no server";
-        return {};
-    }
-    int const port = url.port(address.tls ? 6697 : 6667);
-    if (port < 1 || port > 65535) {
-        error = "names no port from 1 to 65535";
-        return {};
-    }
-    address.port = static_cast<std::uint16_t>(port);
-    std::string const path = url.path(QUrl::FullyDecoded).mid(1).toStdString();
-    std::string const fragment = url.fragment(QUrl::FullyDecoded).toStdString();
-    if (url.hasFragment() && !path.empty()) {
-        error = "names the channel twice, as its path and after '#'";
-        return {};
-    }
-    address.name = url.hasFragment() ? "#" + fragment : path;
-    if (!address.name.empty() && !isChannelPrefix(address.name[0]))
-        address.name.insert(0, "#");
-    if (address.name.size() < 2 || !isJoinWord(address.name)) {
-        error = address.name.size() < 2 ? "names no channel"
-                                        : "names a channel with a space, comma or control "
-                                          "character, which no channel name holds";
-        return {};
-    }
-    return address;
-}
-
 // The URL as a message quotes it, never with what stands before the '@' of its
 // server, which may be a password.
 std::string quotedUrl(QString const& text)
 {
     if (!text.contains('@'))
-        return "'" + text.toStdString() + "' ";
+        return "'" + text.toStdString() + "': ";
     QUrl const url(text);
-    return url.isValid() ? "'" + url.toString(QUrl::RemoveUserInfo).toStdString() + "' " : std::string();
+    return url.isValid() ? "'" + url.toString(QUrl::RemoveUserInfo).toStdString() + "': " : std::string(": ");
 }
 
 // Returns the first line of the file, or sets `error`.
@@ -353,12 +299,12 @@ CommandLine parseCommandLine(ProgramInfo const& info, std::vector<std::string> c
     options.quietLines = parser.isSet(quietLines);
     options.insecure = parser.isSet(insecure);
     if (parser.isSet(channel)) {
-        std::string error;
-        options.channel = parseChannelUrl(parser.value(channel), error);
-        if (!options.channel)
+        irc::ParsedAddress parsed = irc::parseChannelUrl(parser.value(channel).toStdString());
+        if (!parsed.address)
             return failure(info,
-                "--channel " + quotedUrl(parser.value(channel)) + error +
+                "--channel " + quotedUrl(parser.value(channel)) + parsed.error +
                     "; a channel URL looks like ircs://irc.example.org/#practice");
+        options.channel = std::move(parsed.address);
     } else {
         for (QCommandLineOption const* option : {&key, &nick, &passwordFile, &insecure})
             if (parser.isSet(*option))
@@ -381,18 +327,19 @@ CommandLine parseCommandLine(ProgramInfo const& info, std::vector<std::string> c
     }
     if (parser.isSet(passwordFile)) {
         std::string error;
-        std::optional<std::string> const password = readPasswordFile(parser.value(passwordFile), error);
+        std::optional<std::string> password = readPasswordFile(parser.value(passwordFile), error);
         if (!password)
             return failure(info, "--password-file '" + parser.value(passwordFile).toStdString() + "' " + error);
         if (password->empty() || !isPasswordText(*password))
             return failure(info,
                 "--password-file '" + parser.value(passwordFile).toStdString() +
                     "' holds no password on its first line, or one with a NUL or carriage return");
-        options.password = *password;
+        options.password = irc::Secret(std::move(*password));
     } else if (char const* fromEnvironment = std::getenv(kPasswordVariable); options.channel && fromEnvironment) {
-        options.password = fromEnvironment;
-        if (!isPasswordText(options.password))
+        std::string password = fromEnvironment;
+        if (!isPasswordText(password))
             return failure(info, std::string("the password in ") + kPasswordVariable + " holds a line end");
+        options.password = irc::Secret(std::move(password));
     }
 
     result.qtArguments.push_back(arguments.empty() ? program : arguments[0]);

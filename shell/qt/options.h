@@ -4,6 +4,9 @@
 // before the program opens a window, so that --help and --version answer without a
 // display.
 
+#include "secret.h"
+#include "url.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,15 +16,6 @@ namespace shell::qt {
 
 struct ProgramInfo;
 
-// A chat channel to drill in, from an irc:// or ircs:// URL.
-struct ChannelAddress {
-    bool tls = false;
-    std::string host;
-    std::uint16_t port = 0;
-    // With its prefix: "#practice".
-    std::string name;
-};
-
 // The environment variable that may hold the channel's password instead of a file.
 inline constexpr char kPasswordVariable[] = "PRACTICE_IRC_PASSWORD";
 
@@ -29,7 +23,7 @@ struct Options {
     // False with --no-record: this session's attempts are not kept.
     bool record = true;
     // With --channel: the channel the program joins as the scripted player.
-    std::optional<ChannelAddress> channel;
+    std::optional<irc::ChannelAddress> channel;
     // The channel's key (--key), empty without one.
     std::string key;
     // The bot's nickname (--nick), empty for the drill's scripted player's own.
@@ -37,7 +31,7 @@ struct Options {
     // The password for the server or SASL, from --password-file or the environment,
     // empty without one. It never comes from the command line, and nothing may print
     // or log it.
-    std::string password;
+    irc::Secret password;
     // With --insecure: an ircs:// server's certificate is not verified.
     bool insecure = false;
     // With --quiet-lines: new transcript lines are not spoken.

@@ -1,6 +1,8 @@
 #include "qt/run.h"
 
+#include "practice_window.h"
 #include "qt/announcer.h"
+#include "qt/irc_channel.h"
 #include "qt/qt_driver.h"
 #include "qt/qt_shell.h"
 #include "recorder.h"
@@ -107,6 +109,20 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
     application.onQuit = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
 
     window = makeWindow(application, commandLine.options);
+    // Declared after the window, so that it says goodbye to the server and goes
+    // before the window it feeds.
+    std::unique_ptr<IrcChannel> channel;
+    if (Options& options = commandLine.options; options.channel) {
+        if (auto* practice = dynamic_cast<PracticeWindow*>(window.get())) {
+            channel = std::make_unique<IrcChannel>(application.scheduler(),
+                irc::ClientConfig{.address = *options.channel,
+                    .insecure = options.insecure,
+                    .key = options.key,
+                    .nick = options.nick.empty() ? info.scriptedPlayer : options.nick,
+                    .password = std::move(options.password)});
+            practice->useChannel(channel->channel(), info.scriptedPlayer);
+        }
+    }
     window->show();
     if (application.hasEnded())
         return 0;

@@ -112,7 +112,7 @@ namespace shell {
 namespace {
 
 // A practice window joined to a channel that the test plays the server of.
-class ChannelTest : public ::testing::Test {
+class PracticeChannelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -128,7 +128,7 @@ protected:
     testing::FakeChannel channel{session.app.scheduler()};
 };
 
-TEST_F(ChannelTest, TheChannelsLinesEnterTheTranscriptAndTheTraineesRunTheSubmitPath)
+TEST_F(PracticeChannelTest, TheChannelsLinesEnterTheTranscriptAndTheTraineesRunTheSubmitPath)
 {
     channel.arrive("Bob", "hello all");
     // The trainee is the nick in the nickname box, as the server compares nicks; the
@@ -142,7 +142,7 @@ TEST_F(ChannelTest, TheChannelsLinesEnterTheTranscriptAndTheTraineesRunTheSubmit
     EXPECT_TRUE(channel.said.empty());
 }
 
-TEST_F(ChannelTest, WhatTheWindowPostsIsSaidAScriptedPlayersLineAsItsText)
+TEST_F(PracticeChannelTest, WhatTheWindowPostsIsSaidAScriptedPlayersLineAsItsText)
 {
     session.app.dispatch([this] {
         window.append("(Wisket)::left::");
@@ -152,7 +152,7 @@ TEST_F(ChannelTest, WhatTheWindowPostsIsSaidAScriptedPlayersLineAsItsText)
     EXPECT_THAT(channel.said, ElementsAre("::left::", "------ CATCHES ------", "(Bob)not the bot"));
 }
 
-TEST_F(ChannelTest, TheHostsOwnLineIsPlainChatAndNotJudged)
+TEST_F(PracticeChannelTest, TheHostsOwnLineIsPlainChatAndNotJudged)
 {
     shell::testing::type(window.Text1, "from the host");
     window.Text1.pressKey(kEnterKey);
@@ -166,7 +166,7 @@ TEST_F(ChannelTest, TheHostsOwnLineIsPlainChatAndNotJudged)
     EXPECT_EQ(window.Text1.text(), "half");
 }
 
-TEST_F(ChannelTest, OutOfTheChannelNothingIsSaidNowOrLaterAndTheCaptionSaysSo)
+TEST_F(PracticeChannelTest, OutOfTheChannelNothingIsSaidNowOrLaterAndTheCaptionSaysSo)
 {
     EXPECT_NE(window.caption().find("#practice"), std::string::npos);
     channel.setStatus({.state = ChannelState::Reconnecting, .reason = "the server went away", .retrySeconds = 4});

@@ -162,6 +162,50 @@ TEST_F(SchedulerTest, AWatcherThatNeverSettlesStopsAtTheBound)
     EXPECT_EQ(counter, Scheduler::kSettleBound);
 }
 
+TEST_F(SchedulerTest, AnAlarmGoesOffOnceInDueOrderAmongTheTimersAndTheWatchersSettleAfterIt)
+{
+    ListBox list(window, "List1", {});
+    Timer watcher(window, "watcher", 1, true);
+    watcher.onTick = [&] {
+        if (list.count() > 0 && list.item(list.count() - 1) == "rang")
+            list.addItem("seen@" + std::to_string(nowMs()));
+    };
+    delayTimer("delay", 1000);
+    Alarm alarm(session.app.scheduler());
+    alarm.onFire = [&] {
+        fired.push_back("alarm@" + std::to_string(nowMs()));
+        list.addItem("rang");
+    };
+    window.show();
+    alarm.setIn(std::chrono::milliseconds(2000));
+    EXPECT_EQ(session.clock.nextDueDelay(), 1000);
+    session.clock.advance(3000);
+    // Due with the timer's second tick, the alarm comes after it, as it was made later.
+    EXPECT_THAT(fired, ElementsAre("delay@1000", "delay@2000", "alarm@2000", "delay@3000"));
+    EXPECT_THAT(list.items(), ElementsAre("rang", "seen@2000"));
+    EXPECT_EQ(alarm.due(), std::nullopt);
+}
+
+TEST_F(SchedulerTest, AnAlarmMovesWhenSetAgainAndStaysSilentWhenCancelled)
+{
+    Alarm alarm(session.app.scheduler());
+    alarm.onFire = [&] { fired.push_back("alarm@" + std::to_string(nowMs())); };
+    alarm.setIn(std::chrono::milliseconds(500));
+    alarm.setAt(session.clock.now() + std::chrono::milliseconds(800));
+    session.clock.advance(1000);
+    alarm.setIn(std::chrono::milliseconds(100));
+    alarm.cancel();
+    session.clock.advance(1000);
+    EXPECT_THAT(fired, ElementsAre("alarm@800"));
+    EXPECT_EQ(session.clock.nextDueDelay(), std::nullopt);
+    // An alarm may end itself from its own callback.
+    auto own = std::make_unique<Alarm>(session.app.scheduler());
+    own->onFire = [&] { own.reset(); };
+    own->setIn(std::chrono::milliseconds(1));
+    session.clock.advance(1);
+    EXPECT_EQ(own, nullptr);
+}
+
 TEST_F(SchedulerTest, DisabledWatchersDoNotTick)
 {
     int ticks = 0;

@@ -1,0 +1,62 @@
+// A server that sends anything at all, at any time, to the client: it must not
+// crash, and every line it sends must stay one line of at most 512 bytes.
+
+#include "client.h"
+#include "testing/scripted_transport.h"
+#include "testing/session.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
+{
+    shell::ManualClock clock;
+    shell::StateJournal journal;
+    shell::Scheduler scheduler{clock, journal};
+    shell::testing::ScriptedRandom random;
+    irc::testing::ScriptedTransport server;
+    irc::ClientConfig config;
+    config.address = *irc::parseChannelUrl("irc://irc.test/#practice").address;
+    config.nick = "W-Player-Postion";
+    config.key = "key";
+    config.password = irc::Secret(std::string("secret"));
+    irc::IrcClient client(scheduler, server, random, std::move(config));
+    client.onMessage = [&](shell::ChannelMessage const& message) { client.say(message.text); };
+    client.start();
+    server.accept();
+
+    // The input is pieces of server bytes, each after a byte that says what happens
+    // first: time passes, the connection drops, or the bot speaks.
+    std::string_view rest(reinterpret_cast<char const*>(data), size);
+    while (!rest.empty()) {
+        auto const control = static_cast<unsigned char>(rest.front());
+        rest.remove_prefix(1);
+        std::size_t const length = std::min<std::size_t>(rest.size(), 1 + static_cast<std::size_t>(control & 0x3F) * 8);
+        switch (control >> 6) {
+        case 0:
+            clock.advance(static_cast<int>(control) * 1000);
+            break;
+        case 1:
+            if (server.open)
+                server.hangUp("lost");
+            clock.advance(61'000);
+            if (server.open)
+                server.accept();
+            break;
+        case 2:
+            client.say(rest.substr(0, length));
+            break;
+        default:
+            break;
+        }
+        if (server.open)
+            server.says(rest.substr(0, length));
+        rest.remove_prefix(length);
+    }
+    clock.advance(120'000);
+    if (!server.malformed.empty())
+        __builtin_trap();
+    return 0;
+}

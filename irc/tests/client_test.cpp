@@ -1,0 +1,520 @@
+#include "client.h"
+#include "nick.h"
+#include "testing/scripted_transport.h"
+#include "testing/session.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+namespace irc {
+namespace {
+
+using shell::ChannelState;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+class ClientTest : public ::testing::Test {
+protected:
+    shell::ManualClock clock;
+    shell::StateJournal journal;
+    shell::Scheduler scheduler{clock, journal};
+    shell::testing::ScriptedRandom random;
+    testing::ScriptedTransport server;
+    std::unique_ptr<IrcClient> client;
+    std::vector<std::string> arrived;
+    std::vector<ChannelState> states;
+    int dispatches = 0;
+
+    void TearDown() override { EXPECT_THAT(server.malformed, IsEmpty()); }
+
+    static ClientConfig config(std::string nick = "Wisket")
+    {
+        ClientConfig config;
+        config.address = *parseChannelUrl("irc://irc.test/#practice").address;
+        config.nick = std::move(nick);
+        return config;
+    }
+
+    void make(ClientConfig config)
+    {
+        client = std::make_unique<IrcClient>(scheduler, server, random, std::move(config));
+        client->onMessage = [this](shell::ChannelMessage const& message) {
+            arrived.push_back((message.action ? "*" : "") + message.nick + ":" + message.text);
+        };
+        client->onStatusChanged = [this] {
+            if (states.empty() || states.back() != client->status().state)
+                states.push_back(client->status().state);
+        };
+        scheduler.onDispatched([this] { ++dispatches; });
+        client->start();
+    }
+
+    // Plays the server up to the welcome: the client is registered as `nick`.
+    void registerAs(std::string const& nick = "Wisket")
+    {
+        server.accept();
+        server.saysLine(":irc.test CAP * LS :multi-prefix");
+        advance(seconds(1));
+        server.saysLine(":irc.test 001 " + nick + " :Welcome");
+        server.saysLine(":irc.test 005 " + nick + " CASEMAPPING=ascii CHANTYPES=#& NICKLEN=9 :are supported");
+        server.saysLine(":irc.test 376 " + nick + " :End of MOTD");
+        advance(seconds(1));
+    }
+
+    void joinAs(std::string const& nick = "Wisket")
+    {
+        registerAs(nick);
+        server.saysLine(":" + nick + "!~practice@127.0.0.1 JOIN :#practice");
+        server.take();
+    }
+
+    void advance(milliseconds by) { clock.advance(static_cast<int>(by.count())); }
+
+    long nowMs() const { return static_cast<long>(std::chrono::duration_cast<milliseconds>(clock.now()).count()); }
+};
+
+TEST_F(ClientTest, RegistersJoinsAndSpeaksInTheChannel)
+{
+    make(config());
+    ASSERT_EQ(server.endpoints.size(), 1u);
+    EXPECT_EQ(server.endpoints[0].host, "irc.test");
+    EXPECT_EQ(server.endpoints[0].port, 6667);
+    EXPECT_FALSE(server.endpoints[0].tls);
+    server.accept();
+    EXPECT_THAT(server.take(), ElementsAre("CAP LS 302"));
+    server.saysLine(":irc.test CAP * LS :multi-prefix");
+    advance(seconds(1));
+    EXPECT_THAT(server.take(), ElementsAre("NICK Wisket", "USER practice 0 * :Practice suite", "CAP END"));
+    server.saysLine(":irc.test 001 Wisket :Welcome");
+    EXPECT_EQ(client->description(), "#practice on irc.test: joining");
+    server.saysLine(":irc.test 376 Wisket :End of MOTD");
+    advance(seconds(1));
+    EXPECT_THAT(server.take(), ElementsAre("JOIN #practice"));
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
+    EXPECT_THAT(states, ElementsAre(ChannelState::Registering, ChannelState::Joining, ChannelState::Joined));
+    EXPECT_EQ(client->description(), "#practice on irc.test: joined as Wisket");
+
+    // Two lines in one read are two events, so the window settles after each.
+    int const before = dispatches;
+    server.says(":Bob!b@h PRIVMSG #practice :\x02::left::\x02\r\n:Bob!b@h PRIVMSG #practice :\x01"
+                "ACTION "
+                "waves\x01\r\n");
+    EXPECT_EQ(dispatches - before, 2);
+    EXPECT_THAT(arrived, ElementsAre("Bob:::left::", "*Bob:waves"));
+
+    EXPECT_TRUE(client->say("------ CATCHES ------"));
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :------ CATCHES ------"));
+}
+
+TEST_F(ClientTest, SendsTheServerPasswordFirstAndTheChannelKeyWithTheJoin)
+{
+    ClientConfig settings = config();
+    settings.password = Secret(std::string("hunter2"));
+    settings.key = "sesame";
+    settings.address.tls = true;
+    settings.address.port = 6697;
+    settings.insecure = true;
+    make(std::move(settings));
+    EXPECT_TRUE(server.endpoints[0].tls);
+    EXPECT_TRUE(server.endpoints[0].insecure);
+    server.accept();
+    server.saysLine(":irc.test CAP * LS :multi-prefix");
+    advance(seconds(1));
+    EXPECT_THAT(server.take(),
+        ElementsAre("CAP LS 302", "PASS hunter2", "NICK Wisket", "USER practice 0 * :Practice suite", "CAP END"));
+    server.saysLine(":irc.test 001 Wisket :Welcome");
+    server.saysLine(":irc.test 422 Wisket :No MOTD");
+    advance(seconds(1));
+    EXPECT_THAT(server.take(), ElementsAre("JOIN #practice sesame"));
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
+    EXPECT_EQ(client->description(), "#practice on irc.test: joined as Wisket; its certificate is not checked");
+    EXPECT_THAT(client->description(), Not(HasSubstr("hunter2")));
+}
+
+TEST_F(ClientTest, LogsInWithSaslPlainWhenTheServerOffersIt)
+{
+    ClientConfig settings = config();
+    settings.password = Secret(std::string("hunter2"));
+    settings.account = "trainer";
+    make(std::move(settings));
+    server.accept();
+    server.saysLine(":irc.test CAP * LS * :multi-prefix");
+    EXPECT_THAT(server.take(), ElementsAre("CAP LS 302"));
+    server.saysLine(":irc.test CAP * LS :sasl=EXTERNAL,PLAIN account-tag");
+    advance(seconds(1));
+    EXPECT_THAT(server.take(), ElementsAre("CAP REQ sasl", "NICK Wisket", "USER practice 0 * :Practice suite"));
+    server.saysLine(":irc.test CAP * ACK :sasl");
+    EXPECT_THAT(server.take(), ElementsAre("AUTHENTICATE PLAIN"));
+    server.saysLine("AUTHENTICATE +");
+    // "trainer\0trainer\0hunter2"
+    EXPECT_THAT(server.take(), ElementsAre("AUTHENTICATE dHJhaW5lcgB0cmFpbmVyAGh1bnRlcjI="));
+    server.saysLine(":irc.test 900 Wisket Wisket!u@h trainer :You are now logged in");
+    server.saysLine(":irc.test 903 Wisket :SASL authentication successful");
+    advance(seconds(1));
+    EXPECT_THAT(server.take(), ElementsAre("CAP END"));
+}
+
+TEST_F(ClientTest, AFailedSaslLoginIsARefusalThatEndsTheTrying)
+{
+    ClientConfig settings = config();
+    settings.password = Secret(std::string("wrong"));
+    make(std::move(settings));
+    server.accept();
+    server.saysLine(":irc.test CAP * LS :sasl");
+    server.saysLine(":irc.test CAP * ACK :sasl");
+    server.saysLine("AUTHENTICATE +");
+    server.saysLine(":irc.test 904 Wisket :SASL authentication failed");
+    EXPECT_EQ(client->status().state, ChannelState::Refused);
+    EXPECT_EQ(client->description(), "#practice on irc.test: refused (the server refused the login (SASL))");
+    EXPECT_FALSE(server.open);
+    advance(seconds(600));
+    EXPECT_EQ(server.endpoints.size(), 1u);
+}
+
+TEST_F(ClientTest, RegistersEvenWithAServerThatIgnoresOrRefusesCap)
+{
+    make(config());
+    server.accept();
+    server.take();
+    advance(IrcClient::kCapTimeout - milliseconds(1));
+    EXPECT_THAT(server.take(), IsEmpty());
+    advance(milliseconds(1));
+    EXPECT_THAT(server.take(), ElementsAre("NICK Wisket", "USER practice 0 * :Practice suite", "CAP END"));
+
+    server.hangUp("gone");
+    advance(seconds(1));
+    server.accept();
+    server.take();
+    server.saysLine(":old.server 421 * CAP :Unknown command");
+    advance(seconds(1));
+    EXPECT_THAT(server.take(), ElementsAre("NICK Wisket", "USER practice 0 * :Practice suite", "CAP END"));
+}
+
+struct NickCase {
+    std::string wanted;
+    // What the server answers each try with, and what the bot tries next.
+    std::vector<std::pair<std::string, std::string>> refusals;
+};
+
+TEST_F(ClientTest, TakesAShortenedOrNumberedNicknameWhenTheServerRefusesOne)
+{
+    std::vector<NickCase> const cases = {
+        {"Wisket", {{"433", "Wisket2"}, {"433", "Wisket3"}}},
+        {"W-Player-Postion", {{"432", "W-Player-"}, {"433", "W-Player2"}, {"433", "W-Player3"}}},
+        {"E-Keeper", {{"433", "E-Keeper2"}, {"432", "Practice2"}}},
+        {"Zoë)", {{"432", "Zo"}, {"432", "Practice"}, {"433", "Practice2"}}},
+        {"a b\r\nQUIT", {{"433", "abQUIT2"}}},
+    };
+    for (NickCase const& c : cases) {
+        server = {};
+        make(config(c.wanted));
+        server.accept();
+        server.saysLine(":irc.test CAP * LS :");
+        advance(seconds(1));
+        std::string tried = protocolNick(c.wanted);
+        EXPECT_THAT(server.take(), Contains("NICK " + tried));
+        for (auto const& [code, next] : c.refusals) {
+            server.saysLine(":irc.test " + code + " * " + tried + " :Nickname refused");
+            advance(seconds(1));
+            EXPECT_THAT(server.take(), ElementsAre("NICK " + next)) << c.wanted << " after " << code;
+            tried = next;
+        }
+        client.reset();
+    }
+}
+
+TEST_F(ClientTest, AfterALossItFirstTriesANicknameThatFitsTheServersNicklen)
+{
+    make(config("W-Player-Postion"));
+    server.accept();
+    server.saysLine(":irc.test CAP * LS :");
+    server.saysLine(":irc.test 432 * W-Player-Postion :Nickname too long");
+    server.saysLine(":irc.test 001 W-Player- :Welcome");
+    server.saysLine(":irc.test 005 W-Player- NICKLEN=6 :are supported");
+    server.hangUp("lost");
+    advance(seconds(1));
+    server.accept();
+    server.saysLine(":irc.test CAP * LS :");
+    advance(seconds(1));
+    EXPECT_THAT(server.take(), Contains("NICK W-Play"));
+}
+
+TEST_F(ClientTest, GoesByTheNicknameTheServerGivesAndComparesByItsCaseMapping)
+{
+    make(config("W-Player-Postion"));
+    server.accept();
+    server.saysLine(":irc.test CAP * LS :");
+    server.saysLine(":irc.test 001 W-Player-Pos :Welcome");
+    EXPECT_EQ(client->nick(), "W-Player-Pos");
+    EXPECT_TRUE(client->sameNick("bob[1]", "BOB{1}"));
+    server.saysLine(":irc.test 005 W-Player-Pos CASEMAPPING=ascii :are supported");
+    EXPECT_FALSE(client->sameNick("bob[1]", "BOB{1}"));
+    EXPECT_TRUE(client->sameNick("bob[1]", "BOB[1]"));
+    server.saysLine(":irc.test 376 W-Player-Pos :End");
+    server.saysLine(":w-player-pos!u@h JOIN #Practice");
+    EXPECT_EQ(client->status().state, ChannelState::Joined);
+    server.saysLine(":W-Player-Pos!u@h NICK :Renamed");
+    EXPECT_EQ(client->nick(), "Renamed");
+}
+
+TEST_F(ClientTest, AnswersPingsAndPingsASilentServerThenGivesItUp)
+{
+    make(config());
+    joinAs();
+    server.saysLine("PING :irc.test");
+    EXPECT_THAT(server.take(), ElementsAre("PONG irc.test"));
+    advance(IrcClient::kQuietBeforePing - milliseconds(1));
+    EXPECT_THAT(server.take(), IsEmpty());
+    advance(milliseconds(1));
+    EXPECT_THAT(server.take(), ElementsAre("PING practice"));
+    server.saysLine(":irc.test PONG irc.test :practice");
+    advance(IrcClient::kQuietBeforePing + IrcClient::kPongTimeout - milliseconds(1));
+    EXPECT_THAT(server.take(), ElementsAre("PING practice"));
+    EXPECT_EQ(client->status().state, ChannelState::Joined);
+    advance(milliseconds(1));
+    EXPECT_FALSE(server.open);
+    EXPECT_EQ(client->status().state, ChannelState::Reconnecting);
+    EXPECT_EQ(client->description(),
+        "#practice on irc.test: connection lost (the server stopped answering), trying again in 1 s");
+    advance(seconds(1));
+    EXPECT_EQ(server.endpoints.size(), 2u);
+}
+
+TEST(RetryTest, WaitsAGrowingJitteredDelayFromOneSecondUpToAMinute)
+{
+    struct Retry {
+        int attempt;
+        double draw;
+        long ms;
+    };
+    for (Retry const r : {Retry{0, 0.99, 1000}, {1, 0.0, 1000}, {1, 0.5, 1500}, {2, 0.5, 3000}, {3, 0.0, 4000},
+             {5, 0.99, 31840}, {6, 0.0, 30000}, {6, 0.999, 59970}, {40, 0.5, 45000}})
+        EXPECT_EQ(IrcClient::retryDelay(r.attempt, r.draw).count(), r.ms) << r.attempt << " " << r.draw;
+}
+
+TEST_F(ClientTest, TheBackoffScheduleAfterEachLossAndItsResetOnceJoined)
+{
+    for (int i = 0; i < 10; ++i)
+        random.queue(0.5);
+    make(config());
+    std::vector<long> waits;
+    for (int i = 0; i < 8; ++i) {
+        long const lostAt = nowMs();
+        server.hangUp("Connection refused");
+        EXPECT_THAT(client->description(), HasSubstr("connection lost (Connection refused), trying again in"));
+        advance(milliseconds(*clock.nextDueDelay()));
+        ASSERT_EQ(server.endpoints.size(), static_cast<std::size_t>(i + 2));
+        waits.push_back(nowMs() - lostAt);
+    }
+    EXPECT_THAT(waits, ElementsAre(1000, 1500, 3000, 6000, 12000, 24000, 45000, 45000));
+    joinAs();
+    server.hangUp("Connection reset by peer");
+    EXPECT_EQ(client->status().retrySeconds, 1);
+}
+
+TEST_F(ClientTest, RateLimitsWhatItSaysAndDropsItWhileNotInTheChannel)
+{
+    make(config());
+    EXPECT_FALSE(client->say("too early"));
+    joinAs();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(client->say("line " + std::to_string(i)));
+    EXPECT_EQ(server.take().size(), 3u);
+    advance(milliseconds(300));
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :line 3"));
+    server.saysLine(":Bob!b@h KICK #practice Wisket :out");
+    advance(seconds(10));
+    EXPECT_THAT(server.take(), Not(Contains("PRIVMSG #practice :line 4")));
+    EXPECT_FALSE(client->say("while out"));
+    EXPECT_EQ(client->droppedOutgoing(), 1u);
+}
+
+TEST_F(ClientTest, RejoinsAfterAKickUnlessBanned)
+{
+    random.queue(0.5);
+    random.queue(0.5);
+    make(config());
+    joinAs();
+    server.saysLine(":Bob!b@h KICK #practice Wisket :\x02go\x02 away");
+    EXPECT_EQ(client->status().state, ChannelState::NotInChannel);
+    EXPECT_EQ(client->description(),
+        "#practice on irc.test: not in the channel (kicked by Bob: go away), trying again in 1 s");
+    advance(milliseconds(999));
+    EXPECT_THAT(server.take(), IsEmpty());
+    advance(milliseconds(1));
+    EXPECT_THAT(server.take(), ElementsAre("JOIN #practice"));
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN #practice");
+    EXPECT_EQ(client->status().state, ChannelState::Joined);
+
+    // Kicked again at once, it waits longer; banned meanwhile, it stops.
+    server.saysLine(":Bob!b@h KICK #practice Wisket :Bob");
+    EXPECT_EQ(client->status().reason, "kicked by Bob");
+    advance(milliseconds(1500));
+    EXPECT_THAT(server.take(), ElementsAre("JOIN #practice"));
+    server.saysLine(":irc.test 474 Wisket #practice :Cannot join channel (+b)");
+    EXPECT_EQ(client->description(), "#practice on irc.test: refused (the bot is banned from the channel)");
+    advance(seconds(50));
+    EXPECT_THAT(server.take(), Not(Contains("JOIN #practice")));
+    EXPECT_TRUE(server.open);
+}
+
+TEST_F(ClientTest, SaysInClearWordsWhyTheChannelRefusedTheBot)
+{
+    struct Refusal {
+        std::string code;
+        std::string key;
+        std::string words;
+        bool triesAgain;
+    };
+    std::vector<Refusal> const cases = {
+        {"471", "", "the channel is full", true},
+        {"473", "", "the channel is invite only", false},
+        {"474", "", "the bot is banned from the channel", false},
+        {"475", "", "the channel needs a key", false},
+        {"475", "guess", "the channel's key is wrong", false},
+        {"403", "", "the server has no such channel", false},
+        {"405", "", "the bot is in too many channels", false},
+        {"477", "", "the channel admits only registered nicknames", false},
+        {"489", "", "the channel admits only connections over TLS", false},
+        {"437", "", "the channel is unavailable for now", true},
+    };
+    for (Refusal const& c : cases) {
+        server = {};
+        ClientConfig settings = config();
+        settings.key = c.key;
+        make(std::move(settings));
+        registerAs();
+        server.saysLine(":irc.test " + c.code + " Wisket #practice :Cannot join channel");
+        EXPECT_EQ(client->status().reason, c.words) << c.code;
+        EXPECT_EQ(client->status().state, c.triesAgain ? ChannelState::NotInChannel : ChannelState::Refused);
+        server.take();
+        advance(seconds(5));
+        EXPECT_EQ(server.take().size(), c.triesAgain ? 1u : 0u) << c.code;
+        client.reset();
+    }
+}
+
+TEST_F(ClientTest, AnInvitationBringsTheBotIntoAnInviteOnlyChannel)
+{
+    make(config());
+    registerAs();
+    server.saysLine(":irc.test 473 Wisket #practice :Cannot join channel (+i)");
+    server.take();
+    server.saysLine(":Bob!b@h INVITE Wisket :#practice");
+    EXPECT_THAT(server.take(), ElementsAre("JOIN #practice"));
+}
+
+TEST_F(ClientTest, ServerRefusalsAndCertificatesEndTheTrying)
+{
+    struct Case {
+        std::string line;
+        std::string words;
+    };
+    for (Case const& c : {Case{":irc.test 464 * :Password incorrect", "the server needs a password"},
+             Case{":irc.test 465 * :You are banned", "the bot is banned from the server"}}) {
+        server = {};
+        make(config());
+        server.accept();
+        server.saysLine(c.line);
+        EXPECT_EQ(client->status().state, ChannelState::Refused);
+        EXPECT_EQ(client->status().reason, c.words);
+        EXPECT_FALSE(server.open);
+        server.hangUp("closed");
+        advance(seconds(600));
+        EXPECT_EQ(server.endpoints.size(), 1u);
+        client.reset();
+    }
+    server = {};
+    make(config());
+    server.rejectCertificate("The certificate is self-signed, and untrusted");
+    EXPECT_EQ(client->status().reason,
+        "the server's certificate was refused: The certificate is self-signed, and "
+        "untrusted");
+    advance(seconds(600));
+    EXPECT_EQ(server.endpoints.size(), 1u);
+}
+
+TEST_F(ClientTest, GivesUpOnAServerThatDoesNotAnswerAndTellsWhyItWasClosed)
+{
+    make(config());
+    advance(IrcClient::kConnectTimeout);
+    EXPECT_EQ(client->status().reason, "the server did not answer");
+    advance(seconds(1));
+    server.accept();
+    server.saysLine(":irc.test CAP * LS :");
+    advance(IrcClient::kRegistrationTimeout);
+    EXPECT_EQ(client->status().reason, "the server did not let the bot log in");
+    advance(seconds(2));
+    joinAs();
+    server.saysLine("ERROR :Closing Link: Wisket[127.0.0.1] (\x02Kill\x02"
+                    "ed)");
+    server.hangUp("The remote host closed the connection");
+    EXPECT_EQ(client->status().reason, "the server closed the connection: Closing Link: Wisket[127.0.0.1] (Killed)");
+}
+
+TEST_F(ClientTest, ReadsWhatAUserWouldReadFromHostileLinesAndKeepsTheConnection)
+{
+    make(config());
+    joinAs();
+    server.says(":)!x@h PRIVMSG #practice :a nick holding )\r\n");
+    server.says(":Bob!b@h PRIVMSG #practice :" + std::string(10'000, 'x') + "\r\n");
+    server.says(std::string(20'000, 'y'));
+    server.says("\r\n:Bob!b@h PRIVMSG #practice :\x03"
+                "4,1red\x0F \x1Ditalic\x1D\r\n");
+    server.says(":Bob!b@h PRIVMSG #practice :\x01VERSION\x01\r\n");
+    server.says(":Bob!b@h NOTICE #practice :a notice\r\n");
+    server.says(":Bob!b@h PRIVMSG Wisket :a private word\r\n");
+    server.says(":Bob!b@h PRIVMSG #elsewhere :another channel\r\n");
+    server.says(":irc.test PRIVMSG #practice :from the server itself\r\n");
+    server.says(":Zo\xEB!z@h PRIVMSG #PRACTICE :caf\xE9\r\n");
+    server.says("\r\n\r\n:\r\n@\r\n: : :\r\nPRIVMSG\r\nPRIVMSG #practice\r\n:Wisket!u@h PRIVMSG #practice :own\r\n");
+    server.says(":Bob!b@h PRIVMSG #practice :still here\r\n");
+    EXPECT_THAT(arrived, ElementsAre("):a nick holding )", "Bob:red italic", "Zoë:café", "Bob:still here"));
+    EXPECT_EQ(client->droppedIncoming(), 2u);
+    EXPECT_EQ(client->status().state, ChannelState::Joined);
+}
+
+TEST_F(ClientTest, NoLineItSendsIsLongerThan512BytesWhateverItSays)
+{
+    make(config("W" + std::string(600, 'x')));
+    server.accept();
+    server.saysLine(":irc.test CAP * LS :");
+    server.saysLine(":irc.test 001 Wisket :Welcome");
+    server.saysLine(":irc.test 376 Wisket :End");
+    advance(seconds(5));
+    server.saysLine(":Wisket!~practice@a.very.long.host.name.example.org JOIN #practice");
+    server.take();
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "zoë ";
+    EXPECT_TRUE(client->say(text + "\r\nQUIT\0"));
+    advance(seconds(10));
+    std::vector<std::string> const lines = server.take();
+    ASSERT_GE(lines.size(), 3u);
+    std::string said;
+    for (std::string const& line : lines) {
+        std::string const relayed = ":Wisket!~practice@a.very.long.host.name.example.org " + line + "\r\n";
+        EXPECT_LE(relayed.size(), kMaxLineBytes);
+        said += line.substr(std::string("PRIVMSG #practice :").size());
+    }
+    EXPECT_EQ(said, text + "QUIT");
+}
+
+TEST_F(ClientTest, TellsWhenTheChannelDoesNotLetTheBotSpeak)
+{
+    make(config());
+    joinAs();
+    server.saysLine(":irc.test 404 Wisket #practice :Cannot send to channel");
+    EXPECT_EQ(
+        client->description(), "#practice on irc.test: joined as Wisket (the channel does not let the bot speak)");
+}
+
+} // namespace
+} // namespace irc
