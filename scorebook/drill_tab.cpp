@@ -66,6 +66,8 @@ DrillTab::DrillTab(record::DrillInfo const& drill, QWidget* parent)
     dashed.setWidth(2);
     dashed.setColor(QColor(0xc9, 0xa2, 0x27));
     success_->setPen(dashed);
+    // A day alone makes no line: its point shows it.
+    success_->setPointsVisible(true);
     chart_->addSeries(reaction_);
     chart_->addSeries(reactionPoints_);
     chart_->addSeries(success_);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -142,7 +143,11 @@ ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
         watch();
         settle_.start();
     });
-    resize(1100, 760);
+    // As designed where the screen has room, and within it where it has not.
+    QSize size(1100, 760);
+    if (QScreen const* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+    resize(size);
     tabs_->tabBar()->setFocus();
 }
 
