@@ -1,0 +1,115 @@
+#include "qt/testing/drill_channel.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace shell::qt::testing {
+
+DrillChannel::DrillChannel(
+    shell::testing::Session& session, PracticeWindow& window, std::string scriptedPlayer, IrcServer::Options options)
+    : session_(session), window_(window), scriptedPlayer_(std::move(scriptedPlayer)), server_(std::move(options))
+{
+}
+
+// The bot says goodbye to the server before the server stops.
+DrillChannel::~DrillChannel()
+{
+    channel_.reset();
+}
+
+bool DrillChannel::fail(std::string why)
+{
+    error_ = std::move(why);
+    return false;
+}
+
+bool DrillChannel::start(std::string const& nick)
+{
+    return startServer() && joinTrainee() && joinBot(nick);
+}
+
+bool DrillChannel::startServer()
+{
+    if (!IrcServer::available())
+        return fail("ngircd is not installed; ./practice test installs it");
+    return server_.start() || fail(server_.error());
+}
+
+bool DrillChannel::joinTrainee()
+{
+    trainee_ = std::make_unique<IrcTrainee>();
+    return trainee_->join(server_.port(), window_.nickname(), kChannel) ||
+        fail("the trainee could not join: " + server_.output());
+}
+
+bool DrillChannel::joinBot(std::string const& nick)
+{
+    irc::ClientConfig config;
+    config.address = *irc::parseChannelUrl(server_.url(kChannel)).address;
+    config.nick = nick.empty() ? scriptedPlayer_ : nick;
+    channel_ = std::make_unique<IrcChannel>(session_.app.scheduler(), std::move(config));
+    window_.useChannel(channel_->channel(), scriptedPlayer_);
+    // Counts what reaches the window, without changing what the window does with it.
+    Channel& channel = channel_->channel();
+    channel.onMessage = [this, toWindow = std::move(channel.onMessage)](ChannelMessage const& message) {
+        ++arrived_;
+        toWindow(message);
+    };
+    if (!window_.isOpen())
+        window_.show();
+    if (!waitForBot())
+        return false;
+    // The window shows the banner first; the bot says it on joining.
+    return !trainee_ || hear(window_.transcript().item(0)) || fail("the trainee did not read the banner");
+}
+
+bool DrillChannel::waitForBot()
+{
+    QDeadlineTimer const deadline(IrcTrainee::kWaitMs);
+    auto const done = [this] { return bot().status().inChannel() && bot().waitingOutgoing() == 0; };
+    while (!done()) {
+        if (bot().waitingOutgoing() > 0) {
+            session_.clock.advance(std::max(1, session_.clock.nextDueDelay().value_or(1)));
+            continue;
+        }
+        auto const remaining = static_cast<int>(deadline.remainingTime());
+        if (remaining <= 0 || !waitUntil([&] { return done() || bot().waitingOutgoing() > 0; }, remaining))
+            return fail("the bot did not join: " + bot().description());
+    }
+    return true;
+}
+
+bool DrillChannel::play(std::string const& line)
+{
+    std::size_t const before = arrived_;
+    trainee_->say(line);
+    return waitUntil([&] { return arrived_ > before; }) || fail("the window did not get \"" + line + "\"");
+}
+
+bool DrillChannel::hear(std::string const& text)
+{
+    return trainee_->waitForMessage(bot().nick(), text) || fail("the trainee did not read \"" + text + "\"");
+}
+
+std::vector<std::string> DrillChannel::heard() const
+{
+    std::string const source = ":" + channel_->client().nick() + "!";
+    std::string const said = std::string(" PRIVMSG ") + kChannel + " :";
+    std::vector<std::string> texts;
+    for (std::string const& line : trainee_->lines()) {
+        std::size_t const at = line.find(said);
+        if (line.starts_with(source) && at != std::string::npos && line.find(' ') == at)
+            texts.push_back(line.substr(at + said.size()));
+    }
+    return texts;
+}
+
+void DrillChannel::advanceTo(Time due)
+{
+    auto const left = std::chrono::ceil<std::chrono::milliseconds>(due - session_.clock.now());
+    session_.clock.advance(static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())));
+}
+
+} // namespace shell::qt::testing
