@@ -96,17 +96,45 @@ bool isSpokenLine(std::string_view spoken, std::string_view line)
     return spoken == line || (spoken.size() == line.size() + 1 && spoken.starts_with(line) && spoken.back() == '.');
 }
 
+std::string objectNamed(std::string_view orcaName)
+{
+    constexpr std::string_view kNameMark = ": '";
+    std::size_t const mark = orcaName.find(kNameMark);
+    if (!orcaName.starts_with('[') || !orcaName.ends_with("']") || mark == std::string_view::npos)
+        return std::string(orcaName);
+    std::string_view role = orcaName.substr(1, mark - 1);
+    // The one role of these programs that the newer AT-SPI names otherwise.
+    if (role == "button")
+        role = "push button";
+    std::string_view const name =
+        orcaName.substr(mark + kNameMark.size(), orcaName.size() - 2 - mark - kNameMark.size());
+    return "[" + std::string(role) + " | " + std::string(name) + "]";
+}
+
 std::vector<Focus> focusesIn(std::string_view log)
 {
-    constexpr std::string_view kFocus = "EVENT MANAGER: locusOfFocus: ";
+    // Orca 43 after each event, up to the script it names next.
+    constexpr std::string_view kStood = "EVENT MANAGER: locusOfFocus: ";
+    constexpr std::string_view kStoodEnd = " activeScript:";
+    // Orca 48 as it moves: "... from [filler: 'Orbhunt'] to [text: 'Input line']. Notify: True".
+    constexpr std::string_view kMoved = "FOCUS MANAGER: Changing locus of focus from ";
+    constexpr std::string_view kMovedEnd = ". Notify: ";
     std::vector<Focus> focuses;
     forEachLine(log, [&](std::string_view line, std::size_t offset) {
-        std::size_t const mark = line.find(kFocus);
-        if (mark == std::string_view::npos)
+        if (std::size_t const mark = line.find(kStood); mark != std::string_view::npos) {
+            std::string_view object = line.substr(mark + kStood.size());
+            focuses.push_back({objectNamed(object.substr(0, object.find(kStoodEnd))), offset});
             return;
-        std::string_view object = line.substr(mark + kFocus.size());
-        object = object.substr(0, object.find(" activeScript:"));
-        focuses.push_back({std::string(object), offset});
+        }
+        std::size_t const mark = line.find(kMoved);
+        std::size_t const end = line.rfind(kMovedEnd);
+        if (mark == std::string_view::npos || end == std::string_view::npos || end < mark)
+            return;
+        std::string_view const change = line.substr(mark + kMoved.size(), end - mark - kMoved.size());
+        std::size_t const to = change.rfind("] to [");
+        if (to == std::string_view::npos)
+            return;
+        focuses.push_back({objectNamed(change.substr(to + 5)), offset});
     });
     return focuses;
 }
@@ -121,21 +149,26 @@ std::vector<std::string> keyWindowsIn(std::string_view log)
             return;
         std::string_view window = line.substr(mark + kWindow.size());
         window.remove_prefix(std::min(window.find_first_not_of(' '), window.size()));
-        windows.emplace_back(window);
+        windows.push_back(objectNamed(window));
     });
     return windows;
 }
 
 int interruptionsByLines(std::string_view log)
 {
-    constexpr std::string_view kBegin = "vvvvv PROCESS OBJECT EVENT object:state-changed:showing vvvvv";
-    constexpr std::string_view kEnd = "^^^^^ PROCESS OBJECT EVENT object:state-changed:showing ^^^^^";
+    // Orca 43 opens an event "vvvvv PROCESS OBJECT EVENT object:state-changed:showing vvvvv",
+    // Orca 48 "vvvvv START PRIORITY-4 OBJECT EVENT OBJECT:ANNOUNCEMENT (queue size: 0) vvvvv";
+    // each closes it with carets.
+    auto const isLineEvent = [](std::string_view line) {
+        return line.find("OBJECT EVENT object:state-changed:showing ") != std::string_view::npos ||
+            line.find("OBJECT EVENT OBJECT:ANNOUNCEMENT ") != std::string_view::npos;
+    };
     int interruptions = 0;
     bool inside = false;
     forEachLine(log, [&](std::string_view line, std::size_t) {
-        if (line.find(kBegin) != std::string_view::npos)
-            inside = true;
-        else if (line.find(kEnd) != std::string_view::npos)
+        if (line.starts_with("vvvvv "))
+            inside = isLineEvent(line);
+        else if (line.starts_with("^^^^^ "))
             inside = false;
         else if (inside && line.find("Interrupting presentation") != std::string_view::npos)
             ++interruptions;

@@ -1,6 +1,8 @@
 #pragma once
 
-// What Orca's debug output and a program's trace of its posted lines say.
+// What Orca's debug output and a program's trace of its posted lines say. Orca's
+// output changed its words between Orca 43 (Debian 12) and Orca 48 (Debian 13);
+// both are read, and an object is named as Orca 43 names it, "[text | Input line]".
 
 #include <cstdint>
 #include <string>
@@ -32,8 +34,14 @@ std::vector<Spoken> spokenIn(std::string_view log);
 // ends in a letter or digit, it adds a full stop.
 bool isSpokenLine(std::string_view spoken, std::string_view line);
 
-// Where Orca's locus of focus stood after each event it handled, such as
-// "[text | Input line]", each with its offset in the debug output.
+// An object as Orca 43 names it, from the way either version names it: Orca 48
+// writes "[text: 'Input line']", and "[button: 'Start Wisket']" for Orca 43's
+// "[push button | Start Wisket]".
+std::string objectNamed(std::string_view orcaName);
+
+// Where Orca's locus of focus went, such as "[text | Input line]", each with its
+// offset in the debug output: Orca 43 says where it stood after each event it
+// handled, Orca 48 each time it moved.
 struct Focus {
     std::string object;
     std::size_t offset = 0;
@@ -43,8 +51,8 @@ std::vector<Focus> focusesIn(std::string_view log);
 // The window that each key press came in, such as "[filler | Orbhunt]".
 std::vector<std::string> keyWindowsIn(std::string_view log);
 
-// How often Orca stopped its speech while it presented something coming into
-// view, as it does for each new line.
+// How often Orca stopped its speech while it presented a new line: a notification
+// coming into view (Orca 43) or an announcement (Orca 48).
 int interruptionsByLines(std::string_view log);
 
 // The time from `from` to `to` on the same day or the next.

@@ -107,17 +107,21 @@ protected:
         return count;
     }
 
-    // Waits until Orca's locus of focus moves to `object` after the offset `from`
-    // of its debug output; returns where it did, or nothing.
+    // Waits until Orca's locus of focus is on an object whose name begins with
+    // `object` after the offset `from` of its debug output; returns where it was,
+    // or nothing.
     std::optional<std::size_t> waitForFocus(std::string const& object, std::size_t from)
     {
         std::optional<std::size_t> at;
         desktop->orca().waitFor(
             [&](std::string_view all) {
-                std::size_t const found = all.find("locusOfFocus: " + object, logFrom_ + from);
-                if (found != std::string_view::npos)
-                    at = found - logFrom_;
-                return at.has_value();
+                std::size_t const start = logFrom_ + from;
+                for (Focus const& focus : focusesIn(all.substr(std::min(start, all.size()))))
+                    if (focus.object.starts_with(object)) {
+                        at = from + focus.offset;
+                        return true;
+                    }
+                return false;
             },
             10s);
         return at;

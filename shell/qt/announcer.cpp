@@ -22,7 +22,6 @@ Q_LOGGING_CATEGORY(lcLines, "practice.lines", QtWarningMsg)
 // The transcript is the list that the practice window names so.
 constexpr char const* kTranscriptName = "Transcript";
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 // An accessible object that only the announcer's events lead to: it has a parent
 // but is nobody's child, and has no children of its own.
 class EventOnlyNode final : public QAccessibleObject {
@@ -54,7 +53,6 @@ void makeNode(QObject* anchor, QAccessible::Role role, QString name, QObject* pa
 {
     QAccessible::registerAccessibleInterface(new EventOnlyNode(anchor, role, std::move(name), parent));
 }
-#endif
 
 bool quietLines = false;
 QAccessible::UpdateHandler lineListener = nullptr;
@@ -101,12 +99,9 @@ std::unique_ptr<LineAnnouncer> LineAnnouncer::forList(QWidget& list, std::vector
     return announcer;
 }
 
-LineAnnouncer::LineAnnouncer(QWidget& list) : list_(list)
+LineAnnouncer::LineAnnouncer(QWidget& list) : list_(list), statusBar_(new QObject(this))
 {
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    statusBar_ = new QObject(this);
     makeNode(statusBar_, QAccessible::StatusBar, {}, list_.window());
-#endif
 }
 
 void LineAnnouncer::post(std::string const& line)
@@ -156,20 +151,20 @@ void LineAnnouncer::announce(QString const& line)
 {
     if (!anyoneListens())
         return;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(&list_, line);
-    tell(event);
-#else
     auto* anchor = new QObject(this);
     makeNode(anchor, QAccessible::Notification, line, statusBar_);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(anchor, line);
+    event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+#else
     QAccessibleEvent event(anchor, QAccessible::ObjectShow);
+#endif
     tell(event);
     kept_.push_back(anchor);
     if (kept_.size() > kKept) {
         delete kept_.front();
         kept_.pop_front();
     }
-#endif
 }
 
 } // namespace shell::qt

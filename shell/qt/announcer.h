@@ -3,15 +3,18 @@
 // Hands each line posted to a practice window's transcript to the screen reader as
 // it comes, in the order posted, while the focus stays in the input line.
 //
-// Qt 6.8 and later have an announcement event of their own, which the screen
-// readers of that time present; there each line is one such event. Before it,
-// each line is a notification of its own that comes into view inside a status bar:
-// Orca 43 (Debian 12) speaks such a notification by its text alone, queued behind
-// what it is already saying, so the trainee's key echo is never cut off. A line
-// needs an object of its own because Orca drops a state change that repeats one of
-// the same object still waiting in its queue, which would lose the first of two
-// lines posted by one event. No window lists these objects among its children:
-// only the events lead to them, so review and Tab never meet them.
+// Each line is a notification of its own inside a status bar. Before Qt 6.8 the
+// notification comes into view: Orca 43 (Debian 12) speaks such a notification by
+// its text alone, queued behind what it is already saying, so the trainee's key
+// echo is never cut off. From Qt 6.8 on the notification makes a polite
+// announcement of its line, which Orca 48 (Debian 13) speaks the same way; a
+// notification that comes into view it would open with the word "Notification".
+// A line needs an object of its own because Orca drops an event that repeats one
+// of the same object still waiting in its queue, which would lose the first of two
+// lines posted by one event; Orca 48 also drops an announcement that follows
+// another of the program's within a tenth of a second, unless it comes from a
+// notification. No window lists these objects among its children: only the events
+// lead to them, so review and Tab never meet them.
 
 #include <QAccessible>
 #include <QObject>

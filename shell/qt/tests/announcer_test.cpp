@@ -17,9 +17,24 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// The event that hands a line to the screen reader, as the Qt the test is built
+// with has it: from Qt 6.8 on a polite announcement, before it the notification
+// coming into view.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+constexpr QAccessible::Event kLineEvent = QAccessible::Announcement;
+#else
+constexpr QAccessible::Event kLineEvent = QAccessible::ObjectShow;
+#endif
+
 // What a screen reader would learn from one event of the announcer.
 struct Heard {
+    QAccessible::Event type = QAccessible::InvalidEvent;
+    // What the screen reader says: the announcement's message, or else the text of
+    // the object that came into view.
     QString line;
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    bool polite = true;
     bool fromStatusBar = false;
     // Whether the window lists the line's object among its descendants.
     bool inWindowTree = false;
@@ -46,10 +61,21 @@ bool isInTree(QAccessibleInterface const* root, QAccessibleInterface const* want
 void listen(QAccessibleEvent* event)
 {
     QAccessibleInterface* iface = event->accessibleInterface();
-    if (event->type() != QAccessible::ObjectShow || !iface || iface->role() != QAccessible::Notification)
+    if (!iface)
         return;
+    Heard entry{.type = event->type(),
+        .line = iface->text(QAccessible::Name),
+        .role = iface->role(),
+        .name = iface->text(QAccessible::Name),
+        .id = QAccessible::uniqueId(iface)};
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement) {
+        auto const* announcement = static_cast<QAccessibleAnnouncementEvent const*>(event);
+        entry.line = announcement->message();
+        entry.polite = announcement->politeness() == QAccessible::AnnouncementPoliteness::Polite;
+    }
+#endif
     QAccessibleInterface* bar = iface->parent();
-    Heard entry{.line = iface->text(QAccessible::Name), .id = QAccessible::uniqueId(iface)};
     entry.fromStatusBar =
         bar && bar->role() == QAccessible::StatusBar && bar->parent() && bar->parent()->object() == shownWindow;
     entry.inWindowTree = shownWindow && isInTree(QAccessible::queryAccessibleInterface(shownWindow), iface);
@@ -135,7 +161,12 @@ TEST_F(AnnouncerTest, EveryLineIsHeardInTheOrderPostedWhileTheFocusStaysInTheInp
     EXPECT_EQ(QApplication::focusWidget(), input);
     std::set<QAccessible::Id> ids;
     for (Heard const& entry : heard) {
-        // Each line has an object of its own, which only the event leads to.
+        EXPECT_EQ(entry.type, kLineEvent) << entry.line.toStdString();
+        // So that the key echo goes on.
+        EXPECT_TRUE(entry.polite) << entry.line.toStdString();
+        // Each line has a notification of its own, which only the event leads to.
+        EXPECT_EQ(entry.role, QAccessible::Notification) << entry.line.toStdString();
+        EXPECT_EQ(entry.name, entry.line);
         EXPECT_TRUE(ids.insert(entry.id).second) << entry.line.toStdString();
         EXPECT_TRUE(entry.fromStatusBar) << entry.line.toStdString();
         EXPECT_FALSE(entry.inWindowTree) << entry.line.toStdString();
