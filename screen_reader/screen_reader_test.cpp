@@ -1,9 +1,13 @@
 // Plays orbhunt and pellmark under Orca on a desktop of their own, on the real
-// clock, and reads back what Orca spoke: every line the program posts is spoken,
-// in the order posted, soon after it is posted, while the focus stays in the
-// input line where the trainee types.
+// clock, and reads back what Orca spoke: every line the program posts is spoken
+// once, in the order posted, while the focus stays in the input line where the
+// trainee types. How soon Orca speaks a line is its own speed on the machine as
+// much as the program's, so the test only reports it, and `./practice bench`
+// measures it against its goal; the program hands each line over in the event
+// that posts it, which the announcer's own test checks.
 
 #include "desktop.h"
+#include "orbhunt_layout.h"
 #include "orca_log.h"
 
 #include <gmock/gmock.h>
@@ -15,28 +19,7 @@
 namespace screenreader {
 namespace {
 
-// Every line is spoken this soon after the program posted it, measured between
-// the program's own stamp and Orca's.
-constexpr Micros kPromptly = 300'000;
-
 constexpr char const* kInputLine = "[text | Input line]";
-
-// Where a control's middle is, in pixels of the window at 96 DPI, from its place
-// in twips as the window is designed.
-struct Spot {
-    int x;
-    int y;
-};
-constexpr Spot middleOf(int left, int top, int width, int height)
-{
-    return {(left + width / 2) / 15, (top + height / 2) / 15};
-}
-
-// orbhunt's controls: the "0.5 sec" option and "Start Wisket" in the frame at
-// (0, 360), the input line in the frame at (1800, 360).
-constexpr Spot kHalfSecond = middleOf(0 + 360, 360 + 2460, 975, 195);
-constexpr Spot kStartWisket = middleOf(0 + 240, 360 + 360, 1215, 495);
-constexpr Spot kOrbhuntInput = middleOf(1800 + 120, 360 + 3840, 4575, 285);
 
 class ScreenReaderTest : public ::testing::Test {
 protected:
@@ -185,8 +168,8 @@ protected:
         ASSERT_TRUE(desktop->run({"xdotool", "key", "Return"}, 10s));
     }
 
-    // Every one of `lines` was spoken once, in the order posted; each but the
-    // banner within kPromptly of being posted. Returns the slowest, in ms.
+    // Every one of `lines` was spoken once, in the order posted, and after it was
+    // posted. Returns how long after it the slowest but the banner was, in ms.
     Micros expectSpokenInOrder(std::vector<Posted> const& lines, std::size_t playedUntil)
     {
         std::vector<Spoken> said;
@@ -200,8 +183,8 @@ protected:
             if (i == 0)
                 continue;
             Micros const delay = elapsed(lines[i].at, said[i].at);
+            // The two clocks are the same but stamp to different precisions.
             EXPECT_GE(delay, -1000) << lines[i].line;
-            EXPECT_LE(delay, kPromptly) << lines[i].line;
             slowest = std::max(slowest, delay);
         }
         return slowest / 1000;
