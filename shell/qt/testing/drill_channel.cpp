@@ -81,6 +81,14 @@ bool DrillChannel::waitForBot()
     return true;
 }
 
+bool DrillChannel::restartServer()
+{
+    server_.stop();
+    if (!waitUntil([this] { return bot().status().state == ChannelState::Reconnecting; }))
+        return fail("the bot did not notice the server stop: " + bot().description());
+    return startServer() && joinTrainee();
+}
+
 bool DrillChannel::play(std::string const& line)
 {
     std::size_t const before = arrived_;

@@ -50,6 +50,10 @@ public:
     // alarm, as time would pass for the bot; so it is for moments when the drill has
     // nothing due that matters.
     bool waitForBot();
+    // Stops the server, waits until the bot has lost it, starts it again on the same
+    // port and joins a new trainee. The bot comes back at its retry, an alarm on the
+    // scheduler's clock: the test moves the clock on and then calls `waitForBot()`.
+    bool restartServer();
     std::string const& error() const { return error_; }
 
     // The trainee says `line` and the event loop runs until the window has it.

@@ -1,0 +1,104 @@
+// Wardhold in a real channel: the program joins its own ngIRCd as the enemy chaser,
+// and the trainee keeps goal from a plain IRC client.
+
+#include "keeper_drill.h"
+#include "qt/testing/drill_channel.h"
+
+#include <gmock/gmock.h>
+
+namespace keeperdrill {
+namespace {
+
+using shell::qt::testing::DrillChannel;
+using ::testing::ElementsAre;
+
+constexpr char const* kBanner = "------ Welcome To Wardhold Created By Qorvane -------";
+constexpr char const* kBlocksGoal = "---------- KEEPER BLOCKS GOAL --------";
+
+enum PlayIndex { Left, Center, Right, Pass };
+
+class KeeperChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(channel.start()) << channel.error(); }
+
+    // Lines up the play that the next start draws, then the host clicks "Start Chaser".
+    void start(PlayIndex play)
+    {
+        session.random.queue((static_cast<double>(play) + 0.5) / 4);
+        drill.Command1.click();
+    }
+    // Lets the play's next line come on the clock and waits until the trainee has
+    // read it, the bot saying it without the chaser's name.
+    void chaserSays(Timer const& timer, std::string const& text)
+    {
+        channel.advanceTo(*timer.due());
+        ASSERT_EQ(drill.lastLine(), "(E-Chaser)" + text);
+        ASSERT_TRUE(channel.hear(text)) << channel.error();
+    }
+    std::vector<std::string> lastLines(int n) const
+    {
+        auto const& items = drill.List1.items();
+        return {items.end() - n, items.end()};
+    }
+
+    shell::testing::Session session;
+    KeeperDrill drill{session.app};
+    DrillChannel channel{session, drill, "E-Chaser"};
+};
+
+TEST_F(KeeperChannelTest, TheTraineeGetsReadyAndBlocksTheRightGoalThroughTheServer)
+{
+    start(Right);
+    for (char const* text : {"Reaches", "Grabs", "Approaches right goal"})
+        chaserSays(drill.rightgoal, text);
+    ASSERT_TRUE(channel.play("gets ready")) << channel.error();
+    EXPECT_TRUE(drill.a.checked());
+    chaserSays(drill.rightgoal, "Shoots right goal");
+    ASSERT_TRUE(channel.play("blocks right")) << channel.error();
+    EXPECT_TRUE(channel.hear(kBlocksGoal)) << channel.error();
+    // The play ends on its line, and no verdict follows it.
+    chaserSays(drill.rightgoal, "Scores right");
+    EXPECT_EQ(drill.Command1.caption(), "Start Chaser");
+
+    EXPECT_THAT(lastLines(9),
+        ElementsAre(kBanner, "(E-Chaser)Reaches", "(E-Chaser)Grabs", "(E-Chaser)Approaches right goal",
+            "(NickName)gets ready", "(E-Chaser)Shoots right goal", "(NickName)blocks right", kBlocksGoal,
+            "(E-Chaser)Scores right"));
+    EXPECT_THAT(channel.heard(),
+        ElementsAre(
+            kBanner, "Reaches", "Grabs", "Approaches right goal", "Shoots right goal", kBlocksGoal, "Scores right"));
+}
+
+TEST_F(KeeperChannelTest, TheBotComesBackWhenTheServerRestartsInAPlayAndTheBlockStillCounts)
+{
+    start(Left);
+    for (char const* text : {"Reaches", "Grabs", "Approaches left goal"})
+        chaserSays(drill.leftgoal, text);
+    ASSERT_TRUE(channel.play("gets ready")) << channel.error();
+
+    ASSERT_TRUE(channel.restartServer()) << channel.error();
+    // The bot's first retry comes a second after the loss, before the shot, which
+    // it posts while it is still logging in: the line is lost, not sent later.
+    channel.advanceTo(*drill.leftgoal.due());
+    EXPECT_EQ(drill.lastLine(), "(E-Chaser)Shoots left goal");
+    EXPECT_FALSE(channel.bot().status().inChannel());
+    ASSERT_TRUE(channel.waitForBot()) << channel.error();
+    ASSERT_TRUE(channel.hear(kBanner)) << channel.error();
+    EXPECT_EQ(drill.caption(),
+        "Wardhold - #practice on 127.0.0.1:" + std::to_string(channel.server().port()) + ": joined as E-Chaser");
+
+    // Ready before the server went, the keeper blocks the shot it did not hear.
+    ASSERT_TRUE(channel.play("blocks left")) << channel.error();
+    // Logging in again took the bot's burst, so the verdict waits its turn.
+    channel.advance(300);
+    EXPECT_TRUE(channel.hear(kBlocksGoal)) << channel.error();
+    chaserSays(drill.leftgoal, "Scores Left");
+
+    EXPECT_THAT(lastLines(6),
+        ElementsAre("(E-Chaser)Approaches left goal", "(NickName)gets ready", "(E-Chaser)Shoots left goal",
+            "(NickName)blocks left", kBlocksGoal, "(E-Chaser)Scores Left"));
+    EXPECT_THAT(channel.heard(), ElementsAre(kBanner, kBlocksGoal, "Scores Left"));
+}
+
+} // namespace
+} // namespace keeperdrill
