@@ -156,7 +156,12 @@ void PracticeWindow::channelMessage(ChannelMessage const& message)
     if (!isOpen())
         return;
     if (!channel_->sameNick(message.nick, nickname())) {
-        addLine(chatLine(message.nick, message.text));
+        // The bot never hears itself, so a member who holds the scripted player's
+        // name (the bot had to take another) would post lines that pass for the
+        // drill's own and are judged as such; the channel shows them, the
+        // transcript does not.
+        if (!channel_->sameNick(message.nick, scriptedPlayer_))
+            addLine(chatLine(message.nick, message.text));
         return;
     }
     // The trainee's line goes through the submit path as if typed into the input

@@ -142,6 +142,14 @@ TEST_F(PracticeChannelTest, TheChannelsLinesEnterTheTranscriptAndTheTraineesRunT
     EXPECT_TRUE(channel.said.empty());
 }
 
+TEST_F(PracticeChannelTest, AMemberUnderTheScriptedPlayersNameCannotPassForTheDrill)
+{
+    // The bot took another nick, because someone else held "Wisket".
+    channel.arrive("wisket", "::left::");
+    channel.arrive("Bob", "::left::");
+    EXPECT_THAT(window.List1.items(), ElementsAre("--- hello ---", "(Bob)::left::"));
+}
+
 TEST_F(PracticeChannelTest, WhatTheWindowPostsIsSaidAScriptedPlayersLineAsItsText)
 {
     session.app.dispatch([this] {
