@@ -381,6 +381,18 @@ int main()
         fs::remove_all(folder, error);
     }
 
+    // Verdict latency through a chat channel: orbhunt joined to a channel of its own
+    // ngIRCd, answering a trainee's plain socket client there.
+    std::map<std::string, std::vector<double>> channelLatency;
+    bool const orbhunt =
+        std::any_of(programs.begin(), programs.end(), [](Program const& program) { return program.name == "orbhunt"; });
+    if (orbhunt) {
+        std::printf("practice bench: verdict latency through a channel\n");
+        channelLatency = parseSamples(run({path("bench_irc_latency"), path("orbhunt"), "40"}, seconds(120)));
+        if (!channelLatency.contains("channel") || !channelLatency.contains("ping"))
+            fail("no verdict latency through a channel");
+    }
+
     // Start-up, round by round so that a change of the machine's load reaches every
     // program alike; the first round warms the caches and is left out.
     std::printf("practice bench: start-up\n");
@@ -549,6 +561,17 @@ int main()
         double const recordedMs = bench::median(recorded->second) / 1000;
         add({name, "verdict latency recording, median", format("%.3f ms", recordedMs), format("%.3f ms", verdictMs),
             format("%+.3f ms", recordedMs - verdictMs), "< 0.5 ms", judge(recordedMs < 0.5)});
+        if (name == "orbhunt") {
+            // Less the trainee's PING round trip through the same server, which is the
+            // network's share rather than the program's.
+            std::vector<double> const& channel = channelLatency["channel"];
+            std::vector<double> const& ping = channelLatency["ping"];
+            double const channelMs = bench::median(channel) / 1000;
+            add({name, "channel verdict latency, median", format("%.3f ms", channelMs), "", "", "< 1 ms",
+                judge(channelMs < 1)});
+            add({name, "channel verdict latency, largest", format("%.3f ms", bench::largest(channel) / 1000)});
+            add({name, "channel PING round trip, median", format("%.3f ms", bench::median(ping) / 1000)});
+        }
         for (int ms : {program.shortestMs, program.longestMs}) {
             std::vector<double> const& drill = lateness[name + "/" + std::to_string(ms)];
             std::vector<double> const& plain = lateness["plain/" + std::to_string(ms)];
