@@ -73,8 +73,12 @@ void IrcSocket::connect(irc::Endpoint const& endpoint)
 
 void IrcSocket::send(std::string_view bytes)
 {
-    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
-        socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    // A verdict goes out now, not once the event loop has painted the window and
+    // come round to the socket.
+    socket_->flush();
 }
 
 void IrcSocket::close()
