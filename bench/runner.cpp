@@ -393,6 +393,22 @@ int main()
             fail("no verdict latency through a channel");
     }
 
+#ifdef PRACTICE_BENCH_SPEECH
+    // How soon Orca speaks orbhunt's lines, on a desktop of its own.
+    std::vector<double> speech;
+    std::string speechUnavailable;
+    if (orbhunt) {
+        std::printf("practice bench: lines spoken by the screen reader\n");
+        std::string const output = run({path("bench_speech"), path("orbhunt")}, seconds(180));
+        if (output.starts_with("unavailable "))
+            speechUnavailable = output.substr(std::string("unavailable ").size());
+        else if (auto samples = parseSamples(output); samples.contains("speech"))
+            speech = samples["speech"];
+        else
+            fail("no speech delays");
+    }
+#endif
+
     // Start-up, round by round so that a change of the machine's load reaches every
     // program alike; the first round warms the caches and is left out.
     std::printf("practice bench: start-up\n");
@@ -571,6 +587,17 @@ int main()
                 judge(channelMs < 1)});
             add({name, "channel verdict latency, largest", format("%.3f ms", bench::largest(channel) / 1000)});
             add({name, "channel PING round trip, median", format("%.3f ms", bench::median(ping) / 1000)});
+#ifdef PRACTICE_BENCH_SPEECH
+            // Orca's own speed is part of it, as it is of what a blind player hears.
+            if (speechUnavailable.empty()) {
+                double const slowestMs = bench::largest(speech) / 1000;
+                add({name, "line posted to spoken, median", format("%.0f ms", bench::median(speech) / 1000)});
+                add({name, "line posted to spoken, largest", format("%.0f ms", slowestMs), "", "", "<= 300 ms",
+                    judge(slowestMs <= 300)});
+            } else {
+                add({name, "line posted to spoken", "not measured: " + speechUnavailable});
+            }
+#endif
         }
         for (int ms : {program.shortestMs, program.longestMs}) {
             std::vector<double> const& drill = lateness[name + "/" + std::to_string(ms)];
