@@ -21,12 +21,6 @@ class BeaterChannelTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(channel.start()) << channel.error(); }
 
-    std::vector<std::string> lastLines(int n) const
-    {
-        auto const& items = drill.List1.items();
-        return {items.end() - n, items.end()};
-    }
-
     shell::testing::Session session;
     BeaterDrill drill{session.app};
     DrillChannel channel{session, drill, "W-Player-Postion"};
@@ -59,7 +53,7 @@ TEST_F(BeaterChannelTest, AConfirmedHitAndAnUnconfirmedOneAreJudgedThroughTheSer
     ASSERT_TRUE(channel.play("hits Ann head")) << channel.error();
     channel.advance(4000);
 
-    EXPECT_THAT(lastLines(9),
+    EXPECT_THAT(channel.lastLines(9),
         ElementsAre(kBanner, "(NickName)hits crassle at Bob arm", "(NickName)hits Bob arm", kDodge, kHits,
             "(NickName)hits crassle at Ann head", kDodge, kMisses, "(NickName)hits Ann head"));
     EXPECT_THAT(channel.heard(), ElementsAre(kBanner, "Dodges Crassle", kHits, "Dodges Crassle", kMisses));

@@ -31,12 +31,6 @@ protected:
         channel.advanceTo(*drill.Timer1.due());
         ASSERT_TRUE(channel.hear(drill.List2.item(move))) << channel.error();
     }
-    std::vector<std::string> lastLines(int n) const
-    {
-        auto const& items = drill.List1.items();
-        return {items.end() - n, items.end()};
-    }
-
     shell::testing::Session session;
     CatchDrill drill{session.app};
     DrillChannel channel{session, drill, "Wisket"};
@@ -55,7 +49,7 @@ TEST_F(CatchChannelTest, TheTraineeFollowsThreeMovesAndCatchesTheWisketThroughTh
     ASSERT_TRUE(channel.play("::catches::")) << channel.error();
     EXPECT_TRUE(channel.hear(kCatches));
     EXPECT_TRUE(channel.hear(kCaught));
-    EXPECT_THAT(lastLines(10),
+    EXPECT_THAT(channel.lastLines(10),
         ElementsAre(kBanner, "(Wisket)::up::", "(NickName)::up::", "(Wisket)::left::", "(NickName)::left::",
             "(Wisket)::down::", "(NickName)::down::", "(NickName)::catches::", kCatches, kCaught));
 
@@ -93,7 +87,7 @@ TEST_F(CatchChannelTest, HostileLinesEnterTheTranscriptAsAUserReadsThemAndThePla
         longText + "\r\nPRIVMSG #practice :last\r\nPRIVMSG #practice :" + std::string(10'000, 'y') + "\r\n");
     ASSERT_TRUE(shell::qt::testing::waitUntil([&] { return drill.lastLine() == "([a]\\`^{|})last"; }))
         << drill.lastLine();
-    EXPECT_THAT(lastLines(7),
+    EXPECT_THAT(channel.lastLines(7),
         ElementsAre(kBanner, "(Hostile)bold colour italic under reverse reset", "(Hostile)waves", "(Hostile)café",
             "([a]\\`^{|})odd nick", "([a]\\`^{|})" + longText, "([a]\\`^{|})last"));
     EXPECT_EQ(channel.bot().status().state, shell::ChannelState::Joined);
@@ -111,7 +105,7 @@ TEST_F(CatchChannelTest, HostileLinesEnterTheTranscriptAsAUserReadsThemAndThePla
     EXPECT_EQ(drill.streak, 3);
     ASSERT_TRUE(channel.play("::catches::"));
     EXPECT_TRUE(channel.hear(kCatches));
-    EXPECT_THAT(lastLines(4), ElementsAre("(NickName)::right::", "(NickName)::catches::", kCatches, kCaught));
+    EXPECT_THAT(channel.lastLines(4), ElementsAre("(NickName)::right::", "(NickName)::catches::", kCatches, kCaught));
 }
 
 } // namespace

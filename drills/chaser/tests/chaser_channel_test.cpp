@@ -23,12 +23,6 @@ class ChaserChannelTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(channel.start()) << channel.error(); }
 
-    std::vector<std::string> lastLines(int n) const
-    {
-        auto const& items = drill.List1.items();
-        return {items.end() - n, items.end()};
-    }
-
     shell::testing::Session session;
     ChaserDrill drill{session.app};
     DrillChannel channel{session, drill, "E-Keeper"};
@@ -67,7 +61,7 @@ TEST_F(ChaserChannelTest, TheKeeperBlocksAShotAndTheNextAttackScoresThroughTheSe
     channel.advance(kKeeperMs / 2);
     EXPECT_FALSE(drill.Timer1.enabled());
 
-    EXPECT_THAT(lastLines(11),
+    EXPECT_THAT(channel.lastLines(11),
         ElementsAre(kBanner, "(NickName)approaches left goal", "(E-Keeper)Moves to left goal",
             "(NickName)shoots left goal", "(E-Keeper)Blocks goal", kBlocked, "(NickName)approaches right goal",
             "(E-Keeper)Moves to right goal", "(NickName)shoots right goal", "(NickName)scores right", kScores));

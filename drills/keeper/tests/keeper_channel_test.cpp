@@ -35,12 +35,6 @@ protected:
         ASSERT_EQ(drill.lastLine(), "(E-Chaser)" + text);
         ASSERT_TRUE(channel.hear(text)) << channel.error();
     }
-    std::vector<std::string> lastLines(int n) const
-    {
-        auto const& items = drill.List1.items();
-        return {items.end() - n, items.end()};
-    }
-
     shell::testing::Session session;
     KeeperDrill drill{session.app};
     DrillChannel channel{session, drill, "E-Chaser"};
@@ -60,7 +54,7 @@ TEST_F(KeeperChannelTest, TheTraineeGetsReadyAndBlocksTheRightGoalThroughTheServ
     chaserSays(drill.rightgoal, "Scores right");
     EXPECT_EQ(drill.Command1.caption(), "Start Chaser");
 
-    EXPECT_THAT(lastLines(9),
+    EXPECT_THAT(channel.lastLines(9),
         ElementsAre(kBanner, "(E-Chaser)Reaches", "(E-Chaser)Grabs", "(E-Chaser)Approaches right goal",
             "(NickName)gets ready", "(E-Chaser)Shoots right goal", "(NickName)blocks right", kBlocksGoal,
             "(E-Chaser)Scores right"));
@@ -94,7 +88,7 @@ TEST_F(KeeperChannelTest, TheBotComesBackWhenTheServerRestartsInAPlayAndTheBlock
     EXPECT_TRUE(channel.hear(kBlocksGoal)) << channel.error();
     chaserSays(drill.leftgoal, "Scores Left");
 
-    EXPECT_THAT(lastLines(6),
+    EXPECT_THAT(channel.lastLines(6),
         ElementsAre("(E-Chaser)Approaches left goal", "(NickName)gets ready", "(E-Chaser)Shoots left goal",
             "(NickName)blocks left", kBlocksGoal, "(E-Chaser)Scores Left"));
     EXPECT_THAT(channel.heard(), ElementsAre(kBanner, kBlocksGoal, "Scores Left"));

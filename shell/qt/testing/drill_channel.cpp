@@ -114,6 +114,12 @@ std::vector<std::string> DrillChannel::heard() const
     return texts;
 }
 
+std::vector<std::string> DrillChannel::lastLines(std::size_t n) const
+{
+    std::vector<std::string> const& items = window_.transcript().items();
+    return {items.end() - static_cast<std::ptrdiff_t>(std::min(n, items.size())), items.end()};
+}
+
 void DrillChannel::advanceTo(Time due)
 {
     auto const left = std::chrono::ceil<std::chrono::milliseconds>(due - session_.clock.now());

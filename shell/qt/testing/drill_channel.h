@@ -63,6 +63,8 @@ public:
     bool hear(std::string const& text);
     // What the bot has said to the channel, in order, as the trainee read it.
     std::vector<std::string> heard() const;
+    // The last `n` lines of the window's transcript.
+    std::vector<std::string> lastLines(std::size_t n) const;
     // Moves the manual clock on by `ms`, or up to `due`.
     void advance(int ms) { session_.clock.advance(ms); }
     void advanceTo(Time due);
