@@ -124,8 +124,7 @@ int main(int argc, char** argv)
     // more moves after it.
     if (!play.waitForPosted(*program.output, 1 + 10))
         return fail("the wisket did not move");
-    if (!desktop.run({"xdotool", "type", "--delay", "80", "::up::"}, 20s) ||
-        !desktop.run({"xdotool", "key", "Return"}, 10s))
+    if (!desktop.typeAsHeard("::up::"))
         return fail("xdotool could not type");
     std::size_t const typed = postedLines(program.output->text()).size();
     if (!play.waitForPosted(*program.output, typed + 4))

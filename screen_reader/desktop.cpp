@@ -215,6 +215,20 @@ bool Output::waitFor(std::function<bool(std::string_view)> const& done, std::chr
     }
 }
 
+bool Output::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) const
+{
+    auto const deadline = Clock::now() + timeout;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        auto const now = Clock::now();
+        if (now >= deadline)
+            return false;
+        std::size_t const size = text_.size();
+        if (!changed_.wait_until(lock, std::min(now + quiet, deadline), [&] { return text_.size() != size; }))
+            return now + quiet <= deadline;
+    }
+}
+
 void Output::append(std::string_view text)
 {
     {
@@ -421,6 +435,23 @@ bool Desktop::stop(pid_t pid, std::chrono::milliseconds grace)
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return false;
+}
+
+bool Desktop::typeAsHeard(std::string const& text)
+{
+    // Long enough for the program's events of a key to reach Orca after Orca has
+    // handled the key itself.
+    constexpr auto kQuiet = 60ms;
+    std::vector<std::vector<std::string>> keys;
+    for (char const c : text)
+        keys.push_back({"xdotool", "type", "--delay", "0", std::string(1, c)});
+    keys.push_back({"xdotool", "key", "Return"});
+    for (auto const& key : keys) {
+        if (!run(key, 10s))
+            return false;
+        orca().waitForQuiet(kQuiet, 5s);
+    }
+    return true;
 }
 
 std::optional<std::string> Desktop::run(std::vector<std::string> const& command, std::chrono::milliseconds timeout)

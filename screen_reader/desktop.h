@@ -31,6 +31,9 @@ public:
     // Waits until `done` holds for all that has come, at most `timeout`; returns
     // whether it held.
     bool waitFor(std::function<bool(std::string_view)> const& done, std::chrono::milliseconds timeout) const;
+    // Waits until nothing more has come for `quiet`, at most `timeout`; returns
+    // whether it went quiet.
+    bool waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) const;
 
     void append(std::string_view text);
 
@@ -71,6 +74,11 @@ public:
     // Runs a tool on the desktop, such as xdotool, and waits for it at most
     // `timeout`; what it wrote, or nothing when it failed or ran out of time.
     std::optional<std::string> run(std::vector<std::string> const& command, std::chrono::milliseconds timeout);
+    // Types `text` and then Enter with xdotool as a trainee does who hears each key
+    // echoed: each key once Orca has gone quiet after the one before. Orca drops
+    // events once it falls far behind, so a fixed pace would lose lines on a
+    // machine too slow for it; false when xdotool fails.
+    bool typeAsHeard(std::string const& text);
 
 private:
     bool startDisplay();

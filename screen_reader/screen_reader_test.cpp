@@ -160,13 +160,7 @@ protected:
     }
 
     // Types `line` as the trainee does, then Enter.
-    void enter(std::string const& line)
-    {
-        // As fast as a quick typist; a machine-gun burst would only measure how
-        // far behind Orca's debug output falls.
-        ASSERT_TRUE(desktop->run({"xdotool", "type", "--delay", "80", line}, 20s));
-        ASSERT_TRUE(desktop->run({"xdotool", "key", "Return"}, 10s));
-    }
+    void enter(std::string const& line) { ASSERT_TRUE(desktop->typeAsHeard(line)); }
 
     // Every one of `lines` was spoken once, in the order posted, and after it was
     // posted. Returns how long after it the slowest but the banner was, in ms.
