@@ -343,7 +343,7 @@ int main()
     std::string names;
     for (Program const& program : programs)
         names += " " + program.name;
-    std::printf("practice bench: measuring%s beside the floor; this takes about four minutes\n", names.c_str());
+    std::printf("practice bench: measuring%s beside the floor; this takes about five minutes\n", names.c_str());
 
     // Settle cost.
     std::printf("practice bench: settle cost\n");
