@@ -119,7 +119,7 @@ private:
         if (!started_)
             return;
         if (!own_ && dueBefore_ && lateness_.size() < static_cast<std::size_t>(countdowns_)) {
-            shell::Time const done = firstLine_.value_or(scheduler_->clock().now());
+            core::Time const done = firstLine_.value_or(scheduler_->clock().now());
             lateness_.push_back(Micro(done - *dueBefore_).count());
             if (lateness_.size() == static_cast<std::size_t>(countdowns_))
                 QCoreApplication::exit(0);
@@ -136,12 +136,12 @@ private:
     int countdowns_;
     std::chrono::nanoseconds begin_;
     shell::PracticeWindow* window_ = nullptr;
-    shell::Scheduler* scheduler_ = nullptr;
+    core::Scheduler* scheduler_ = nullptr;
     QListWidget* list_ = nullptr;
     bool started_ = false;
     bool own_ = false;
-    std::optional<shell::Time> dueBefore_;
-    std::optional<shell::Time> firstLine_;
+    std::optional<core::Time> dueBefore_;
+    std::optional<core::Time> firstLine_;
     std::vector<double> lateness_;
 };
 

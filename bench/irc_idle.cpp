@@ -4,9 +4,9 @@
 // not the server's. SIGTERM ends it, and the server with it.
 
 #include "client.h"
-#include "qt/irc_socket.h"
-#include "qt/qt_driver.h"
-#include "qt/testing/irc_server.h"
+#include "irc_socket.h"
+#include "qt_driver.h"
+#include "testing/irc_server.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -37,23 +37,23 @@ int main(int argc, char** argv)
     QObject::connect(&quit, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
     std::signal(SIGTERM, requestQuit);
 
-    shell::qt::testing::IrcServer server;
+    net::testing::IrcServer server;
     if (!server.start()) {
         std::fprintf(stderr, "bench_irc_idle: %s\n", server.error().c_str());
         return 2;
     }
-    shell::SteadyClock clock;
-    shell::StateJournal journal;
-    shell::Scheduler scheduler(clock, journal);
-    shell::qt::QtDriver driver(scheduler);
-    shell::MersenneRandom random;
-    shell::qt::IrcSocket socket;
+    core::SteadyClock clock;
+    core::StateJournal journal;
+    core::Scheduler scheduler(clock, journal);
+    net::QtDriver driver(scheduler);
+    core::MersenneRandom random;
+    net::IrcSocket socket;
     irc::ClientConfig config;
     config.address = *irc::parseChannelUrl(server.url("#practice")).address;
     config.nick = "Wisket";
     irc::IrcClient client(scheduler, socket, random, std::move(config));
     client.onStatusChanged = [&] {
-        if (client.status().state > shell::ChannelState::Joined)
+        if (client.status().state > chat::ChannelState::Joined)
             std::fprintf(stderr, "bench_irc_idle: %s\n", client.description().c_str());
     };
     client.start();

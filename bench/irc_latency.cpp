@@ -12,8 +12,8 @@
 // "channel" for the verdicts less the median round trip, and "ping" for the round
 // trips themselves.
 
-#include "qt/testing/irc_server.h"
 #include "stats.h"
+#include "testing/irc_server.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     // The first attempts warm the caches and are left out.
     int const warmUp = 5;
 
-    shell::qt::testing::IrcServer server;
+    net::testing::IrcServer server;
     if (!server.start())
         fail(server.error());
     Trainee trainee(server.port());

@@ -85,8 +85,7 @@ std::string configProblem(ClientConfig const& config)
     return {};
 }
 
-IrcClient::IrcClient(
-    shell::Scheduler& scheduler, Transport& transport, shell::RandomSource& random, ClientConfig config)
+IrcClient::IrcClient(core::Scheduler& scheduler, Transport& transport, core::RandomSource& random, ClientConfig config)
     : scheduler_(scheduler), transport_(transport), random_(random), config_(std::move(config)),
       outbox_(scheduler, config_.rate, [this](std::string const& line) { transport_.send(line); }), timeout_(scheduler),
       registrationTimeout_(scheduler), keepalive_(scheduler), retry_(scheduler), nick_(protocolNick(config_.nick)),
@@ -134,31 +133,31 @@ std::string IrcClient::description() const
 {
     std::string text = name() + " on " + config_.address.server() + ": ";
     switch (status_.state) {
-    case shell::ChannelState::Connecting:
+    case chat::ChannelState::Connecting:
         text += "connecting";
         break;
-    case shell::ChannelState::Registering:
+    case chat::ChannelState::Registering:
         text += "logging in";
         break;
-    case shell::ChannelState::Joining:
+    case chat::ChannelState::Joining:
         text += "joining";
         break;
-    case shell::ChannelState::Joined:
+    case chat::ChannelState::Joined:
         text += "joined as " + nick_;
         break;
-    case shell::ChannelState::NotInChannel:
+    case chat::ChannelState::NotInChannel:
         text += "not in the channel";
         break;
-    case shell::ChannelState::Reconnecting:
+    case chat::ChannelState::Reconnecting:
         text += "connection lost";
         break;
-    case shell::ChannelState::Refused:
+    case chat::ChannelState::Refused:
         text += "refused";
         break;
     }
     if (!status_.reason.empty())
         text += " (" + status_.reason + ")";
-    if (status_.state == shell::ChannelState::Reconnecting || status_.state == shell::ChannelState::NotInChannel)
+    if (status_.state == chat::ChannelState::Reconnecting || status_.state == chat::ChannelState::NotInChannel)
         text += ", trying again in " + std::to_string(status_.retrySeconds) + " s";
     if (config_.address.tls && config_.insecure)
         text += "; its certificate is not checked";
@@ -223,7 +222,7 @@ void IrcClient::connect()
     caseMapping_ = CaseMapping::Rfc1459;
     channelTypes_ = "#&";
     channelLength_ = 0;
-    setStatus(shell::ChannelState::Connecting);
+    setStatus(chat::ChannelState::Connecting);
     timeout_.onFire = [this] { drop("the server did not answer"); };
     timeout_.setIn(kConnectTimeout);
     transport_.connect({config_.address.host, config_.address.port, config_.address.tls, config_.insecure});
@@ -235,7 +234,7 @@ void IrcClient::connected()
         return;
     phase_ = Phase::Capabilities;
     lastHeard_ = scheduler_.clock().now();
-    setStatus(shell::ChannelState::Registering);
+    setStatus(chat::ChannelState::Registering);
     registrationTimeout_.setIn(kRegistrationTimeout);
     timeout_.onFire = [this] { finishCapabilities(); };
     timeout_.setIn(kCapTimeout);
@@ -309,11 +308,11 @@ void IrcClient::handle(Message const& message)
                 onStatusChanged();
         }
     } else if (command == "INVITE") {
-        if (isOurChannel(message.param(1)) && status_.state == shell::ChannelState::Refused)
+        if (isOurChannel(message.param(1)) && status_.state == chat::ChannelState::Refused)
             join();
     } else if (command == "404") {
-        if (isOurChannel(message.param(1)) && status_.state == shell::ChannelState::Joined)
-            setStatus(shell::ChannelState::Joined, "the channel does not let the bot speak");
+        if (isOurChannel(message.param(1)) && status_.state == chat::ChannelState::Joined)
+            setStatus(chat::ChannelState::Joined, "the channel does not let the bot speak");
     } else if (command == "421" || command == "451") {
         if (phase_ == Phase::Capabilities && message.param(1) == "CAP")
             finishCapabilities();
@@ -455,7 +454,7 @@ void IrcClient::welcomed(Message const& message)
     registrationTimeout_.cancel();
     if (!message.param(0).empty())
         nick_ = message.param(0);
-    setStatus(shell::ChannelState::Joining);
+    setStatus(chat::ChannelState::Joining);
     timeout_.onFire = [this] {
         if (!joinAsked_)
             join();
@@ -510,7 +509,7 @@ void IrcClient::join()
         refuse("the server allows channel names of at most " + std::to_string(channelLength_) + " bytes", false);
         return;
     }
-    setStatus(shell::ChannelState::Joining);
+    setStatus(chat::ChannelState::Joining);
     if (config_.key.empty())
         outbox_.control(formatLine("JOIN", {channel}));
     else
@@ -525,7 +524,7 @@ void IrcClient::joined(Message const& message)
     reconnects_ = 0;
     joinedAt_ = scheduler_.clock().now();
     retry_.cancel();
-    setStatus(shell::ChannelState::Joined);
+    setStatus(chat::ChannelState::Joined);
 }
 
 void IrcClient::left(std::string reason)
@@ -534,7 +533,7 @@ void IrcClient::left(std::string reason)
     if (scheduler_.clock().now() - joinedAt_ >= kLongestRetry)
         rejoins_ = 0;
     milliseconds const delay = retryDelay(rejoins_++, random_.next());
-    setStatus(shell::ChannelState::NotInChannel, std::move(reason), secondsOf(delay));
+    setStatus(chat::ChannelState::NotInChannel, std::move(reason), secondsOf(delay));
     retry_.onFire = [this] { join(); };
     retry_.setIn(delay);
 }
@@ -546,7 +545,7 @@ void IrcClient::joinRefused(Message const& message)
     // A full channel or one held for a while may let the bot in later.
     if (message.command == "471" || message.command == "437") {
         milliseconds const delay = retryDelay(rejoins_++, random_.next());
-        setStatus(shell::ChannelState::NotInChannel, reason, secondsOf(delay));
+        setStatus(chat::ChannelState::NotInChannel, reason, secondsOf(delay));
         retry_.onFire = [this] { join(); };
         retry_.setIn(delay);
         return;
@@ -556,7 +555,7 @@ void IrcClient::joinRefused(Message const& message)
 
 void IrcClient::privateMessage(Message const& message)
 {
-    if (!isOurChannel(message.param(0)) || status_.state != shell::ChannelState::Joined)
+    if (!isOurChannel(message.param(0)) || status_.state != chat::ChannelState::Joined)
         return;
     // A source without "!" but with a dot is a server, not a member of the channel.
     std::string_view const source = message.source;
@@ -566,7 +565,7 @@ void IrcClient::privateMessage(Message const& message)
     if (nick.empty() || isUs(nick))
         return;
     std::string const text = decodeText(message.param(1));
-    shell::ChannelMessage arrived{nick};
+    chat::ChannelMessage arrived{nick};
     if (std::optional<Ctcp> const ctcp = ctcpOf(text)) {
         if (ctcp->command != "ACTION")
             return;
@@ -595,7 +594,7 @@ void IrcClient::checkQuiet()
 {
     if (phase_ != Phase::Registered)
         return;
-    shell::Time const now = scheduler_.clock().now();
+    core::Time const now = scheduler_.clock().now();
     if (pingSentAt_) {
         if (now - *pingSentAt_ >= kPongTimeout) {
             drop("the server stopped answering");
@@ -629,7 +628,7 @@ void IrcClient::refuse(std::string reason, bool closing)
     }
     retry_.cancel();
     timeout_.cancel();
-    setStatus(shell::ChannelState::Refused, std::move(reason));
+    setStatus(chat::ChannelState::Refused, std::move(reason));
 }
 
 void IrcClient::scheduleReconnect(std::string reason)
@@ -637,7 +636,7 @@ void IrcClient::scheduleReconnect(std::string reason)
     closeConnection();
     phase_ = Phase::Idle;
     milliseconds const delay = retryDelay(reconnects_++, random_.next());
-    setStatus(shell::ChannelState::Reconnecting, std::move(reason), secondsOf(delay));
+    setStatus(chat::ChannelState::Reconnecting, std::move(reason), secondsOf(delay));
     retry_.onFire = [this] { connect(); };
     retry_.setIn(delay);
 }
@@ -655,11 +654,11 @@ void IrcClient::closeConnection()
     rejoins_ = 0;
 }
 
-void IrcClient::setStatus(shell::ChannelState state, std::string reason, int retrySeconds)
+void IrcClient::setStatus(chat::ChannelState state, std::string reason, int retrySeconds)
 {
     if (status_.state == state && status_.reason == reason && status_.retrySeconds == retrySeconds)
         return;
-    if (state != shell::ChannelState::Joined)
+    if (state != chat::ChannelState::Joined)
         outbox_.dropChat();
     status_ = {state, std::move(reason), retrySeconds};
     if (onStatusChanged)

@@ -6,12 +6,12 @@
 
 #include "casemapping.h"
 #include "channel.h"
+#include "environment.h"
 #include "line_reader.h"
 #include "message.h"
 #include "outbox.h"
 #include "secret.h"
 #include "timing.h"
-#include "toolkit.h"
 #include "transport.h"
 #include "url.h"
 
@@ -43,7 +43,7 @@ struct ClientConfig {
 // What makes a configuration unusable, in words for the user, or nothing.
 std::string configProblem(ClientConfig const& config);
 
-class IrcClient final : public shell::Channel {
+class IrcClient final : public chat::Channel {
 public:
     // How long a connection may take to open, and the server to answer CAP LS.
     static constexpr std::chrono::seconds kConnectTimeout{30};
@@ -62,7 +62,7 @@ public:
 
     // `transport` and `random` (for the jitter of the retries) must outlive the
     // client. Nothing happens until `start`.
-    IrcClient(shell::Scheduler& scheduler, Transport& transport, shell::RandomSource& random, ClientConfig config);
+    IrcClient(core::Scheduler& scheduler, Transport& transport, core::RandomSource& random, ClientConfig config);
     ~IrcClient() override;
     IrcClient(IrcClient const&) = delete;
     IrcClient& operator=(IrcClient const&) = delete;
@@ -73,7 +73,7 @@ public:
     void stop();
 
     std::string const& name() const override { return config_.address.channel; }
-    shell::ChannelStatus const& status() const override { return status_; }
+    chat::ChannelStatus const& status() const override { return status_; }
     std::string description() const override;
     std::string const& nick() const override { return nick_; }
     bool sameNick(std::string_view a, std::string_view b) const override;
@@ -126,22 +126,22 @@ private:
     void scheduleReconnect(std::string reason);
     void closeConnection();
     void sendLine(std::string const& line);
-    void setStatus(shell::ChannelState state, std::string reason = {}, int retrySeconds = 0);
+    void setStatus(chat::ChannelState state, std::string reason = {}, int retrySeconds = 0);
     std::size_t chatBudget() const;
 
-    shell::Scheduler& scheduler_;
+    core::Scheduler& scheduler_;
     Transport& transport_;
-    shell::RandomSource& random_;
+    core::RandomSource& random_;
     ClientConfig config_;
     Outbox outbox_;
     LineReader reader_;
-    shell::Alarm timeout_;
-    shell::Alarm registrationTimeout_;
-    shell::Alarm keepalive_;
-    shell::Alarm retry_;
+    core::Alarm timeout_;
+    core::Alarm registrationTimeout_;
+    core::Alarm keepalive_;
+    core::Alarm retry_;
 
     Phase phase_ = Phase::Idle;
-    shell::ChannelStatus status_;
+    chat::ChannelStatus status_;
     // Counts connections, so that lines of a closed one are not read on.
     std::uint64_t connection_ = 0;
     std::string nick_;
@@ -160,9 +160,9 @@ private:
     std::size_t serverNickLength_ = 0;
     int reconnects_ = 0;
     int rejoins_ = 0;
-    shell::Time lastHeard_{};
-    shell::Time joinedAt_{};
-    std::optional<shell::Time> pingSentAt_;
+    core::Time lastHeard_{};
+    core::Time joinedAt_{};
+    std::optional<core::Time> pingSentAt_;
 };
 
 } // namespace irc

@@ -36,7 +36,7 @@ bool isUtf8(std::string_view bytes)
 {
     while (!bytes.empty()) {
         // A byte above ASCII that is a sequence of its own is a malformed one.
-        std::size_t const length = shell::detail::sequenceLength(bytes);
+        std::size_t const length = core::detail::sequenceLength(bytes);
         if (length == 1 && byteAt(bytes, 0) >= 0x80)
             return false;
         bytes.remove_prefix(length);

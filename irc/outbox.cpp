@@ -4,7 +4,7 @@
 
 namespace irc {
 
-Outbox::Outbox(shell::Scheduler& scheduler, RateLimit limit, std::function<void(std::string const&)> send)
+Outbox::Outbox(core::Scheduler& scheduler, RateLimit limit, std::function<void(std::string const&)> send)
     : scheduler_(scheduler), limit_(limit), send_(std::move(send)), alarm_(scheduler)
 {
     alarm_.onFire = [this] { pump(); };
@@ -42,17 +42,17 @@ void Outbox::reset()
     paidAt_ = {};
 }
 
-shell::Time Outbox::costOf(std::string const& line) const
+core::Time Outbox::costOf(std::string const& line) const
 {
-    shell::Time const byBytes = limit_.perByte * static_cast<long>(line.size());
-    return std::max<shell::Time>(limit_.interval, byBytes);
+    core::Time const byBytes = limit_.perByte * static_cast<long>(line.size());
+    return std::max<core::Time>(limit_.interval, byBytes);
 }
 
 void Outbox::pump()
 {
-    shell::Time const allowance = limit_.interval * (limit_.burst - 1);
+    core::Time const allowance = limit_.interval * (limit_.burst - 1);
     while (!control_.empty() || !chat_.empty()) {
-        shell::Time const now = scheduler_.clock().now();
+        core::Time const now = scheduler_.clock().now();
         paidAt_ = std::max(paidAt_, now);
         if (paidAt_ - now > allowance) {
             alarm_.setAt(paidAt_ - allowance);

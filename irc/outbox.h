@@ -38,7 +38,7 @@ class Outbox {
 public:
     static constexpr std::size_t kMaxChat = 32;
 
-    Outbox(shell::Scheduler& scheduler, RateLimit limit, std::function<void(std::string const&)> send);
+    Outbox(core::Scheduler& scheduler, RateLimit limit, std::function<void(std::string const&)> send);
 
     void control(std::string line);
     void chat(std::string line);
@@ -52,16 +52,16 @@ public:
 
 private:
     void pump();
-    shell::Time costOf(std::string const& line) const;
+    core::Time costOf(std::string const& line) const;
 
-    shell::Scheduler& scheduler_;
+    core::Scheduler& scheduler_;
     RateLimit limit_;
     std::function<void(std::string const&)> send_;
-    shell::Alarm alarm_;
+    core::Alarm alarm_;
     std::deque<std::string> control_;
     std::deque<std::string> chat_;
     // When the cost of every line sent so far is paid off.
-    shell::Time paidAt_{};
+    core::Time paidAt_{};
     std::size_t droppedChat_ = 0;
 };
 

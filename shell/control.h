@@ -107,6 +107,9 @@ protected:
     ~ControlVisitor() = default;
 };
 
+using core::Journaled;
+using core::StateJournal;
+
 class Control : public Journaled {
 public:
     std::string const& name() const { return name_; }

@@ -52,18 +52,12 @@ std::string const& PracticeWindow::lineBeforeLast() const
 
 void PracticeWindow::append(std::string line)
 {
-    if (channel_) {
-        // A scripted player's line is the bot's own chat.
-        std::string const speaker = "(" + scriptedPlayer_ + ")";
-        if (line.starts_with(speaker))
-            channel_->say(std::string_view(line).substr(speaker.size()));
-        else
-            channel_->say(line);
-    }
-    addLine(std::move(line));
+    showLine(line);
+    if (onPosted)
+        onPosted(line);
 }
 
-void PracticeWindow::addLine(std::string line)
+void PracticeWindow::showLine(std::string line)
 {
     transcript().addItem(std::move(line));
     lineTimes_.push_back(application().clock().now());
@@ -71,12 +65,12 @@ void PracticeWindow::addLine(std::string line)
 
 void PracticeWindow::echo(std::string_view text)
 {
-    if (!echoingChannel_) {
+    if (!enteringAsTrainee_) {
         postChatLine(nickname(), text);
         return;
     }
-    echoingChannel_ = false;
-    addLine(chatLineNow(nickname(), text));
+    enteringAsTrainee_ = false;
+    showLine(chatLineNow(nickname(), text));
 }
 
 Time PracticeWindow::lineTime(int index) const
@@ -130,70 +124,52 @@ void PracticeWindow::pollDelayOptions(std::span<DelayOption const> options, std:
         timer->setInterval(period);
 }
 
-void PracticeWindow::useChannel(Channel& channel, std::string scriptedPlayer)
+void PracticeWindow::divertOwnInput(std::function<void(TextBox& box)> onEnter)
 {
-    channel_ = &channel;
-    scriptedPlayer_ = std::move(scriptedPlayer);
-    caption_ = caption();
     TextBox& input = inputLine();
-    drillKeyPress_ = std::move(input.onKeyPress);
-    input.onKeyPress = [this, &input](int code) {
-        if (code == kEnterKey)
-            sayOwnLine(input);
-    };
-    if (CompanionWindow* other = companion()) {
-        other->onEnter = [this, other] { sayOwnLine(other->Text3); };
-        if (other->onSend)
-            other->onSend = [this, other] { sayOwnLine(other->Text3); };
+    CompanionWindow* other = companion();
+    if (!diverted_) {
+        diverted_ = true;
+        drillKeyPress_ = std::move(input.onKeyPress);
+        if (other) {
+            companionEnter_ = other->onEnter;
+            companionSend_ = other->onSend;
+        }
     }
-    channel.onMessage = [this](ChannelMessage const& message) { channelMessage(message); };
-    channel.onStatusChanged = [this] { channelStatusChanged(); };
-    channelStatusChanged();
+    if (!onEnter) {
+        diverted_ = false;
+        input.onKeyPress = std::move(drillKeyPress_);
+        drillKeyPress_ = nullptr;
+        if (other) {
+            other->onEnter = std::move(companionEnter_);
+            other->onSend = std::move(companionSend_);
+        }
+        return;
+    }
+    input.onKeyPress = [onEnter, &input](int code) {
+        if (code == kEnterKey)
+            onEnter(input);
+    };
+    if (other) {
+        other->onEnter = [onEnter, other] { onEnter(other->Text3); };
+        if (companionSend_)
+            other->onSend = [onEnter, other] { onEnter(other->Text3); };
+    }
 }
 
-void PracticeWindow::channelMessage(ChannelMessage const& message)
+void PracticeWindow::enterAsTrainee(std::string_view text)
 {
-    if (!isOpen())
-        return;
-    if (!channel_->sameNick(message.nick, nickname())) {
-        // The bot never hears itself, so a member who holds the scripted player's
-        // name (the bot had to take another) would post lines that pass for the
-        // drill's own and are judged as such; the channel shows them, the
-        // transcript does not.
-        if (!channel_->sameNick(message.nick, scriptedPlayer_))
-            addLine(chatLine(message.nick, message.text));
-        return;
-    }
-    // The trainee's line goes through the submit path as if typed into the input
-    // line, key by key and then Enter; what the host had typed there stays.
     TextBox& input = inputLine();
+    std::function<void(int)> const& keyPress = diverted_ ? drillKeyPress_ : input.onKeyPress;
     std::string const typed = input.text();
-    input.setText(message.text);
-    if (drillKeyPress_) {
-        forEachCharacter(message.text, [this](char32_t code) { drillKeyPress_(static_cast<int>(code)); });
-        echoingChannel_ = true;
-        drillKeyPress_(kEnterKey);
-        echoingChannel_ = false;
+    input.setText(std::string(text));
+    if (keyPress) {
+        core::forEachCharacter(text, [&keyPress](char32_t code) { keyPress(static_cast<int>(code)); });
+        enteringAsTrainee_ = true;
+        keyPress(kEnterKey);
+        enteringAsTrainee_ = false;
     }
     input.setText(typed);
-}
-
-void PracticeWindow::channelStatusChanged()
-{
-    setCaption(caption_ + " - " + channel_->description());
-    bool const joined = channel_->status().inChannel();
-    // The channel learns which drill has come to it.
-    if (joined && !inChannel_)
-        channel_->say(banner_);
-    inChannel_ = joined;
-}
-
-void PracticeWindow::sayOwnLine(TextBox& box)
-{
-    std::string const line = box.text();
-    box.setText({});
-    if (channel_->say(line))
-        addLine(chatLine(channel_->nick(), line));
 }
 
 void PracticeWindow::postBanner()

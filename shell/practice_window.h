@@ -4,7 +4,6 @@
 // nickname box and an input line, the echo of entered lines, the welcome banner, the
 // transcript trimmer and the poll of the delay options.
 
-#include "channel.h"
 #include "chat_line.h"
 #include "record.h"
 #include "toolkit.h"
@@ -88,16 +87,26 @@ public:
     // Input line, nickname, buttons, check boxes in view, options, transcript.
     std::vector<Control*> tabOrder() override;
 
-    // Joins the window to a real chat channel, where the program plays the drill's
-    // scripted player, whose role is `scriptedPlayer`. The transcript then shows the
-    // channel: the trainee's lines there (the nick in the nickname box) are handled
-    // as lines entered in the input line, other members' lines only enter the
-    // transcript, and what the drill posts is said to the channel, a line of the
-    // scripted player as its text alone. A line typed into this program's own input
-    // lines is said to the channel as plain chat and not judged. The caption names
-    // the channel and how the connection stands. The channel outlives the window's
-    // use of it.
-    void useChannel(Channel& channel, std::string scriptedPlayer);
+    // Where the window's lines can go besides its transcript, such as a chat channel.
+    // The window knows no channel: it tells of each line the drill posts, takes
+    // lines in as the trainee would type them, and can hand its own input lines'
+    // Enter elsewhere.
+
+    // Called with each line the drill posts, after it has entered the transcript.
+    std::function<void(std::string const& line)> onPosted;
+    // Enters `text` as the trainee would type it into the input line, key by key and
+    // then Enter, through the drill's own key handler; what stands in the input line
+    // stays. Its echo enters the transcript but is not posted, since it came from
+    // where posted lines go.
+    void enterAsTrainee(std::string_view text);
+    // Adds a line to the transcript that the drill did not post, such as another
+    // member's chat.
+    void showLine(std::string line);
+    // From now on Enter in the window's own input lines (and its companion's) hands
+    // the box to `onEnter` instead of the drill, which then hears lines only through
+    // enterAsTrainee. An empty `onEnter` gives Enter back to the drill.
+    void divertOwnInput(std::function<void(TextBox& box)> onEnter);
+    std::string const& banner() const { return banner_; }
 
 protected:
     PracticeWindow(Application& application, std::string caption, Size client, std::string banner);
@@ -114,26 +123,20 @@ protected:
 private:
     PracticeControls const& practice() const;
 
-    void addLine(std::string line);
     // The chat line of `who` and `text`, time-stamped while the time option is checked.
     std::string chatLineNow(std::string_view who, std::string_view text) const;
-    void channelMessage(ChannelMessage const& message);
-    void channelStatusChanged();
-    // A line of the program's own input line `box`, said as the bot's plain chat.
-    void sayOwnLine(TextBox& box);
 
     std::string banner_;
     std::unique_ptr<PracticeControls> controls_;
-    Channel* channel_ = nullptr;
-    std::string scriptedPlayer_;
-    std::string caption_;
-    bool inChannel_ = false;
-    // The drill's own key-press handler of the input line, which the channel's lines
-    // of the trainee go through.
+    // The drill's own handlers of its input lines while they are diverted; the lines
+    // entered as the trainee go through the key-press handler.
+    bool diverted_ = false;
     std::function<void(int)> drillKeyPress_;
-    // Set while a trainee's line from the channel runs through the submit path: its
-    // echo is the channel's line and is not said again.
-    bool echoingChannel_ = false;
+    std::function<void()> companionEnter_;
+    std::function<void()> companionSend_;
+    // Set while a line entered as the trainee runs through the submit path: its echo
+    // is not posted again.
+    bool enteringAsTrainee_ = false;
     // Parallel to the transcript's lines.
     std::deque<Time> lineTimes_;
 };

@@ -72,6 +72,16 @@ void Window::close()
     application_.windowClosed();
 }
 
+Scheduler& Window::scheduler()
+{
+    return application_.scheduler();
+}
+
+StateJournal& Window::journal()
+{
+    return application_.journal();
+}
+
 Application::Application(Clock& clock, TimeOfDay& timeOfDay, RandomSource& random)
     : scheduler_(clock, journal_), timeOfDay_(timeOfDay), random_(random)
 {

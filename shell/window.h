@@ -12,6 +12,20 @@
 
 namespace shell {
 
+// The model keeps time, draws and counts characters with the core's means.
+using core::Alarm;
+using core::Clock;
+using core::LocalTimeOfDay;
+using core::ManualClock;
+using core::MersenneRandom;
+using core::RandomSource;
+using core::Scheduler;
+using core::StateJournal;
+using core::SteadyClock;
+using core::Time;
+using core::TimeOfDay;
+using core::Timer;
+
 class Application;
 class Menu;
 class Recorder;
@@ -37,13 +51,15 @@ struct WindowLook {
     Placement placement = Placement::CenterScreen;
 };
 
-class Window : public Container, public HasPeer<WindowPeer> {
+class Window : public Container, public HasPeer<WindowPeer>, public core::TimerHost {
 public:
     Window(Application& application, std::string name, WindowLook look);
     virtual ~Window();
 
     Application& application() const { return application_; }
     Window& window() override { return *this; }
+    Scheduler& scheduler() override;
+    StateJournal& journal() override;
     std::string const& name() const { return name_; }
     WindowLook const& look() const { return look_; }
     std::string const& caption() const { return look_.caption; }
@@ -71,10 +87,9 @@ protected:
 private:
     friend class Control;
     friend class Menu;
-    friend class Timer;
     void adopt(Control& control) { controls_.push_back(&control); }
     void adopt(Menu& menu) { menus_.push_back(&menu); }
-    void adopt(Timer& timer) { timers_.push_back(&timer); }
+    void adopt(Timer& timer) override { timers_.push_back(&timer); }
 
     Application& application_;
     std::string name_;

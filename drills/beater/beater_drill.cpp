@@ -43,9 +43,10 @@ constexpr std::array<BodyPart, 6> kParts{{
 std::string playerText(std::string_view line, std::size_t length, BodyPart const& part)
 {
     if (length >= kOpeningLength)
-        return std::string(characters(line, characterCount(kOpening), length - characterCount(kOpening) - 4));
+        return std::string(
+            core::characters(line, core::characterCount(kOpening), length - core::characterCount(kOpening) - 4));
     if (length >= kShortestHit)
-        return std::string(characters(line, characterCount(part.followPrefix), length - 9));
+        return std::string(core::characters(line, core::characterCount(part.followPrefix), length - 9));
     return {};
 }
 
@@ -113,7 +114,7 @@ void BeaterDrill::form2Text3Enter()
 void BeaterDrill::submit(TextBox& input)
 {
     std::string const line = input.text();
-    std::size_t const length = characterCount(line);
+    std::size_t const length = core::characterCount(line);
     echo(line);
 
     if (length >= kShortestHit) {

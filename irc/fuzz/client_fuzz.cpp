@@ -2,8 +2,8 @@
 // crash, and every line it sends must stay one line of at most 512 bytes.
 
 #include "client.h"
+#include "testing/fixed_environment.h"
 #include "testing/scripted_transport.h"
-#include "testing/session.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +12,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    shell::ManualClock clock;
-    shell::StateJournal journal;
-    shell::Scheduler scheduler{clock, journal};
-    shell::testing::ScriptedRandom random;
+    core::ManualClock clock;
+    core::StateJournal journal;
+    core::Scheduler scheduler{clock, journal};
+    core::testing::ScriptedRandom random;
     irc::testing::ScriptedTransport server;
     irc::ClientConfig config;
     config.address = *irc::parseChannelUrl("irc://irc.test/#practice").address;
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     config.key = "key";
     config.password = irc::Secret(std::string("secret"));
     irc::IrcClient client(scheduler, server, random, std::move(config));
-    client.onMessage = [&](shell::ChannelMessage const& message) { client.say(message.text); };
+    client.onMessage = [&](chat::ChannelMessage const& message) { client.say(message.text); };
     client.start();
     server.accept();
 

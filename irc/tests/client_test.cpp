@@ -1,7 +1,7 @@
 #include "client.h"
 #include "nick.h"
+#include "testing/fixed_environment.h"
 #include "testing/scripted_transport.h"
-#include "testing/session.h"
 
 #include <gmock/gmock.h>
 
@@ -11,7 +11,7 @@
 namespace irc {
 namespace {
 
-using shell::ChannelState;
+using chat::ChannelState;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using ::testing::Contains;
@@ -22,10 +22,10 @@ using ::testing::Not;
 
 class ClientTest : public ::testing::Test {
 protected:
-    shell::ManualClock clock;
-    shell::StateJournal journal;
-    shell::Scheduler scheduler{clock, journal};
-    shell::testing::ScriptedRandom random;
+    core::ManualClock clock;
+    core::StateJournal journal;
+    core::Scheduler scheduler{clock, journal};
+    core::testing::ScriptedRandom random;
     testing::ScriptedTransport server;
     std::unique_ptr<IrcClient> client;
     std::vector<std::string> arrived;
@@ -45,7 +45,7 @@ protected:
     void make(ClientConfig config)
     {
         client = std::make_unique<IrcClient>(scheduler, server, random, std::move(config));
-        client->onMessage = [this](shell::ChannelMessage const& message) {
+        client->onMessage = [this](chat::ChannelMessage const& message) {
             arrived.push_back((message.action ? "*" : "") + message.nick + ":" + message.text);
         };
         client->onStatusChanged = [this] {

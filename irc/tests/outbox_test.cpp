@@ -12,9 +12,9 @@ using ::testing::ElementsAre;
 
 class OutboxTest : public ::testing::Test {
 protected:
-    shell::ManualClock clock;
-    shell::StateJournal journal;
-    shell::Scheduler scheduler{clock, journal};
+    core::ManualClock clock;
+    core::StateJournal journal;
+    core::Scheduler scheduler{clock, journal};
     std::vector<std::string> sent;
     Outbox outbox{scheduler, RateLimit{},
         [this](std::string const& line) { sent.push_back(line + "@" + std::to_string(nowMs())); }};

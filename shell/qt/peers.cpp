@@ -22,7 +22,7 @@ std::string addedCharacters(std::string_view before, std::string_view after)
 {
     std::size_t front = 0;
     while (front < before.size() && front < after.size()) {
-        std::size_t const length = detail::sequenceLength(after.substr(front));
+        std::size_t const length = core::detail::sequenceLength(after.substr(front));
         if (before.substr(front, length) != after.substr(front, length))
             break;
         front += length;
@@ -168,7 +168,7 @@ private:
     // text are no keys: a line break in a pasted line must not enter it.
     void pressKeys(std::string const& text, bool inserted)
     {
-        forEachCharacter(text, [this, inserted](char32_t code) {
+        core::forEachCharacter(text, [this, inserted](char32_t code) {
             if (inserted && (code < 0x20 || code == 0x7F))
                 return;
             onModel([code](TextBox& model) { model.pressKey(static_cast<int>(code)); });

@@ -1,10 +1,11 @@
 #include "qt/run.h"
 
+#include "drill_bridge.h"
+#include "irc_channel.h"
 #include "practice_window.h"
 #include "qt/announcer.h"
-#include "qt/irc_channel.h"
-#include "qt/qt_driver.h"
 #include "qt/qt_shell.h"
+#include "qt_driver.h"
 #include "recorder.h"
 
 #include <QApplication>
@@ -105,22 +106,23 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
     // mirror.
     std::unique_ptr<Window> window;
     QtShell shell(application);
-    QtDriver driver(application.scheduler());
+    net::QtDriver driver(application.scheduler());
     application.onQuit = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
 
     window = makeWindow(application, commandLine.options);
     // Declared after the window, so that it says goodbye to the server and goes
     // before the window it feeds.
-    std::unique_ptr<IrcChannel> channel;
+    std::unique_ptr<net::IrcChannel> channel;
+    std::unique_ptr<chat::DrillBridge> bridge;
     if (Options& options = commandLine.options; options.channel) {
         if (auto* practice = dynamic_cast<PracticeWindow*>(window.get())) {
-            channel = std::make_unique<IrcChannel>(application.scheduler(),
+            channel = std::make_unique<net::IrcChannel>(application.scheduler(),
                 irc::ClientConfig{.address = *options.channel,
                     .insecure = options.insecure,
                     .key = options.key,
                     .nick = options.nick.empty() ? info.scriptedPlayer : options.nick,
                     .password = std::move(options.password)});
-            practice->useChannel(channel->channel(), info.scriptedPlayer);
+            bridge = std::make_unique<chat::DrillBridge>(*practice, channel->channel(), info.scriptedPlayer);
         }
     }
     window->show();

@@ -2,6 +2,7 @@
 
 // What a test needs to drive windows the way a player does, on a manual clock.
 
+#include "testing/fixed_environment.h"
 #include "text.h"
 #include "toolkit.h"
 
@@ -11,37 +12,8 @@
 
 namespace shell::testing {
 
-// A time of day that stays where the test puts it.
-class FixedTimeOfDay final : public TimeOfDay {
-public:
-    std::string text() const override { return text_; }
-    std::int64_t epochMs() const override { return epochMs_; }
-    void set(std::string text) { text_ = std::move(text); }
-    void setEpochMs(std::int64_t ms) { epochMs_ = ms; }
-
-private:
-    std::string text_ = "12:34:56";
-    // 2026-12-22 12:34:56 UTC.
-    std::int64_t epochMs_ = 1'797'942'896'000;
-};
-
-// Draws the numbers a test lines up, then falls back on the suite's own sequence.
-class ScriptedRandom final : public RandomSource {
-public:
-    void queue(double value) { queued_.push_back(value); }
-    double next() override
-    {
-        if (queued_.empty())
-            return fallback_.next();
-        double const value = queued_.front();
-        queued_.pop_front();
-        return value;
-    }
-
-private:
-    std::deque<double> queued_;
-    MersenneRandom fallback_;
-};
+using core::testing::FixedTimeOfDay;
+using core::testing::ScriptedRandom;
 
 // An application on a manual clock with a fixed time of day.
 struct Session {
@@ -56,9 +28,9 @@ struct Session {
 inline void type(TextBox& box, std::string_view text)
 {
     std::string_view rest = text;
-    forEachCharacter(text, [&](char32_t code) {
+    core::forEachCharacter(text, [&](char32_t code) {
         box.pressKey(static_cast<int>(code));
-        std::size_t const length = detail::sequenceLength(rest);
+        std::size_t const length = core::detail::sequenceLength(rest);
         box.edit(box.text() + std::string(rest.substr(0, length)));
         rest.remove_prefix(length);
     });

@@ -1,5 +1,4 @@
 #include "practice_window.h"
-#include "testing/fake_channel.h"
 #include "testing/session.h"
 
 #include <gmock/gmock.h>
@@ -103,92 +102,6 @@ TEST(ChatLineTest, ComparesWholeLinesExactly)
     EXPECT_TRUE(isChatLine("(a)b)c", "a)b", "c"));
     EXPECT_FALSE(isChatLine("(a)b)c", "a)b", "b)c"));
     EXPECT_EQ(stampedChatLine("01:02:03", "Wisket", "::up::"), "[01:02:03](Wisket)::up::");
-}
-
-} // namespace
-} // namespace shell
-
-namespace shell {
-namespace {
-
-// A practice window joined to a channel that the test plays the server of.
-class PracticeChannelTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        window.show();
-        window.useChannel(channel, "Wisket");
-        // Joining, the drill says what it is.
-        EXPECT_THAT(channel.said, ElementsAre("--- hello ---"));
-        channel.said.clear();
-    }
-
-    testing::Session session;
-    EchoWindow window{session.app};
-    testing::FakeChannel channel{session.app.scheduler()};
-};
-
-TEST_F(PracticeChannelTest, TheChannelsLinesEnterTheTranscriptAndTheTraineesRunTheSubmitPath)
-{
-    channel.arrive("Bob", "hello all");
-    // The trainee is the nick in the nickname box, as the server compares nicks; the
-    // line enters under the box's spelling.
-    channel.arrive("nickname", "::up::");
-    window.Check1.click();
-    channel.arrive("NICKNAME", "stamped");
-    EXPECT_THAT(window.List1.items(),
-        ElementsAre("--- hello ---", "(Bob)hello all", "(NickName)::up::", "[12:34:56](NickName)stamped"));
-    // None of it goes back to the channel.
-    EXPECT_TRUE(channel.said.empty());
-}
-
-TEST_F(PracticeChannelTest, AMemberUnderTheScriptedPlayersNameCannotPassForTheDrill)
-{
-    // The bot took another nick, because someone else held "Wisket".
-    channel.arrive("wisket", "::left::");
-    channel.arrive("Bob", "::left::");
-    EXPECT_THAT(window.List1.items(), ElementsAre("--- hello ---", "(Bob)::left::"));
-}
-
-TEST_F(PracticeChannelTest, WhatTheWindowPostsIsSaidAScriptedPlayersLineAsItsText)
-{
-    session.app.dispatch([this] {
-        window.append("(Wisket)::left::");
-        window.append("------ CATCHES ------");
-        window.append("(Bob)not the bot");
-    });
-    EXPECT_THAT(channel.said, ElementsAre("::left::", "------ CATCHES ------", "(Bob)not the bot"));
-}
-
-TEST_F(PracticeChannelTest, TheHostsOwnLineIsPlainChatAndNotJudged)
-{
-    shell::testing::type(window.Text1, "from the host");
-    window.Text1.pressKey(kEnterKey);
-    EXPECT_THAT(channel.said, ElementsAre("from the host"));
-    EXPECT_EQ(window.lastLine(), "(Wisket)from the host");
-    EXPECT_EQ(window.Text1.text(), "");
-    // A trainee's line leaves what the host had typed where it was.
-    shell::testing::type(window.Text1, "half");
-    channel.arrive("NickName", "::up::");
-    EXPECT_EQ(window.lastLine(), "(NickName)::up::");
-    EXPECT_EQ(window.Text1.text(), "half");
-}
-
-TEST_F(PracticeChannelTest, OutOfTheChannelNothingIsSaidNowOrLaterAndTheCaptionSaysSo)
-{
-    EXPECT_NE(window.caption().find("#practice"), std::string::npos);
-    channel.setStatus({.state = ChannelState::Reconnecting, .reason = "the server went away", .retrySeconds = 4});
-    std::string const away = window.caption();
-    session.app.dispatch([this] { window.append("------ NO CATCH ------"); });
-    shell::testing::type(window.Text1, "lost");
-    window.Text1.pressKey(kEnterKey);
-    EXPECT_TRUE(channel.said.empty());
-    EXPECT_EQ(window.lastLine(), "------ NO CATCH ------");
-    // Back in the channel, the drill says what it is; what it posted meanwhile stays
-    // unsaid.
-    channel.setStatus({.state = ChannelState::Joined});
-    EXPECT_NE(window.caption(), away);
-    EXPECT_THAT(channel.said, ElementsAre("--- hello ---"));
 }
 
 } // namespace

@@ -21,7 +21,7 @@ enum class Hit { None, Opening, FollowUp };
 // own way of taking the player text out and comparing the echo.
 Hit hitOf(std::string_view line)
 {
-    std::size_t const length = shell::characterCount(line);
+    std::size_t const length = core::characterCount(line);
     auto const endsWithAny = [line](std::initializer_list<std::string_view> suffixes) {
         for (std::string_view suffix : suffixes)
             if (line.ends_with(suffix))

@@ -9,8 +9,8 @@
 namespace catchdrill {
 namespace {
 
+using net::testing::IrcTrainee;
 using shell::qt::testing::DrillChannel;
-using shell::qt::testing::IrcTrainee;
 using ::testing::ElementsAre;
 
 constexpr char const* kBanner = "------ Welcome To Orbhunt Created By Qorvane -------";
@@ -85,12 +85,11 @@ TEST_F(CatchChannelTest, HostileLinesEnterTheTranscriptAsAUserReadsThemAndThePla
                                 "PRIVMSG #practice :odd nick\r\n"
                                 "PRIVMSG #practice :") +
         longText + "\r\nPRIVMSG #practice :last\r\nPRIVMSG #practice :" + std::string(10'000, 'y') + "\r\n");
-    ASSERT_TRUE(shell::qt::testing::waitUntil([&] { return drill.lastLine() == "([a]\\`^{|})last"; }))
-        << drill.lastLine();
+    ASSERT_TRUE(net::testing::waitUntil([&] { return drill.lastLine() == "([a]\\`^{|})last"; })) << drill.lastLine();
     EXPECT_THAT(channel.lastLines(7),
         ElementsAre(kBanner, "(Hostile)bold colour italic under reverse reset", "(Hostile)waves", "(Hostile)café",
             "([a]\\`^{|})odd nick", "([a]\\`^{|})" + longText, "([a]\\`^{|})last"));
-    EXPECT_EQ(channel.bot().status().state, shell::ChannelState::Joined);
+    EXPECT_EQ(channel.bot().status().state, chat::ChannelState::Joined);
 
     // The trainee's moves count as they read: formatting stripped, an action as its text.
     drill.Command1.click();

@@ -1,10 +1,12 @@
 #include "catch_drill.h"
+#include "drill_bridge.h"
 #include "testing/fake_channel.h"
 #include "testing/session.h"
 
 #include <gmock/gmock.h>
 
 #include <map>
+#include <optional>
 
 namespace catchdrill {
 namespace {
@@ -340,12 +342,13 @@ protected:
     void SetUp() override
     {
         CatchDrillTest::SetUp();
-        drill.useChannel(channel, "Wisket");
+        bridge.emplace(drill, channel, "Wisket");
         channel.said.clear();
         drill.Command1.click();
     }
     void trainee(std::string const& line) { channel.arrive("NickName", line); }
-    shell::testing::FakeChannel channel{session.app.scheduler()};
+    chat::testing::FakeChannel channel{session.app.scheduler()};
+    std::optional<chat::DrillBridge> bridge;
 };
 
 TEST_F(CatchChannelTest, TheTraineeFollowsAndCatchesFromTheChannel)

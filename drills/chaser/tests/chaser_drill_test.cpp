@@ -1,10 +1,12 @@
 #include "chaser_drill.h"
+#include "drill_bridge.h"
 #include "testing/fake_channel.h"
 #include "testing/session.h"
 
 #include <gmock/gmock.h>
 
 #include <array>
+#include <optional>
 #include <ostream>
 
 namespace chaserdrill {
@@ -605,10 +607,11 @@ protected:
     void SetUp() override
     {
         ChaserDrillTest::SetUp();
-        drill.useChannel(channel, "E-Keeper");
+        bridge.emplace(drill, channel, "E-Keeper");
         channel.said.clear();
     }
-    shell::testing::FakeChannel channel{session.app.scheduler(), "#practice", "E-Keeper"};
+    chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "E-Keeper"};
+    std::optional<chat::DrillBridge> bridge;
 };
 
 TEST_F(ChaserChannelTest, TheTraineesLineWakesTheKeeperAndTheScriptRomIsTheHostsChat)

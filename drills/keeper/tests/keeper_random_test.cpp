@@ -86,7 +86,7 @@ public:
             &drill_.leftstep, &drill_.centerstep, &drill_.rightstep, &drill_.passstep};
         for (std::size_t index = 0; index < timers().size(); ++index) {
             bool const runs = running_ && index == play_;
-            shell::Timer const& timer = *timers()[index];
+            core::Timer const& timer = *timers()[index];
             if (timer.enabled() != runs)
                 return timer.name() + " is " + (timer.enabled() ? "enabled" : "disabled") + " with play " +
                     std::to_string(play_) + (running_ ? " running" : " done");
@@ -108,7 +108,7 @@ public:
             if (!option->value())
                 continue;
             ++selected;
-            for (shell::Timer const* timer : timers())
+            for (core::Timer const* timer : timers())
                 if (timer->interval() != period)
                     return "\"" + option->caption() + "\" gives " + timer->name() + " a period of " +
                         std::to_string(timer->interval());
@@ -121,7 +121,7 @@ public:
 private:
     enum class Source { Settling, Key, Submit, Button, PlayTimer };
 
-    std::array<shell::Timer*, 4> timers() const
+    std::array<core::Timer*, 4> timers() const
     {
         return {&drill_.leftgoal, &drill_.centergoal, &drill_.rightgoal, &drill_.pass};
     }
@@ -197,7 +197,7 @@ private:
         step_ = 0;
         if (!starting_)
             return;
-        play_ = static_cast<std::size_t>(shell::drawIndex(draws_, 4));
+        play_ = static_cast<std::size_t>(core::drawIndex(draws_, 4));
         scores_ = false;
     }
 
@@ -269,7 +269,7 @@ private:
     KeeperDrill& drill_;
     shell::testing::TranscriptWatch watch_;
     // The same sequence as the session's random source, which the test leaves unqueued.
-    shell::MersenneRandom draws_;
+    core::MersenneRandom draws_;
     Source source_ = Source::Settling;
     int added_ = 0;
     std::string entered_;

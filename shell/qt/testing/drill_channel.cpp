@@ -16,6 +16,7 @@ DrillChannel::DrillChannel(
 // The bot says goodbye to the server before the server stops.
 DrillChannel::~DrillChannel()
 {
+    bridge_.reset();
     channel_.reset();
 }
 
@@ -49,11 +50,12 @@ bool DrillChannel::joinBot(std::string const& nick)
     irc::ClientConfig config;
     config.address = *irc::parseChannelUrl(server_.url(kChannel)).address;
     config.nick = nick.empty() ? scriptedPlayer_ : nick;
-    channel_ = std::make_unique<IrcChannel>(session_.app.scheduler(), std::move(config));
-    window_.useChannel(channel_->channel(), scriptedPlayer_);
+    bridge_.reset();
+    channel_ = std::make_unique<net::IrcChannel>(session_.app.scheduler(), std::move(config));
+    bridge_ = std::make_unique<chat::DrillBridge>(window_, channel_->channel(), scriptedPlayer_);
     // Counts what reaches the window, without changing what the window does with it.
-    Channel& channel = channel_->channel();
-    channel.onMessage = [this, toWindow = std::move(channel.onMessage)](ChannelMessage const& message) {
+    chat::Channel& channel = channel_->channel();
+    channel.onMessage = [this, toWindow = std::move(channel.onMessage)](chat::ChannelMessage const& message) {
         ++arrived_;
         toWindow(message);
     };
@@ -84,7 +86,7 @@ bool DrillChannel::waitForBot()
 bool DrillChannel::restartServer()
 {
     server_.stop();
-    if (!waitUntil([this] { return bot().status().state == ChannelState::Reconnecting; }))
+    if (!waitUntil([this] { return bot().status().state == chat::ChannelState::Reconnecting; }))
         return fail("the bot did not notice the server stop: " + bot().description());
     return startServer() && joinTrainee();
 }

@@ -9,10 +9,11 @@
 // trainee plays from a plain socket client under the nickname box's text.
 
 #include "client.h"
+#include "drill_bridge.h"
+#include "irc_channel.h"
 #include "practice_window.h"
-#include "qt/irc_channel.h"
-#include "qt/testing/irc_server.h"
-#include "qt/testing/irc_trainee.h"
+#include "testing/irc_server.h"
+#include "testing/irc_trainee.h"
 #include "testing/session.h"
 
 #include <functional>
@@ -21,6 +22,10 @@
 #include <vector>
 
 namespace shell::qt::testing {
+
+using net::testing::IrcServer;
+using net::testing::IrcTrainee;
+using net::testing::waitUntil;
 
 class DrillChannel {
 public:
@@ -83,7 +88,8 @@ private:
     std::string scriptedPlayer_;
     IrcServer server_;
     std::unique_ptr<IrcTrainee> trainee_;
-    std::unique_ptr<IrcChannel> channel_;
+    std::unique_ptr<net::IrcChannel> channel_;
+    std::unique_ptr<chat::DrillBridge> bridge_;
     std::size_t arrived_ = 0;
     std::string error_;
 };

@@ -7,8 +7,8 @@
 // A password, when the server needs one, comes from PRACTICE_IRC_PASSWORD.
 
 #include "client.h"
-#include "qt/irc_socket.h"
-#include "qt/qt_driver.h"
+#include "irc_socket.h"
+#include "qt_driver.h"
 
 #include <QCoreApplication>
 
@@ -47,15 +47,15 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    shell::SteadyClock clock;
-    shell::StateJournal journal;
-    shell::Scheduler scheduler(clock, journal);
-    shell::qt::QtDriver driver(scheduler);
-    shell::MersenneRandom random;
-    shell::qt::IrcSocket socket;
+    core::SteadyClock clock;
+    core::StateJournal journal;
+    core::Scheduler scheduler(clock, journal);
+    net::QtDriver driver(scheduler);
+    core::MersenneRandom random;
+    net::IrcSocket socket;
     irc::IrcClient client(scheduler, socket, random, std::move(config));
     client.onStatusChanged = [&] { std::printf("* %s\n", client.description().c_str()); };
-    client.onMessage = [&](shell::ChannelMessage const& message) {
+    client.onMessage = [&](chat::ChannelMessage const& message) {
         std::string const line = "(" + message.nick + ")" + message.text;
         std::printf("%s\n", line.c_str());
         client.say(line);

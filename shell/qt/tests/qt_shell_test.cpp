@@ -1,8 +1,8 @@
 #include "companion_window.h"
-#include "qt/qt_driver.h"
 #include "qt/qt_shell.h"
 #include "qt/testing/keys.h"
 #include "qt/testing/widgets.h"
+#include "qt_driver.h"
 #include "testing/session.h"
 
 #include <QInputMethodEvent>
@@ -57,7 +57,7 @@ TEST_F(QtShellTest, KeysReachTheModelAsCharacterCodesBeforeTheyTakeEffect)
 
 TEST_F(QtShellTest, TheDriverArmsOnlyWhileADelayTimerRuns)
 {
-    QtDriver driver(session.app.scheduler());
+    net::QtDriver driver(session.app.scheduler());
     window.show();
     EXPECT_FALSE(driver.armed());
     session.app.dispatch([this] { window.delay.setInterval(6500); });

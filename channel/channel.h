@@ -1,0 +1,77 @@
+#pragma once
+
+// The practice window's one seam to a real chat channel, with no toolkit and no
+// protocol behind it: what arrives, what to say, and how the connection stands.
+// Every callback runs through the scheduler's one door, one dispatch for each line
+// from the server, so the watchers settle after each.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace chat {
+
+// A message to the channel. The nickname is spelled as the server spells it; the
+// text has its formatting codes stripped, and an action ("/me waves") is its text.
+struct ChannelMessage {
+    std::string nick;
+    std::string text;
+    bool action = false;
+};
+
+enum class ChannelState {
+    // Opening the connection to the server.
+    Connecting,
+    // Connected and logging in.
+    Registering,
+    // Logged in and asking to join.
+    Joining,
+    // In the channel: what is said reaches it.
+    Joined,
+    // Connected but not in the channel (kicked, or the channel full for now); it
+    // asks to join again after `retrySeconds`.
+    NotInChannel,
+    // The connection was lost or could not be made; it tries again after
+    // `retrySeconds`.
+    Reconnecting,
+    // Refused for good (banned, invite only, wrong key, a certificate that does not
+    // verify, ...): it tries no more on its own.
+    Refused,
+};
+
+struct ChannelStatus {
+    ChannelState state = ChannelState::Connecting;
+    // Why, in words for a caption, such as "banned from the channel"; empty when
+    // nothing needs saying.
+    std::string reason;
+    int retrySeconds = 0;
+
+    bool inChannel() const { return state == ChannelState::Joined; }
+};
+
+class Channel {
+public:
+    virtual ~Channel() = default;
+
+    // Such as "#practice".
+    virtual std::string const& name() const = 0;
+    virtual ChannelStatus const& status() const = 0;
+    // The channel, its server and the state in words for a window's caption, such as
+    // "#practice on irc.example.org: joined as Wisket".
+    virtual std::string description() const = 0;
+    // The bot's own nickname: the one it asked for until the server has given one.
+    virtual std::string const& nick() const = 0;
+    // Whether two nicknames name the same user, by the rule the server compares them.
+    virtual bool sameNick(std::string_view a, std::string_view b) const = 0;
+
+    // Says `text` to the channel as the bot's plain chat, and tells whether it will
+    // reach the channel. While the bot is not in the channel the text is dropped, not
+    // kept for later: a late verdict would mislead.
+    virtual bool say(std::string_view text) = 0;
+
+    std::function<void(ChannelMessage const&)> onMessage;
+    // After every change of `status()` or `nick()`.
+    std::function<void()> onStatusChanged;
+};
+
+} // namespace chat

@@ -1,0 +1,40 @@
+#pragma once
+
+// Joins a practice window to a chat channel. The transcript then shows the channel:
+// the trainee's lines there (the nick in the nickname box) are entered as the
+// trainee would type them, other members' lines only enter the transcript, and what
+// the drill posts is said to the channel, a line of the scripted player as its text
+// alone. A line typed into the program's own input lines is said to the channel as
+// plain chat and not judged. The caption names the channel and how the connection
+// stands, and the channel hears the banner whenever the bot joins it.
+
+#include "channel.h"
+#include "practice_window.h"
+
+#include <string>
+
+namespace chat {
+
+class DrillBridge final {
+public:
+    // `scriptedPlayer` is the role whose lines are the bot's own. The window and the
+    // channel must outlive the bridge.
+    DrillBridge(shell::PracticeWindow& window, Channel& channel, std::string scriptedPlayer);
+    ~DrillBridge();
+    DrillBridge(DrillBridge const&) = delete;
+    DrillBridge& operator=(DrillBridge const&) = delete;
+
+private:
+    void posted(std::string const& line);
+    void received(ChannelMessage const& message);
+    void statusChanged();
+    void sayOwnLine(shell::TextBox& box);
+
+    shell::PracticeWindow& window_;
+    Channel& channel_;
+    std::string scriptedPlayer_;
+    std::string caption_;
+    bool inChannel_ = false;
+};
+
+} // namespace chat

@@ -1,0 +1,72 @@
+#pragma once
+
+// A channel that a drill test plays the server of, on the manual clock: messages
+// arrive and the state changes when the test says so, each through the scheduler's
+// door as the real client's do, and every line the window says is kept.
+
+#include "channel.h"
+#include "timing.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chat::testing {
+
+class FakeChannel final : public Channel {
+public:
+    explicit FakeChannel(core::Scheduler& scheduler, std::string name = "#practice", std::string nick = "Wisket")
+        : scheduler_(scheduler), name_(std::move(name)), nick_(std::move(nick))
+    {
+        status_.state = ChannelState::Joined;
+    }
+
+    std::string const& name() const override { return name_; }
+    ChannelStatus const& status() const override { return status_; }
+    std::string description() const override
+    {
+        return name_ + " on irc.test: " + std::to_string(static_cast<int>(status_.state));
+    }
+    std::string const& nick() const override { return nick_; }
+    // Without ASCII case; the real client compares by the server's rule.
+    bool sameNick(std::string_view a, std::string_view b) const override
+    {
+        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return fold(x) == fold(y); });
+    }
+    bool say(std::string_view text) override
+    {
+        if (!status_.inChannel())
+            return false;
+        said.emplace_back(text);
+        return true;
+    }
+
+    // A message to the channel from `nick`, as one line from the server.
+    void arrive(std::string nick, std::string text, bool action = false)
+    {
+        scheduler_.dispatch([&] {
+            if (onMessage)
+                onMessage({std::move(nick), std::move(text), action});
+        });
+    }
+    void setStatus(ChannelStatus status)
+    {
+        scheduler_.dispatch([&] {
+            status_ = std::move(status);
+            if (onStatusChanged)
+                onStatusChanged();
+        });
+    }
+
+    std::vector<std::string> said;
+
+private:
+    core::Scheduler& scheduler_;
+    std::string name_;
+    std::string nick_;
+    ChannelStatus status_;
+};
+
+} // namespace chat::testing

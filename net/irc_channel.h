@@ -1,0 +1,40 @@
+#pragma once
+
+#include "client.h"
+#include "irc_socket.h"
+
+#include <random>
+
+namespace net {
+
+// A practice window's channel on a real IRC server: the client over the socket, with
+// the jitter of its retries drawn from a source of its own, seeded afresh, so that
+// the drill's own random sequence stays as it is and bots restarted together do not
+// retry together. It connects at once; going, it says goodbye to the server. It lives
+// no longer than its scheduler.
+class IrcChannel final {
+public:
+    IrcChannel(core::Scheduler& scheduler, irc::ClientConfig config);
+    ~IrcChannel();
+    IrcChannel(IrcChannel const&) = delete;
+    IrcChannel& operator=(IrcChannel const&) = delete;
+
+    chat::Channel& channel() { return client_; }
+    irc::IrcClient& client() { return client_; }
+
+private:
+    class SeededRandom final : public core::RandomSource {
+    public:
+        SeededRandom() : engine_(std::random_device{}()) {}
+        double next() override { return static_cast<double>(engine_()) * 0x1p-32; }
+
+    private:
+        std::mt19937 engine_;
+    };
+
+    SeededRandom random_;
+    IrcSocket socket_;
+    irc::IrcClient client_;
+};
+
+} // namespace net

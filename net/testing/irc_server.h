@@ -1,0 +1,74 @@
+#pragma once
+
+// A real IRC server for tests: Debian's ngIRCd, run as a child of the test on a free
+// loopback port, with its configuration, MOTD and certificate in a temporary folder,
+// and stopped when the object goes, whatever became of the test. As root ngIRCd
+// switches to "nobody", so its files are made readable to all.
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace net::testing {
+
+class IrcServer {
+public:
+    struct Options {
+        // The password every client must give; empty for none.
+        std::string password;
+        // Also listen for TLS, with a self-signed certificate for 127.0.0.1.
+        bool tls = false;
+        int nickLength = 9;
+    };
+
+    // The operator login of the server, with which a test client lifts the flood
+    // limits off itself (user mode F). It is drawn anew for every server.
+    struct Operator {
+        std::string name;
+        std::string password;
+    };
+
+    explicit IrcServer(Options options);
+    IrcServer();
+    ~IrcServer();
+    IrcServer(IrcServer const&) = delete;
+    IrcServer& operator=(IrcServer const&) = delete;
+
+    // Whether ngIRCd is installed.
+    static bool available();
+
+    // Starts the server, again on the same ports after a stop, and waits until it is
+    // ready for clients; false with `error()` saying why when it does not come up.
+    bool start();
+    // Stops the server and waits until it has gone.
+    void stop();
+    bool running() const;
+
+    std::uint16_t port() const { return port_; }
+    std::uint16_t tlsPort() const { return tlsPort_; }
+    // "irc://127.0.0.1:PORT/" followed by `channel`, or the ircs:// one of the TLS port.
+    std::string url(std::string const& channel, bool tls = false) const;
+    Operator const& oper() const { return operator_; }
+    std::string const& error() const { return error_; }
+    // What the server has printed.
+    std::string output();
+
+private:
+    bool writeFiles();
+    bool launch();
+
+    Options options_;
+    QTemporaryDir folder_;
+    QProcess process_;
+    std::uint16_t port_ = 0;
+    std::uint16_t tlsPort_ = 0;
+    Operator operator_;
+    std::string error_;
+    std::string output_;
+    bool written_ = false;
+};
+
+} // namespace net::testing

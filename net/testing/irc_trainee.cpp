@@ -1,0 +1,87 @@
+#include "testing/irc_trainee.h"
+
+#include <QTest>
+
+namespace net::testing {
+
+bool waitUntil(std::function<bool()> const& condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+IrcTrainee::IrcTrainee()
+{
+    QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { read(); });
+}
+
+bool IrcTrainee::join(std::uint16_t port, std::string const& nick, std::string const& channel)
+{
+    nick_ = nick;
+    channel_ = channel;
+    socket_.connectToHost(QHostAddress::LocalHost, port);
+    if (!waitUntil([this] { return connected(); }))
+        return false;
+    sendRaw("NICK " + nick + "\r\nUSER trainee 0 * :Trainee\r\n");
+    if (!waitForLine([](std::string const& line) { return line.find(" 001 ") != std::string::npos; }))
+        return false;
+    sendRaw("JOIN " + channel + "\r\n");
+    return waitForLine([](std::string const& line) { return line.find(" 366 ") != std::string::npos; });
+}
+
+bool IrcTrainee::unthrottle(std::string const& name, std::string const& password)
+{
+    sendRaw("OPER " + name + " " + password + "\r\n");
+    if (!waitForLine([](std::string const& line) { return line.find(" 381 ") != std::string::npos; }))
+        return false;
+    sendRaw("MODE " + nick_ + " +F\r\n");
+    return waitForLine([this](std::string const& line) {
+        return line.find(" MODE " + nick_) != std::string::npos && line.find('F') != std::string::npos;
+    });
+}
+
+void IrcTrainee::sendRaw(std::string_view bytes)
+{
+    socket_.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+void IrcTrainee::say(std::string_view text)
+{
+    sendRaw("PRIVMSG " + channel_ + " :" + std::string(text) + "\r\n");
+}
+
+bool IrcTrainee::waitForLine(std::function<bool(std::string const&)> const& test, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            while (looked_ < lines_.size())
+                if (test(lines_[looked_++]))
+                    return true;
+            return false;
+        },
+        timeoutMs);
+}
+
+bool IrcTrainee::waitForMessage(std::string const& from, std::string const& text, int timeoutMs)
+{
+    std::string const ending = " PRIVMSG " + channel_ + " :" + text;
+    return waitForLine(
+        [&](std::string const& line) {
+            return line.rfind(":" + from + "!", 0) == 0 && line.size() >= ending.size() &&
+                line.compare(line.size() - ending.size(), ending.size(), ending) == 0;
+        },
+        timeoutMs);
+}
+
+void IrcTrainee::read()
+{
+    pending_ += socket_.readAll().toStdString();
+    for (std::size_t end = pending_.find("\r\n"); end != std::string::npos; end = pending_.find("\r\n")) {
+        std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 2);
+        if (line.rfind("PING ", 0) == 0)
+            sendRaw("PONG " + line.substr(5) + "\r\n");
+        lines_.push_back(std::move(line));
+    }
+}
+
+} // namespace net::testing
