@@ -20,6 +20,7 @@
 namespace {
 
 using namespace screenreader;
+using namespace std::chrono_literals;
 
 constexpr char const* kBanner = "------ Welcome To Orbhunt Created By Qorvane -------";
 

@@ -82,15 +82,4 @@ std::string_view characters(std::string_view text, std::size_t start, std::size_
     return rest.substr(0, offsetOf(rest, count));
 }
 
-std::string_view lastCharacters(std::string_view text, std::size_t count)
-{
-    std::size_t const total = characterCount(text);
-    return total <= count ? text : characters(text, total - count, count);
-}
-
-std::string_view firstCharacters(std::string_view text, std::size_t count)
-{
-    return characters(text, 0, count);
-}
-
 } // namespace core

@@ -16,12 +16,6 @@ std::size_t characterCount(std::string_view text);
 // `count` characters of `text` from the character at `start`, as much as there is.
 std::string_view characters(std::string_view text, std::size_t start, std::size_t count);
 
-// The last `count` characters of `text`, or all of it when it is shorter.
-std::string_view lastCharacters(std::string_view text, std::size_t count);
-
-// The first `count` characters of `text`, or all of it when it is shorter.
-std::string_view firstCharacters(std::string_view text, std::size_t count);
-
 // The code points of `text` one by one, for turning typed text into key presses.
 // A malformed byte reads as itself.
 template <class Each> void forEachCharacter(std::string_view text, Each&& each);

@@ -126,9 +126,33 @@ Scheduler::Scheduler(Clock& clock, StateJournal& journal) : clock_(clock), journ
     clock_.attach(this);
 }
 
-void Scheduler::onDispatched(std::function<void()> listener)
+Scheduler::ListenerId Scheduler::onDispatched(std::function<void()> listener)
 {
-    dispatchListeners_.push_back(std::move(listener));
+    dispatchListeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void Scheduler::forgetDispatched(ListenerId id)
+{
+    // Only emptied here, so that a listener may forget itself or another while the
+    // listeners are being called; the empty ones go once the calls are done.
+    for (auto& [each, listener] : dispatchListeners_)
+        if (each == id)
+            listener = nullptr;
+}
+
+void Scheduler::notifyDispatched()
+{
+    // Indexing keeps the loop sound should a listener subscribe another, and a
+    // listener's own dispatch notifies again within this loop.
+    ++notifying_;
+    for (std::size_t i = 0; i < dispatchListeners_.size(); ++i) {
+        // A copy, so that the listener may forget itself.
+        if (std::function<void()> const listener = dispatchListeners_[i].second)
+            listener();
+    }
+    if (--notifying_ == 0)
+        std::erase_if(dispatchListeners_, [](auto const& each) { return !each.second; });
 }
 
 std::optional<Time> Scheduler::nextDue() const

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -164,12 +165,15 @@ public:
         handler();
         settle();
         --depth_;
-        for (auto const& listener : dispatchListeners_)
-            listener();
+        notifyDispatched();
     }
 
-    // Called after every outermost dispatch; the event loop re-arms its wait here.
-    void onDispatched(std::function<void()> listener);
+    // Calls `listener` after every outermost dispatch; the event loop re-arms its wait
+    // here. Returns what forgetDispatched takes to stop it, which may be called from
+    // inside a listener.
+    using ListenerId = std::uint64_t;
+    ListenerId onDispatched(std::function<void()> listener);
+    void forgetDispatched(ListenerId id);
 
     // When the earliest countdown or alarm runs out, or nothing when none runs.
     std::optional<Time> nextDue() const;
@@ -191,13 +195,16 @@ private:
     friend class Timer;
     friend class Alarm;
     std::uint64_t nextSequence() { return sequence_++; }
+    void notifyDispatched();
     void settle();
 
     Clock& clock_;
     StateJournal& journal_;
     std::vector<Timer*> timers_; // active timers in creation order
     std::vector<Alarm*> alarms_; // in creation order
-    std::vector<std::function<void()>> dispatchListeners_;
+    std::vector<std::pair<ListenerId, std::function<void()>>> dispatchListeners_;
+    ListenerId nextListener_ = 0;
+    int notifying_ = 0;
     std::uint64_t sequence_ = 0;
     int depth_ = 0;
     int lastSettlePasses_ = 0;

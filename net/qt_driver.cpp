@@ -8,8 +8,13 @@ QtDriver::QtDriver(core::Scheduler& scheduler, std::unique_ptr<WakeUp> wakeUp)
     : scheduler_(scheduler), wakeUp_(std::move(wakeUp))
 {
     wakeUp_->onWake = [this] { fire(); };
-    scheduler_.onDispatched([this] { arm(); });
+    listener_ = scheduler_.onDispatched([this] { arm(); });
     arm();
+}
+
+QtDriver::~QtDriver()
+{
+    scheduler_.forgetDispatched(listener_);
 }
 
 void QtDriver::arm()

@@ -15,6 +15,7 @@ class QtDriver final {
 public:
     explicit QtDriver(core::Scheduler& scheduler);
     QtDriver(core::Scheduler& scheduler, std::unique_ptr<WakeUp> wakeUp);
+    ~QtDriver();
     QtDriver(QtDriver const&) = delete;
     QtDriver& operator=(QtDriver const&) = delete;
 
@@ -28,6 +29,7 @@ private:
 
     core::Scheduler& scheduler_;
     std::unique_ptr<WakeUp> wakeUp_;
+    core::Scheduler::ListenerId listener_ = 0;
     std::optional<core::Time> armedFor_;
 };
 

@@ -17,6 +17,8 @@
 
 namespace screenreader {
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

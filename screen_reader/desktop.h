@@ -22,8 +22,6 @@
 
 namespace screenreader {
 
-using namespace std::chrono_literals;
-
 // What a process writes, gathered as it comes.
 class Output {
 public:
@@ -70,7 +68,7 @@ public:
         std::vector<std::string> const& environment);
     // Ends a process that start() began: SIGTERM, then SIGKILL after `grace`.
     // Returns whether it ended on the SIGTERM.
-    bool stop(pid_t pid, std::chrono::milliseconds grace = 5s);
+    bool stop(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(5));
     // Runs a tool on the desktop, such as xdotool, and waits for it at most
     // `timeout`; what it wrote, or nothing when it failed or ran out of time.
     std::optional<std::string> run(std::vector<std::string> const& command, std::chrono::milliseconds timeout);

@@ -17,6 +17,8 @@
 #include <iostream>
 
 namespace screenreader {
+
+using namespace std::chrono_literals;
 namespace {
 
 constexpr char const* kInputLine = "[text | Input line]";

@@ -58,8 +58,6 @@ public:
     std::string const& lineBeforeLast() const;
     void append(std::string line);
 
-    // The chat line of a move under the current nickname.
-    std::string moveLine(std::string_view move) const { return chatLine(nickname(), move); }
     bool isMove(std::string_view line, std::string_view move) const { return isChatLine(line, nickname(), move); }
     bool lastLineIsMove(std::string_view move) const { return isMove(lastLine(), move); }
 

@@ -15,7 +15,6 @@ public:
     std::string text() const override { return text_; }
     std::int64_t epochMs() const override { return epochMs_; }
     void set(std::string text) { text_ = std::move(text); }
-    void setEpochMs(std::int64_t ms) { epochMs_ = ms; }
 
 private:
     std::string text_ = "12:34:56";

@@ -22,9 +22,7 @@ TEST(TextTest, TakesTextOutByCharacterPosition)
     EXPECT_EQ(characters("aéb🙂c", 1, 3), "éb🙂");
     EXPECT_EQ(characters("abc", 2, 5), "c");
     EXPECT_EQ(characters("abc", 7, 1), "");
-    EXPECT_EQ(lastCharacters("Zoë arm", 5), "ë arm");
-    EXPECT_EQ(lastCharacters("arm", 5), "arm");
-    EXPECT_EQ(firstCharacters("Zoë arm", 3), "Zoë");
+    EXPECT_EQ(characters("Zoë arm", 0, 3), "Zoë");
 }
 
 } // namespace

@@ -204,8 +204,21 @@ public:
 };
 
 // While the peers of a group of options show what the model pushes, the toggles Qt
-// raises for them are no action of the user's.
-int showingOptions = 0;
+// raises for them are no action of the user's. The group's container counts how many
+// of its options are showing, so that one group never silences another.
+constexpr char const* kShowingOptions = "practiceShowingOptions";
+
+bool groupIsShowing(QWidget const& option)
+{
+    QWidget const* container = option.parentWidget();
+    return container && container->property(kShowingOptions).toInt() > 0;
+}
+
+void countShowing(QWidget& option, int change)
+{
+    if (QWidget* container = option.parentWidget())
+        container->setProperty(kShowingOptions, container->property(kShowingOptions).toInt() + change);
+}
 
 class OptionPeer final : public Peer<OptionButton, QRadioButton> {
 public:
@@ -213,7 +226,7 @@ public:
     {
         show(option.value());
         connect(this, &QRadioButton::toggled, [this](bool shown) {
-            if (showingOptions > 0)
+            if (groupIsShowing(*this))
                 return;
             // Qt clears the old choice of a group before it sets the new one, so what
             // the model makes of a cleared option is known only once the whole change
@@ -283,13 +296,13 @@ private:
     {
         if (isChecked() == value)
             return;
-        ++showingOptions;
+        countShowing(*this, 1);
         // Qt keeps a group's choice from being cleared but by another choice, which
         // the model may not make: a cleared choice of the model is shown by hand.
         setAutoExclusive(value);
         setChecked(value);
         setAutoExclusive(true);
-        --showingOptions;
+        countShowing(*this, -1);
     }
 };
 
