@@ -17,37 +17,16 @@ using namespace shell::qt::testing;
 int play(Scenario const& scenario, shell::testing::Report const& report)
 {
     BeaterDrill* drill = nullptr;
-    std::vector<Step> steps;
-    for (auto const& [action, expected] : scenario.steps) {
-        std::string const step = "step " + std::to_string(steps.size() + 1);
-        steps.push_back(
-            {step, [&drill, &report, step, action, expected] {
-                 int const linesBefore = drill->List1.count();
-                 switch (action) {
-                 case Action::OpenScriptRom:
-                     QTest::mouseClick(
-                         shell::qt::testing::findWidget<QPushButton>(shownWindow("Form1"), "Command1"), Qt::LeftButton);
-                     break;
-                 case Action::CloseScriptRom:
-                     closeAndPoke("Form2", "Text3", "Command1");
-                     break;
-                 case Action::ClosePractice:
-                     closeAndPoke("Form1", "Text1", "Command1");
-                     break;
-                 case Action::EnterInScriptRom:
-                     typeLine(shownWindow("Form2"), "Text3", "hits crassle at Bob arm");
-                     break;
-                 case Action::EnterInPractice:
-                     typeLine(shownWindow("Form1"), "Text1", "hits crassle at Ann leg");
-                     break;
-                 }
-                 if (action == Action::EnterInScriptRom || action == Action::EnterInPractice) {
-                     if (drill->List1.count() != linesBefore + 1 || !drill->Timer1.enabled())
-                         report(step + ": the line entered was not thrown");
-                 }
-                 checkWindows(step, *drill, drill->Form2, expected, report);
-             }});
-    }
+    std::vector<Step> const steps = closeSteps(
+        scenario, {"Command1", "hits crassle at Bob arm", "hits crassle at Ann leg"}, drill,
+        [&drill, &report](std::string const& step, Expected) -> std::function<void()> {
+            int const linesBefore = drill->List1.count();
+            return [&drill, &report, step, linesBefore] {
+                if (drill->List1.count() != linesBefore + 1 || !drill->Timer1.enabled())
+                    report(step + ": the line entered was not thrown");
+            };
+        },
+        report);
     return shell::qt::testing::runProgram(
         {"vorlash", "org.practicesuite.vorlash"},
         [&](shell::Application& application) {
@@ -68,11 +47,7 @@ class BeaterCloseTest : public ::testing::TestWithParam<Scenario> {};
 // program with status 0; closing the Script Rom alone leaves the drill playing.
 TEST_P(BeaterCloseTest, TheProgramEndsWithThePracticeWindow)
 {
-    shell::testing::ChildOutcome const outcome =
-        shell::testing::runInChild([](shell::testing::Report const& report) { return play(GetParam(), report); });
-    EXPECT_EQ(outcome.report, "");
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, 0);
+    expectCleanEnd([](shell::testing::Report const& report) { return play(GetParam(), report); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, BeaterCloseTest,
@@ -87,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, BeaterCloseTest,
         Scenario{"ScriptRomLeftClosed",
             {{Action::OpenScriptRom, kBoth}, {Action::CloseScriptRom, kPracticeAlone},
                 {Action::ClosePractice, kEnded}}}),
-    [](::testing::TestParamInfo<Scenario> const& param) { return std::string(param.param.name); });
+    scenarioName);
 
 } // namespace
 } // namespace beaterdrill
