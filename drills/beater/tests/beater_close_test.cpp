@@ -1,10 +1,6 @@
 #include "beater_drill.h"
 #include "qt/testing/close_scenario.h"
-#include "testing/child_process.h"
-#include "testing/observe.h"
 
-#include <QPushButton>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace beaterdrill {
@@ -27,15 +23,10 @@ int play(Scenario const& scenario, shell::testing::Report const& report)
             };
         },
         report);
-    return shell::qt::testing::runProgram(
-        {"vorlash", "org.practicesuite.vorlash"},
-        [&](shell::Application& application) {
-            auto made = std::make_unique<BeaterDrill>(application);
-            drill = made.get();
-            shell::testing::guardHandlers(
-                *drill, {&drill->Timer1, &drill->Timer2, &drill->Timer3, &drill->Timer4}, report);
-            shell::testing::guardHandlers(drill->Form2, {}, report);
-            return made;
+    return runGuarded<BeaterDrill>(
+        {"vorlash", "org.practicesuite.vorlash"}, drill,
+        [](BeaterDrill& made) {
+            return std::vector<shell::Timer*>{&made.Timer1, &made.Timer2, &made.Timer3, &made.Timer4};
         },
         steps, report);
 }

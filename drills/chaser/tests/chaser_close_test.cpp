@@ -1,10 +1,6 @@
 #include "chaser_drill.h"
 #include "qt/testing/close_scenario.h"
-#include "testing/child_process.h"
-#include "testing/observe.h"
 
-#include <QPushButton>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace chaserdrill {
@@ -46,15 +42,10 @@ int play(Scenario const& scenario, shell::testing::Report const& report)
             };
         },
         report);
-    return shell::qt::testing::runProgram(
-        {"pellmark", "org.practicesuite.pellmark"},
-        [&](shell::Application& application) {
-            auto made = std::make_unique<ChaserDrill>(application);
-            drill = made.get();
-            shell::testing::guardHandlers(
-                *drill, {&drill->Timer1, &drill->Timer2, &drill->Timer3, &drill->Timer6, &drill->Timer7}, report);
-            shell::testing::guardHandlers(drill->Form2, {}, report);
-            return made;
+    return runGuarded<ChaserDrill>(
+        {"pellmark", "org.practicesuite.pellmark"}, drill,
+        [](ChaserDrill& made) {
+            return std::vector<shell::Timer*>{&made.Timer1, &made.Timer2, &made.Timer3, &made.Timer6, &made.Timer7};
         },
         steps, report);
 }

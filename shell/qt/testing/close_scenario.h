@@ -5,6 +5,7 @@
 
 #include "qt/testing/program_script.h"
 #include "testing/child_process.h"
+#include "testing/observe.h"
 #include "toolkit.h"
 
 #include <QPushButton>
@@ -109,6 +110,25 @@ std::vector<Step> closeSteps(Scenario const& scenario, ClosePlay play, Drill* co
                          }});
     }
     return steps;
+}
+
+// Runs the program with `drill` pointing to its practice window once main() has made
+// it; every handler of that window, with `timers`, and of its Script Rom reports a
+// run while its window is closed.
+template <class Drill>
+int runGuarded(ProgramInfo const& info, Drill*& drill, std::function<std::vector<Timer*>(Drill&)> const& timers,
+    std::vector<Step> const& steps, shell::testing::Report const& report)
+{
+    return runProgram(
+        info,
+        [&](Application& application) {
+            auto made = std::make_unique<Drill>(application);
+            drill = made.get();
+            shell::testing::guardHandlers(*drill, timers(*drill), report);
+            shell::testing::guardHandlers(drill->Form2, {}, report);
+            return made;
+        },
+        steps, report);
 }
 
 // Plays a program in a child process, which must end by itself with status 0 and
