@@ -1,10 +1,6 @@
 #include "beater_drill.h"
 #include "qt/testing/close_scenario.h"
-#include "testing/child_process.h"
-#include "testing/observe.h"
 
-#include <QPushButton>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace beaterdrill {
@@ -17,46 +13,20 @@ using namespace shell::qt::testing;
 int play(Scenario const& scenario, shell::testing::Report const& report)
 {
     BeaterDrill* drill = nullptr;
-    std::vector<Step> steps;
-    for (auto const& [action, expected] : scenario.steps) {
-        std::string const step = "step " + std::to_string(steps.size() + 1);
-        steps.push_back(
-            {step, [&drill, &report, step, action, expected] {
-                 int const linesBefore = drill->List1.count();
-                 switch (action) {
-                 case Action::OpenScriptRom:
-                     QTest::mouseClick(
-                         shell::qt::testing::findWidget<QPushButton>(shownWindow("Form1"), "Command1"), Qt::LeftButton);
-                     break;
-                 case Action::CloseScriptRom:
-                     closeAndPoke("Form2", "Text3", "Command1");
-                     break;
-                 case Action::ClosePractice:
-                     closeAndPoke("Form1", "Text1", "Command1");
-                     break;
-                 case Action::EnterInScriptRom:
-                     typeLine(shownWindow("Form2"), "Text3", "hits crassle at Bob arm");
-                     break;
-                 case Action::EnterInPractice:
-                     typeLine(shownWindow("Form1"), "Text1", "hits crassle at Ann leg");
-                     break;
-                 }
-                 if (action == Action::EnterInScriptRom || action == Action::EnterInPractice) {
-                     if (drill->List1.count() != linesBefore + 1 || !drill->Timer1.enabled())
-                         report(step + ": the line entered was not thrown");
-                 }
-                 checkWindows(step, *drill, drill->Form2, expected, report);
-             }});
-    }
-    return shell::qt::testing::runProgram(
-        {"vorlash", "org.practicesuite.vorlash"},
-        [&](shell::Application& application) {
-            auto made = std::make_unique<BeaterDrill>(application);
-            drill = made.get();
-            shell::testing::guardHandlers(
-                *drill, {&drill->Timer1, &drill->Timer2, &drill->Timer3, &drill->Timer4}, report);
-            shell::testing::guardHandlers(drill->Form2, {}, report);
-            return made;
+    std::vector<Step> const steps = closeSteps(
+        scenario, {"Command1", "hits crassle at Bob arm", "hits crassle at Ann leg"}, drill,
+        [&drill, &report](std::string const& step, Expected) -> std::function<void()> {
+            int const linesBefore = drill->List1.count();
+            return [&drill, &report, step, linesBefore] {
+                if (drill->List1.count() != linesBefore + 1 || !drill->Timer1.enabled())
+                    report(step + ": the line entered was not thrown");
+            };
+        },
+        report);
+    return runGuarded<BeaterDrill>(
+        {"vorlash", "org.practicesuite.vorlash"}, drill,
+        [](BeaterDrill& made) {
+            return std::vector<shell::Timer*>{&made.Timer1, &made.Timer2, &made.Timer3, &made.Timer4};
         },
         steps, report);
 }
@@ -68,11 +38,7 @@ class BeaterCloseTest : public ::testing::TestWithParam<Scenario> {};
 // program with status 0; closing the Script Rom alone leaves the drill playing.
 TEST_P(BeaterCloseTest, TheProgramEndsWithThePracticeWindow)
 {
-    shell::testing::ChildOutcome const outcome =
-        shell::testing::runInChild([](shell::testing::Report const& report) { return play(GetParam(), report); });
-    EXPECT_EQ(outcome.report, "");
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, 0);
+    expectCleanEnd([](shell::testing::Report const& report) { return play(GetParam(), report); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, BeaterCloseTest,
@@ -87,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, BeaterCloseTest,
         Scenario{"ScriptRomLeftClosed",
             {{Action::OpenScriptRom, kBoth}, {Action::CloseScriptRom, kPracticeAlone},
                 {Action::ClosePractice, kEnded}}}),
-    [](::testing::TestParamInfo<Scenario> const& param) { return std::string(param.param.name); });
+    scenarioName);
 
 } // namespace
 } // namespace beaterdrill

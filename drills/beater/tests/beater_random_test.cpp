@@ -1,10 +1,10 @@
 #include "beater_drill.h"
-#include "testing/allocation_counter.h"
-#include "testing/observe.h"
-#include "testing/random_player.h"
+#include "testing/drill_harness.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace beaterdrill {
 namespace {
@@ -44,17 +44,17 @@ Hit hitOf(std::string_view line)
 // Follows a session event by event and holds every handler of the drill to what the
 // window's tables allow: which lines each may post, and below what; the flags and the
 // dodge timer as the entered lines leave them.
-class BeaterReferee {
+class BeaterReferee : shell::testing::Referee {
 public:
     explicit BeaterReferee(BeaterDrill& drill)
-        : drill_(drill), watch_(drill.List1, [this](std::string const& line) { return appended(line); })
+        : Referee(drill.List1, [this](std::string const& line) { return appended(line); }), drill_(drill)
     {
         wrap(
             drill.Text1.onKeyPress, [this](int code) { beginKey(code, drill_.Text1); },
-            [this](int code) { endKey(code, drill_.Text1); });
+            [this](int) { endKey(drill_.Text1); });
         wrap(
             drill.Form2.onEnter, [this] { beginKey(shell::kEnterKey, drill_.Form2.Text3); },
-            [this] { endKey(shell::kEnterKey, drill_.Form2.Text3); });
+            [this] { endKey(drill_.Form2.Text3); });
         wrap(
             drill.Check.onClick, [] {}, [this] { pending_ = drill_.Check.checked(); });
         wrap(
@@ -68,13 +68,8 @@ public:
 
     std::string check() const
     {
-        if (!failure_.empty())
-            return failure_;
-        if (!watch_.failure().empty())
-            return watch_.failure();
-        if (std::string failure = shell::testing::sharedInvariants(drill_, drill_.application().scheduler());
-            !failure.empty())
-            return failure;
+        if (!seen().empty())
+            return seen();
         if (drill_.Check.checked() != pending_)
             return std::string("the pending-hit flag is ") + (pending_ ? "clear" : "set") +
                 " against the lines entered";
@@ -83,65 +78,39 @@ public:
         if (drill_.Check2.checked() == skipped_)
             return "the skip flag reads " + std::to_string(drill_.Check2.value()) + " after the dodge timer " +
                 (skipped_ ? "ticked" : "never ticked");
-        if (drill_.Timer1.enabled()) {
-            auto const due = drill_.Timer1.due();
-            auto const period = std::chrono::milliseconds(drill_.Timer1.interval());
-            auto const now = drill_.application().clock().now();
-            if (!due || *due <= now || *due - now > period)
-                return "the dodge timer runs without a countdown within its period";
-        }
-        int selected = 0;
-        for (auto const& [option, period] : options()) {
-            if (!option->value())
-                continue;
-            ++selected;
-            if (drill_.Timer1.interval() != period)
-                return "\"" + option->caption() + "\" gives a period of " + std::to_string(drill_.Timer1.interval());
-        }
-        if (selected != 1)
-            return std::to_string(selected) + " delay options are selected";
+        if (std::string fault =
+                shell::testing::countdownFault(drill_.Timer1, drill_.application().clock(), "the dodge timer");
+            !fault.empty())
+            return fault;
+        if (std::string fault = shell::testing::delayOptionsFault(
+                {{&drill_.Option1, 2500}, {&drill_.Option2, 3000}, {&drill_.Option3, 3500}, {&drill_.Option4, 4000},
+                    {&drill_.Option5, 4500}, {&drill_.Option6, 5000}, {&drill_.Option7, 5500}, {&drill_.Option8, 6000},
+                    {&drill_.Option9, 1000}},
+                {&drill_.Timer1});
+            !fault.empty())
+            return fault;
         if (drill_.lastLine() == kDodge)
             return "a dodge line was left without its verdict";
         return {};
     }
 
 private:
-    enum class Source { Settling, Key, Submit, DodgeTimer };
-
-    std::vector<std::pair<shell::OptionButton*, int>> options() const
-    {
-        return {{&drill_.Option1, 2500}, {&drill_.Option2, 3000}, {&drill_.Option3, 3500}, {&drill_.Option4, 4000},
-            {&drill_.Option5, 4500}, {&drill_.Option6, 5000}, {&drill_.Option7, 5500}, {&drill_.Option8, 6000},
-            {&drill_.Option9, 1000}};
-    }
-
-    void fail(std::string failure)
-    {
-        if (failure_.empty())
-            failure_ = std::move(failure);
-    }
+    enum class Source { Settling, Entry, DodgeTimer };
 
     void beginKey(int code, shell::TextBox& input)
     {
         added_ = 0;
-        source_ = Source::Key;
-        if (code != shell::kEnterKey)
-            return;
-        source_ = Source::Submit;
+        source_ = Source::Entry;
+        entry_.begin(code, input, drill_);
         entered_ = input.text();
-        echo_ = shell::chatLine(drill_.nickname(), entered_);
+        hit_ = code == shell::kEnterKey ? hitOf(entered_) : Hit::None;
     }
 
-    void endKey(int code, shell::TextBox& input)
+    void endKey(shell::TextBox& input)
     {
         source_ = Source::Settling;
-        if (code != shell::kEnterKey)
-            return;
-        if (added_ != 1)
-            fail("\"" + entered_ + "\" was echoed " + std::to_string(added_) + " times");
-        if (!input.text().empty())
-            fail("the input line holds \"" + input.text() + "\" after its Enter");
-        switch (hitOf(entered_)) {
+        fail(entry_.end(input, added_));
+        switch (hit_) {
         case Hit::Opening:
             pending_ = true;
             throwing_ = true;
@@ -152,6 +121,7 @@ private:
         case Hit::None:
             break;
         }
+        hit_ = Hit::None;
     }
 
     // The first tick after load only clears the skip flag; every later one dodges.
@@ -174,10 +144,8 @@ private:
         ++added_;
         std::string const& above = drill_.lineBeforeLast();
         switch (source_) {
-        case Source::Key:
-            return "a key press posted \"" + line + "\"";
-        case Source::Submit:
-            return added_ == 1 && line == echo_ ? "" : "\"" + line + "\" posted for the entered \"" + entered_ + "\"";
+        case Source::Entry:
+            return entry_.posted(line, added_);
         case Source::DodgeTimer:
             return line == kDodge ? "" : "the dodge timer posted \"" + line + "\"";
         case Source::Settling:
@@ -193,85 +161,61 @@ private:
     }
 
     BeaterDrill& drill_;
-    shell::testing::TranscriptWatch watch_;
     Source source_ = Source::Settling;
     int added_ = 0;
+    shell::testing::Entry entry_;
     std::string entered_;
-    std::string echo_;
+    Hit hit_ = Hit::None;
     bool pending_ = false;
     bool throwing_ = false;
     bool skipped_ = false;
-    std::string failure_;
 };
 
-shell::testing::PlayerSetup setupFor(BeaterDrill& drill)
-{
-    return {.moves = {"hits crassle at Bob arm", "hits crassle at Bob leg", "hits crassle at Ann foot",
-                "hits crassle at Bobhead", "hits crassle at Bo back", "hits crassle at Zoë hand",
-                "hits crassle at B arm", "hits Bob arm", "hits Bob leg", "hits foot", "hits Ann head", "hits Zoë back",
-                "hits  hand", "hits Alexandrina foot", "hits arm", "Dodges Crassle"},
-        .input = &drill.Text1,
-        .nickname = &drill.Text2,
-        .longestWait = 6000,
-        .extraActions = {{"close Form2", [&drill] { drill.Form2.close(); }}},
-        .otherInputs = {&drill.Form2.Text3},
-        .moreNicknames = {"Bob"}};
-}
-
-class BeaterRandomSessionTest : public ::testing::TestWithParam<std::uint32_t> {};
-
-TEST_P(BeaterRandomSessionTest, InvariantsHoldAfterEveryEvent)
-{
-    shell::testing::Session session;
-    BeaterDrill drill(session.app);
-    drill.show();
-    BeaterReferee referee(drill);
-    shell::testing::RandomPlayer player(session, {&drill, &drill.Form2}, setupFor(drill), GetParam());
-    std::string const failure = player.run(50'000, [&] { return referee.check(); });
-    EXPECT_TRUE(failure.empty()) << failure;
-}
-
-// Four sessions of 50,000 events each, run side by side.
-INSTANTIATE_TEST_SUITE_P(Seeds, BeaterRandomSessionTest, ::testing::Values(1u, 2u, 3u, 4u));
-
 // A day of throws at the shortest period, every other one confirmed: each dodge gets
-// the verdict its throw earned, and the memory in use after the first hour is what it
-// is at the end. Lines are pasted, which a player does too, to keep the day quick.
-TEST(BeaterSoakTest, ADayAtTheShortestPeriodHoldsItsMemory)
+// the verdict its throw earned. Lines are pasted, which a player does too, to keep the
+// day quick.
+shell::testing::DaySoak<BeaterDrill> daySoak()
 {
-    shell::testing::Session session;
-    BeaterDrill drill(session.app);
-    drill.show();
-    drill.Option9.click();
-    auto const paste = [&drill](std::string const& line) { shell::testing::pasteLine(drill.Text1, line); };
-    std::mt19937 engine(7);
-    std::int64_t afterFirstHour = 0;
-    int hits = 0;
-    int misses = 0;
-    constexpr int kThrowsPerHour = 3600;
-    for (int throwing = 1; throwing <= 24 * kThrowsPerHour; ++throwing) {
-        paste("hits crassle at Bob arm");
-        bool const confirmed = engine() % 2 == 0;
-        if (confirmed)
-            paste("hits Bob arm");
-        session.clock.advance(1000);
-        // The first throw of a run waits two periods; from the second on, each
-        // period brings one dodge and its verdict.
-        if (throwing > 1) {
-            ASSERT_EQ(drill.lineBeforeLast(), kDodge) << "throw " << throwing;
-            ASSERT_EQ(drill.lastLine(), confirmed ? kHits : kMisses) << "throw " << throwing;
-            ++(confirmed ? hits : misses);
-        }
-        ASSERT_LE(drill.List1.count(), shell::kTranscriptLimit);
-        if (throwing == kThrowsPerHour)
-            afterFirstHour = shell::testing::liveAllocations();
-    }
-    EXPECT_GT(hits, 40'000);
-    EXPECT_GT(misses, 40'000);
-    // The lines' own blocks come and go with their lengths; a leak would grow by
-    // tens of thousands over the day.
-    EXPECT_NEAR(static_cast<double>(shell::testing::liveAllocations()), static_cast<double>(afterFirstHour), 40.0);
+    return {.step = "throw",
+        .stepsPerHour = 3600,
+        .prepare = [](BeaterDrill& drill) { drill.Option9.click(); },
+        .counts = {{"hits", 40'000}, {"misses", 40'000}},
+        .play =
+            [throwing = 0](BeaterDrill& drill, shell::testing::Session& session, std::mt19937& engine,
+                std::vector<int>& counted) mutable {
+                shell::testing::pasteLine(drill.Text1, "hits crassle at Bob arm");
+                bool const confirmed = engine() % 2 == 0;
+                if (confirmed)
+                    shell::testing::pasteLine(drill.Text1, "hits Bob arm");
+                session.clock.advance(1000);
+                // The first throw of a run waits two periods; from the second on, each
+                // period brings one dodge and its verdict.
+                if (++throwing == 1)
+                    return;
+                ASSERT_EQ(drill.lineBeforeLast(), kDodge);
+                ASSERT_EQ(drill.lastLine(), confirmed ? kHits : kMisses);
+                ++counted[confirmed ? 0 : 1];
+            }};
 }
+
+[[maybe_unused]] bool const registered = shell::testing::registerDrillTests<BeaterDrill>({.name = "Beater",
+    .player =
+        [](BeaterDrill& drill) {
+            return shell::testing::PlayerSetup{
+                .moves = {"hits crassle at Bob arm", "hits crassle at Bob leg", "hits crassle at Ann foot",
+                    "hits crassle at Bobhead", "hits crassle at Bo back", "hits crassle at Zoë hand",
+                    "hits crassle at B arm", "hits Bob arm", "hits Bob leg", "hits foot", "hits Ann head",
+                    "hits Zoë back", "hits  hand", "hits Alexandrina foot", "hits arm", "Dodges Crassle"},
+                .input = &drill.Text1,
+                .nickname = &drill.Text2,
+                .longestWait = 6000,
+                .extraActions = {{"close Form2", [&drill] { drill.Form2.close(); }}},
+                .otherInputs = {&drill.Form2.Text3},
+                .moreNicknames = {"Bob"}};
+        },
+    .referee = shell::testing::refereeOf<BeaterReferee, BeaterDrill>,
+    .companion = [](BeaterDrill& drill) -> shell::Window* { return &drill.Form2; },
+    .soak = daySoak()});
 
 } // namespace
 } // namespace beaterdrill

@@ -1,6 +1,7 @@
 #include "beater_drill.h"
 #include "qt/qt_shell.h"
 #include "qt/testing/accessible.h"
+#include "qt/testing/drill_fixture.h"
 #include "qt/testing/keys.h"
 #include "qt/testing/widgets.h"
 #include "testing/session.h"
@@ -22,38 +23,15 @@ namespace beaterdrill {
 namespace {
 
 using shell::qt::pixels;
-
-QRect twips(int left, int top, int width, int height)
-{
-    return {pixels(left), pixels(top), pixels(width), pixels(height)};
-}
-
 using shell::qt::testing::itemsOf;
 
-class BeaterWidgetTest : public ::testing::Test {
+class BeaterWidgetTest : public shell::qt::testing::DrillWidgetTest<BeaterDrill> {
 protected:
-    void SetUp() override
-    {
-        drill.show();
-        window = shell.widgetOf(drill);
-        ASSERT_NE(window, nullptr);
-    }
-
-    template <class W> W* find(char const* name, QWidget* in = nullptr) const
-    {
-        return shell::qt::testing::findWidget<W>(in ? in : window, name);
-    }
-    QStringList transcript() const { return itemsOf(find<QListWidget>("List1")); }
     QWidget* openScriptRom() const
     {
         QTest::mouseClick(find<QPushButton>("Command1"), Qt::LeftButton);
         return shell.widgetOf(drill.Form2);
     }
-
-    shell::testing::Session session;
-    BeaterDrill drill{session.app};
-    shell::qt::QtShell shell{session.app};
-    QWidget* window = nullptr;
 };
 
 TEST_F(BeaterWidgetTest, TheWindowFollowsItsDesign)

@@ -1,18 +1,17 @@
 #include "catch_drill.h"
-#include "testing/allocation_counter.h"
-#include "testing/random_player.h"
+#include "testing/drill_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace catchdrill {
 namespace {
 
 using shell::testing::isAnyonesChatLine;
 
-std::string invariants(CatchDrill const& drill, shell::Application& app)
+std::string invariants(CatchDrill const& drill)
 {
-    if (std::string failure = shell::testing::sharedInvariants(drill, app.scheduler()); !failure.empty())
-        return failure;
     if (drill.streak < 0)
         return "streak is " + std::to_string(drill.streak);
     if ((drill.Command1.caption() == CatchDrill::kStop) != drill.Check2.checked())
@@ -33,61 +32,41 @@ std::string invariants(CatchDrill const& drill, shell::Application& app)
     return {};
 }
 
-shell::testing::PlayerSetup setupFor(CatchDrill& drill)
+// A day at the shortest period with a player who follows, misses and catches.
+shell::testing::DaySoak<CatchDrill> daySoak()
 {
-    return {.moves = {"::up::", "::down::", "::left::", "::right::", "::backwards::", "::through the goal posts::",
-                "::loop the loop::", "::catches::"},
-        .input = &drill.Text1,
-        .nickname = &drill.Text2,
-        .longestWait = 2500};
+    return {.step = "move",
+        .stepsPerHour = 3600 * 2,
+        .prepare = [](CatchDrill& drill) { drill.Option1.click(); },
+        .counts = {{"catches", 1000}},
+        .play =
+            [](CatchDrill& drill, shell::testing::Session& session, std::mt19937& engine, std::vector<int>& counted) {
+                if (drill.Command1.caption() == CatchDrill::kStart)
+                    drill.Command1.click();
+                session.clock.advance(500);
+                std::string const& last = drill.lastLine();
+                std::string answer = last.size() > 8 ? last.substr(8) : "::up::";
+                if (engine() % 10 == 0)
+                    answer = "::left::";
+                shell::testing::enter(drill.Text1, answer);
+                if (drill.streak >= 3 && engine() % 4 == 0) {
+                    shell::testing::enter(drill.Text1, "::catches::");
+                    counted[0] += drill.lastLine() == "------ !!! THE WISKET HAS BEEN CAUGHT !!! ------";
+                }
+            }};
 }
 
-TEST(CatchRandomSessionTest, InvariantsHoldAfterEveryEvent)
-{
-    for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
-        shell::testing::Session session;
-        CatchDrill drill(session.app);
-        drill.show();
-        shell::testing::RandomPlayer player(session, {&drill}, setupFor(drill), seed);
-        std::string const failure = player.run(50'000, [&] { return invariants(drill, session.app); });
-        ASSERT_EQ(failure, "");
-    }
-}
-
-// A day at the shortest period with a player who follows, misses and catches: the
-// memory in use after the first hour is what it is at the end.
-TEST(CatchSoakTest, ADayAtTheShortestPeriodHoldsItsMemory)
-{
-    shell::testing::Session session;
-    CatchDrill drill(session.app);
-    drill.show();
-    drill.Option1.click();
-    std::mt19937 engine(7);
-    std::int64_t afterFirstHour = 0;
-    int catches = 0;
-    constexpr int kMovesPerHour = 3600 * 2;
-    for (int move = 1; move <= 24 * kMovesPerHour; ++move) {
-        if (drill.Command1.caption() == CatchDrill::kStart)
-            drill.Command1.click();
-        session.clock.advance(500);
-        std::string const& last = drill.lastLine();
-        std::string answer = last.size() > 8 ? last.substr(8) : "::up::";
-        if (engine() % 10 == 0)
-            answer = "::left::";
-        shell::testing::enter(drill.Text1, answer);
-        if (drill.streak >= 3 && engine() % 4 == 0) {
-            shell::testing::enter(drill.Text1, "::catches::");
-            catches += drill.lastLine() == "------ !!! THE WISKET HAS BEEN CAUGHT !!! ------";
-        }
-        ASSERT_LE(drill.List1.count(), shell::kTranscriptLimit);
-        if (move == kMovesPerHour)
-            afterFirstHour = shell::testing::liveAllocations();
-    }
-    EXPECT_GT(catches, 1000);
-    // The lines' own blocks come and go with their lengths; a leak would grow by
-    // thousands over the day.
-    EXPECT_NEAR(static_cast<double>(shell::testing::liveAllocations()), static_cast<double>(afterFirstHour), 40.0);
-}
+[[maybe_unused]] bool const registered = shell::testing::registerDrillTests<CatchDrill>({.name = "Catch",
+    .player =
+        [](CatchDrill& drill) {
+            return shell::testing::PlayerSetup{.moves = {"::up::", "::down::", "::left::", "::right::", "::backwards::",
+                                                   "::through the goal posts::", "::loop the loop::", "::catches::"},
+                .input = &drill.Text1,
+                .nickname = &drill.Text2,
+                .longestWait = 2500};
+        },
+    .referee = [](CatchDrill& drill) { return [&drill] { return invariants(drill); }; },
+    .soak = daySoak()});
 
 } // namespace
 } // namespace catchdrill

@@ -1,6 +1,7 @@
 #include "catch_drill.h"
 #include "qt/qt_shell.h"
 #include "qt/testing/accessible.h"
+#include "qt/testing/drill_fixture.h"
 #include "qt/testing/keys.h"
 #include "qt/testing/widgets.h"
 #include "testing/session.h"
@@ -21,23 +22,7 @@ namespace {
 
 using shell::qt::pixels;
 
-class CatchWidgetTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        drill.show();
-        window = shell.widgetOf(drill);
-        ASSERT_NE(window, nullptr);
-    }
-
-    template <class W> W* find(char const* name) const { return shell::qt::testing::findWidget<W>(window, name); }
-    QStringList transcript() const { return shell::qt::testing::itemsOf(find<QListWidget>("List1")); }
-
-    shell::testing::Session session;
-    CatchDrill drill{session.app};
-    shell::qt::QtShell shell{session.app};
-    QWidget* window = nullptr;
-};
+using CatchWidgetTest = shell::qt::testing::DrillWidgetTest<CatchDrill>;
 
 TEST_F(CatchWidgetTest, TypingAndEnterEchoTheLine)
 {

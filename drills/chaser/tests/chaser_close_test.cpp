@@ -1,10 +1,6 @@
 #include "chaser_drill.h"
 #include "qt/testing/close_scenario.h"
-#include "testing/child_process.h"
-#include "testing/observe.h"
 
-#include <QPushButton>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace chaserdrill {
@@ -32,51 +28,24 @@ Trace traceOf(ChaserDrill const& drill)
 int play(Scenario const& scenario, shell::testing::Report const& report)
 {
     ChaserDrill* drill = nullptr;
-    std::vector<Step> steps;
-    for (auto const& [action, expected] : scenario.steps) {
-        std::string const step = "step " + std::to_string(steps.size() + 1);
-        steps.push_back(
-            {step, [&drill, &report, step, action, expected] {
-                 Trace const before = traceOf(*drill);
-                 switch (action) {
-                 case Action::OpenScriptRom:
-                     QTest::mouseClick(
-                         shell::qt::testing::findWidget<QPushButton>(shownWindow("Form1"), "Command3"), Qt::LeftButton);
-                     break;
-                 case Action::CloseScriptRom:
-                     closeAndPoke("Form2", "Text3", "Command1");
-                     break;
-                 case Action::ClosePractice:
-                     closeAndPoke("Form1", "Text1", "Command3");
-                     break;
-                 case Action::EnterInScriptRom:
-                     typeLine(shownWindow("Form2"), "Text3", "approaches left goal");
-                     break;
-                 case Action::EnterInPractice:
-                     typeLine(shownWindow("Form1"), "Text1", "shoots left goal");
-                     break;
-                 }
-                 if (action == Action::EnterInScriptRom || action == Action::EnterInPractice) {
-                     Trace const after = traceOf(*drill);
-                     // Once the practice window has closed, a line from the
-                     // Script Rom changes nothing.
-                     bool const posted = after.lines.size() == before.lines.size() + 1 && after.keeper;
-                     if (expected.practice ? !posted : after != before)
-                         report(step + ": the line entered " +
-                             (expected.practice ? "was not posted" : "changed the closed practice window"));
-                 }
-                 checkWindows(step, *drill, drill->Form2, expected, report);
-             }});
-    }
-    return shell::qt::testing::runProgram(
-        {"pellmark", "org.practicesuite.pellmark"},
-        [&](shell::Application& application) {
-            auto made = std::make_unique<ChaserDrill>(application);
-            drill = made.get();
-            shell::testing::guardHandlers(
-                *drill, {&drill->Timer1, &drill->Timer2, &drill->Timer3, &drill->Timer6, &drill->Timer7}, report);
-            shell::testing::guardHandlers(drill->Form2, {}, report);
-            return made;
+    std::vector<Step> const steps = closeSteps(
+        scenario, {"Command3", "approaches left goal", "shoots left goal"}, drill,
+        [&drill, &report](std::string const& step, Expected expected) -> std::function<void()> {
+            return [&drill, &report, step, expected, before = traceOf(*drill)] {
+                Trace const after = traceOf(*drill);
+                // Once the practice window has closed, a line from the Script Rom
+                // changes nothing.
+                bool const posted = after.lines.size() == before.lines.size() + 1 && after.keeper;
+                if (expected.practice ? !posted : after != before)
+                    report(step + ": the line entered " +
+                        (expected.practice ? "was not posted" : "changed the closed practice window"));
+            };
+        },
+        report);
+    return runGuarded<ChaserDrill>(
+        {"pellmark", "org.practicesuite.pellmark"}, drill,
+        [](ChaserDrill& made) {
+            return std::vector<shell::Timer*>{&made.Timer1, &made.Timer2, &made.Timer3, &made.Timer6, &made.Timer7};
         },
         steps, report);
 }
@@ -89,11 +58,7 @@ class ChaserCloseTest : public ::testing::TestWithParam<Scenario> {};
 // closed does nothing.
 TEST_P(ChaserCloseTest, TheProgramEndsWithItsLastWindow)
 {
-    shell::testing::ChildOutcome const outcome =
-        shell::testing::runInChild([](shell::testing::Report const& report) { return play(GetParam(), report); });
-    EXPECT_EQ(outcome.report, "");
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, 0);
+    expectCleanEnd([](shell::testing::Report const& report) { return play(GetParam(), report); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, ChaserCloseTest,
@@ -106,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, ChaserCloseTest,
                 {Action::EnterInScriptRom, kBoth}, {Action::CloseScriptRom, kPracticeAlone},
                 {Action::EnterInPractice, kPracticeAlone}, {Action::ClosePractice, kEnded}}},
         Scenario{"ScriptRomLeftClosed", {{Action::CloseScriptRom, kPracticeAlone}, {Action::ClosePractice, kEnded}}}),
-    [](::testing::TestParamInfo<Scenario> const& param) { return std::string(param.param.name); });
+    scenarioName);
 
 } // namespace
 } // namespace chaserdrill

@@ -1,10 +1,10 @@
 #include "chaser_drill.h"
 #include "qt/qt_shell.h"
+#include "qt/testing/drill_fixture.h"
 #include "qt/testing/keys.h"
 #include "qt/testing/widgets.h"
 #include "testing/session.h"
 
-#include "qt/testing/keys.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -18,34 +18,24 @@ namespace {
 
 enum class Seen { Nothing, Approach, Shot, Score };
 
+using shell::qt::testing::pasteLine;
 using shell::qt::testing::pasteText;
-
-void enterLine(QLineEdit* into, QString const& text)
-{
-    pasteText(into, text);
-    QTest::keyClick(into, Qt::Key_Return);
-}
+using ChaserHostileInputTest = shell::qt::testing::DrillWidgetTest<ChaserDrill>;
 
 // Lines and nicknames that players do type, pasted through the clipboard into either
 // input line as a player would: each is echoed exactly as it was held, and the judge
 // takes it for a move exactly when it is the move's chat line under that nickname.
 // A score shows only after an approach and a shot, so a line that may be one comes
 // after both.
-TEST(ChaserHostileInputTest, LinesAreEchoedExactlyAndJudgedByTheirWholeText)
+TEST_F(ChaserHostileInputTest, LinesAreEchoedExactlyAndJudgedByTheirWholeText)
 {
-    shell::testing::Session session;
-    ChaserDrill drill{session.app};
-    shell::qt::QtShell shell{session.app};
-    drill.show();
-    QWidget* window = shell.widgetOf(drill);
     QWidget* companion = shell.widgetOf(drill.Form2);
-    ASSERT_NE(window, nullptr);
     ASSERT_NE(companion, nullptr);
-    auto* input = shell::qt::testing::findWidget<QLineEdit>(window, "Text1");
-    auto* nickname = shell::qt::testing::findWidget<QLineEdit>(window, "Text2");
-    auto* text3 = shell::qt::testing::findWidget<QLineEdit>(companion, "Text3");
-    auto* reset = shell::qt::testing::findWidget<QPushButton>(window, "Command1");
-    auto* list = shell::qt::testing::findWidget<QListWidget>(window, "List1");
+    auto* input = find<QLineEdit>("Text1");
+    auto* nickname = find<QLineEdit>("Text2");
+    auto* text3 = find<QLineEdit>("Text3", companion);
+    auto* reset = find<QPushButton>("Command1");
+    auto* list = find<QListWidget>("List1");
 
     QString const longest(input->maxLength(), QChar('('));
     QString const padded = "approaches left goal" + QString(input->maxLength() - 20, QChar(' '));
@@ -78,11 +68,11 @@ TEST(ChaserHostileInputTest, LinesAreEchoedExactlyAndJudgedByTheirWholeText)
         // A chat line first, so that the last case's move no longer stands last and the
         // reset sticks.
         pasteText(nickname, c.nickname);
-        enterLine(input, "hi");
+        pasteLine(input, "hi");
         QTest::mouseClick(reset, Qt::LeftButton);
         if (c.afterAttack) {
-            enterLine(input, "approaches right goal");
-            enterLine(input, "shoots left goal");
+            pasteLine(input, "approaches right goal");
+            pasteLine(input, "shoots left goal");
         }
         pasteText(into, c.line);
         QString const held = into->text();

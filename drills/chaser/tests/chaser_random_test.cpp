@@ -1,9 +1,10 @@
 #include "chaser_drill.h"
-#include "testing/allocation_counter.h"
-#include "testing/observe.h"
-#include "testing/random_player.h"
+#include "testing/drill_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <random>
 
 namespace chaserdrill {
 namespace {
@@ -40,18 +41,18 @@ constexpr std::array<Move, 9> kMoves{{
 // the echo of each entered line, the keeper's two-tick cycle and its answer to the
 // line it finds last, and each verdict against an attack record kept apart from the
 // drill's flags.
-class ChaserReferee {
+class ChaserReferee : shell::testing::Referee {
 public:
     explicit ChaserReferee(ChaserDrill& drill)
-        : drill_(drill), watch_(drill.List1, [this](std::string const& line) { return appended(line); })
+        : Referee(drill.List1, [this](std::string const& line) { return appended(line); }), drill_(drill)
     {
         wrap(
             drill.Text1.onKeyPress, [this](int code) { beginKey(code, drill_.Text1); },
-            [this](int code) { endKey(code, drill_.Text1); });
+            [this](int) { endKey(drill_.Text1); });
         for (std::function<void()>* companion : {&drill.Form2.onEnter, &drill.Form2.onSend})
             wrap(
                 *companion, [this] { beginKey(shell::kEnterKey, drill_.Form2.Text3); },
-                [this] { endKey(shell::kEnterKey, drill_.Form2.Text3); });
+                [this] { endKey(drill_.Form2.Text3); });
         // Other keys in the companion's input line leave the keeper alone.
         wrap(
             drill.Form2.Text3.onKeyPress, [](int) {},
@@ -75,13 +76,8 @@ public:
     std::string check()
     {
         flagClicked_ = false;
-        if (!failure_.empty())
-            return failure_;
-        if (!watch_.failure().empty())
-            return watch_.failure();
-        if (std::string failure = shell::testing::sharedInvariants(drill_, drill_.application().scheduler());
-            !failure.empty())
-            return failure;
+        if (!seen().empty())
+            return seen();
         see(drill_.lastLine());
         if (record_[2] && (record_[0] || record_[1]))
             return "a score with an approach or a shot on record drew no verdict";
@@ -98,48 +94,30 @@ public:
             return std::string("the keeper's timer is ") + (cycle_ ? "off" : "on") + " against the keys pressed";
         if (drill_.armed == 1 && !drill_.Timer1.enabled())
             return "armed is 1 with Timer1 disabled";
-        if (drill_.Timer1.enabled()) {
-            auto const due = drill_.Timer1.due();
-            auto const period = std::chrono::milliseconds(drill_.Timer1.interval());
-            auto const now = drill_.application().clock().now();
-            if (!due || *due <= now || *due - now > period)
-                return "the keeper's timer runs without a countdown within its period";
-        }
-        int selected = 0;
-        for (auto const& [option, period] : options()) {
-            if (!option->value())
-                continue;
-            ++selected;
-            if (drill_.Timer1.interval() != period)
-                return "\"" + option->caption() + "\" gives a period of " + std::to_string(drill_.Timer1.interval());
-        }
-        if (selected != 1)
-            return std::to_string(selected) + " delay options are selected";
+        if (std::string fault =
+                shell::testing::countdownFault(drill_.Timer1, drill_.application().clock(), "the keeper's timer");
+            !fault.empty())
+            return fault;
+        if (std::string fault = shell::testing::delayOptionsFault(
+                {{&drill_.Option1, 2000}, {&drill_.Option2, 2500}, {&drill_.Option3, 3000}, {&drill_.Option4, 3500},
+                    {&drill_.Option5, 4000}, {&drill_.Option6, 4500}, {&drill_.Option7, 5000}, {&drill_.Option8, 5500},
+                    {&drill_.Option9, 6000}, {&drill_.Option10, 6500}},
+                {&drill_.Timer1});
+            !fault.empty())
+            return fault;
         if (drill_.lastLine() == kBlocks)
             return "the keeper's block was left without its verdict";
         return {};
     }
 
 private:
-    enum class Source { Settling, Key, Submit, Keeper };
+    enum class Source { Settling, Entry, Keeper };
 
     static std::string bits(std::array<bool, 3> const& flags)
     {
         return std::string{flags[0] ? '1' : '0', flags[1] ? '1' : '0', flags[2] ? '1' : '0'};
     }
     std::array<shell::CheckBox*, 3> flags() const { return {&drill_.app, &drill_.st, &drill_.sc}; }
-    std::vector<std::pair<shell::OptionButton*, int>> options() const
-    {
-        return {{&drill_.Option1, 2000}, {&drill_.Option2, 2500}, {&drill_.Option3, 3000}, {&drill_.Option4, 3500},
-            {&drill_.Option5, 4000}, {&drill_.Option6, 4500}, {&drill_.Option7, 5000}, {&drill_.Option8, 5500},
-            {&drill_.Option9, 6000}, {&drill_.Option10, 6500}};
-    }
-
-    void fail(std::string failure)
-    {
-        if (failure_.empty())
-            failure_ = std::move(failure);
-    }
 
     // The move that `line` is under the current nickname, if any.
     Move const* moveOf(std::string const& line) const
@@ -160,26 +138,15 @@ private:
     void beginKey(int code, shell::TextBox& input)
     {
         added_ = 0;
-        source_ = Source::Key;
-        if (code != shell::kEnterKey)
-            return;
-        source_ = Source::Submit;
-        entered_ = input.text();
-        echo_ = drill_.Check1.checked()
-            ? shell::stampedChatLine(drill_.application().timeOfDay().text(), drill_.nickname(), entered_)
-            : shell::chatLine(drill_.nickname(), entered_);
+        source_ = Source::Entry;
+        entry_.begin(code, input, drill_, &drill_.Check1);
     }
 
-    void endKey(int code, shell::TextBox& input)
+    void endKey(shell::TextBox& input)
     {
         source_ = Source::Settling;
         cycle_ = true;
-        if (code != shell::kEnterKey)
-            return;
-        if (added_ != 1)
-            fail("\"" + entered_ + "\" was echoed " + std::to_string(added_) + " times");
-        if (!input.text().empty())
-            fail("the input line holds \"" + input.text() + "\" after its Enter");
+        fail(entry_.end(input, added_));
     }
 
     void beginKeeperTick()
@@ -213,10 +180,8 @@ private:
         ++added_;
         std::string const& above = drill_.lineBeforeLast();
         switch (source_) {
-        case Source::Key:
-            return "a key press posted \"" + line + "\"";
-        case Source::Submit:
-            return added_ == 1 && line == echo_ ? "" : "\"" + line + "\" posted for the entered \"" + entered_ + "\"";
+        case Source::Entry:
+            return entry_.posted(line, added_);
         case Source::Keeper: {
             Move const* move = moveOf(lastAtTick_);
             return armed_ && added_ == 1 && move && move->answer && line == move->answer
@@ -253,18 +218,15 @@ private:
     }
 
     ChaserDrill& drill_;
-    shell::testing::TranscriptWatch watch_;
     Source source_ = Source::Settling;
     int added_ = 0;
-    std::string entered_;
-    std::string echo_;
+    shell::testing::Entry entry_;
     std::string lastAtTick_;
     // app, st, sc.
     std::array<bool, 3> record_{};
     bool cycle_ = false;
     bool armed_ = false;
     bool flagClicked_ = false;
-    std::string failure_;
 };
 
 shell::testing::PlayerSetup setupFor(ChaserDrill& drill)
@@ -283,60 +245,36 @@ shell::testing::PlayerSetup setupFor(ChaserDrill& drill)
         .moreNicknames = {"E-Keeper"}};
 }
 
-class ChaserRandomSessionTest : public ::testing::TestWithParam<std::uint32_t> {};
-
-TEST_P(ChaserRandomSessionTest, InvariantsHoldAfterEveryEvent)
-{
-    shell::testing::Session session;
-    ChaserDrill drill(session.app);
-    drill.show();
-    ChaserReferee referee(drill);
-    shell::testing::RandomPlayer player(session, {&drill, &drill.Form2}, setupFor(drill), GetParam());
-    std::string const failure = player.run(50'000, [&] { return referee.check(); });
-    EXPECT_TRUE(failure.empty()) << failure;
-}
-
-// Four sessions of 50,000 events each, run side by side.
-INSTANTIATE_TEST_SUITE_P(Seeds, ChaserRandomSessionTest, ::testing::Values(1u, 2u, 3u, 4u));
-
 // A day of attacks at the shortest period: each one approaches and shoots, and then
 // either scores before the keeper looks or lets the keeper block. Every attack draws
-// its verdict, and the memory in use after the first hour is what it is at the end.
-// Lines are pasted, which a player does too, to keep the day quick.
-TEST(ChaserSoakTest, ADayAtTheShortestPeriodHoldsItsMemory)
+// its verdict. Lines are pasted, which a player does too, to keep the day quick.
+shell::testing::DaySoak<ChaserDrill> daySoak()
 {
-    shell::testing::Session session;
-    ChaserDrill drill(session.app);
-    drill.show();
-    drill.Option1.click();
-    auto const paste = [&drill](std::string const& line) { shell::testing::pasteLine(drill.Text1, line); };
-    std::mt19937 engine(7);
-    std::int64_t afterFirstHour = 0;
-    int scores = 0;
-    int blocks = 0;
     // An attack takes two keeper cycles of two periods each.
-    constexpr int kAttacksPerHour = 3600 / 8;
-    for (int attack = 1; attack <= 24 * kAttacksPerHour; ++attack) {
-        paste("approaches left goal");
-        session.clock.advance(4000);
-        ASSERT_EQ(drill.lastLine(), "(E-Keeper)Moves to left goal") << "attack " << attack;
-        paste("shoots right goal");
-        bool const scoring = engine() % 2 == 0;
-        if (scoring)
-            paste("scores center");
-        session.clock.advance(4000);
-        ASSERT_EQ(drill.lastLine(), scoring ? kScores : kBlocked) << "attack " << attack;
-        ++(scoring ? scores : blocks);
-        ASSERT_LE(drill.List1.count(), shell::kTranscriptLimit);
-        if (attack == kAttacksPerHour)
-            afterFirstHour = shell::testing::liveAllocations();
-    }
-    EXPECT_GT(scores, 4'000);
-    EXPECT_GT(blocks, 4'000);
-    // The lines' own blocks come and go with their lengths; a leak would grow by
-    // thousands over the day.
-    EXPECT_NEAR(static_cast<double>(shell::testing::liveAllocations()), static_cast<double>(afterFirstHour), 40.0);
+    return {.step = "attack",
+        .stepsPerHour = 3600 / 8,
+        .prepare = [](ChaserDrill& drill) { drill.Option1.click(); },
+        .counts = {{"scores", 4'000}, {"blocks", 4'000}},
+        .play =
+            [](ChaserDrill& drill, shell::testing::Session& session, std::mt19937& engine, std::vector<int>& counted) {
+                shell::testing::pasteLine(drill.Text1, "approaches left goal");
+                session.clock.advance(4000);
+                ASSERT_EQ(drill.lastLine(), "(E-Keeper)Moves to left goal");
+                shell::testing::pasteLine(drill.Text1, "shoots right goal");
+                bool const scoring = engine() % 2 == 0;
+                if (scoring)
+                    shell::testing::pasteLine(drill.Text1, "scores center");
+                session.clock.advance(4000);
+                ASSERT_EQ(drill.lastLine(), scoring ? kScores : kBlocked);
+                ++counted[scoring ? 0 : 1];
+            }};
 }
+
+[[maybe_unused]] bool const registered = shell::testing::registerDrillTests<ChaserDrill>({.name = "Chaser",
+    .player = setupFor,
+    .referee = shell::testing::refereeOf<ChaserReferee, ChaserDrill>,
+    .companion = [](ChaserDrill& drill) -> shell::Window* { return &drill.Form2; },
+    .soak = daySoak()});
 
 } // namespace
 } // namespace chaserdrill

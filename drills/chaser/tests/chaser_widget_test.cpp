@@ -1,6 +1,7 @@
 #include "chaser_drill.h"
 #include "qt/qt_shell.h"
 #include "qt/testing/accessible.h"
+#include "qt/testing/drill_fixture.h"
 #include "qt/testing/widgets.h"
 #include "testing/session.h"
 
@@ -41,29 +42,16 @@ protected:
     }
 };
 
-class ChaserWidgetTest : public ::testing::Test {
+class ChaserWidgetTest : public shell::qt::testing::DrillWidgetTest<ChaserDrill> {
 protected:
     void SetUp() override
     {
-        drill.show();
-        window = shell.widgetOf(drill);
+        DrillWidgetTest::SetUp();
         companion = shell.widgetOf(drill.Form2);
-        ASSERT_NE(window, nullptr);
         ASSERT_NE(companion, nullptr);
     }
 
-    template <class W> W* find(QWidget* in, char const* name) const
-    {
-        return shell::qt::testing::findWidget<W>(in, name);
-    }
-    template <class W> W* find(char const* name) const { return find<W>(window, name); }
-    QStringList transcript() const { return shell::qt::testing::itemsOf(find<QListWidget>("List1")); }
-
     ShowOrder order;
-    shell::testing::Session session;
-    ChaserDrill drill{session.app};
-    shell::qt::QtShell shell{session.app};
-    QWidget* window = nullptr;
     QWidget* companion = nullptr;
 };
 
@@ -80,7 +68,7 @@ TEST_F(ChaserWidgetTest, BothWindowsOpenAtStartTheCompanionFirstAndActivated)
     ASSERT_FALSE(order.activated.isEmpty());
     EXPECT_EQ(order.activated.first(), "Form2");
     EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_EQ(companion->focusWidget(), find<QLineEdit>(companion, "Text3"));
+    EXPECT_EQ(companion->focusWidget(), find<QLineEdit>("Text3", companion));
     EXPECT_EQ(transcript(), QStringList{"---- Welcome To Pellmark Created By Qorvane -------"});
 }
 
@@ -103,7 +91,7 @@ TEST_F(ChaserWidgetTest, AKeyTypedIntoTheInputLineStartsAKeeperCycle)
 
 TEST_F(ChaserWidgetTest, TheCompanionWindowPostsLinesByEnterAndBySend)
 {
-    auto* text3 = find<QLineEdit>(companion, "Text3");
+    auto* text3 = find<QLineEdit>("Text3", companion);
     QTest::keyClicks(text3, "approaches left goal");
     EXPECT_FALSE(drill.Timer1.enabled());
     EXPECT_EQ(transcript().size(), 1);
@@ -112,7 +100,7 @@ TEST_F(ChaserWidgetTest, TheCompanionWindowPostsLinesByEnterAndBySend)
     EXPECT_EQ(transcript().last(), "(NickName)approaches left goal");
     EXPECT_TRUE(drill.Timer1.enabled());
 
-    QTest::mouseClick(find<QPushButton>(companion, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("Command1", companion), Qt::LeftButton);
     EXPECT_EQ(transcript().last(), "(NickName)");
     session.clock.advance(7000);
     EXPECT_EQ(transcript().last(), "(NickName)");
@@ -158,9 +146,9 @@ TEST_F(ChaserWidgetTest, AccessibleActionsAndTextEditsPlayTheDrill)
     accessibleToggle(find<QCheckBox>("Check1"));
     accessibleEnter(input, "approaches left goal");
     accessibleEnter(input, "shoots left goal");
-    auto* text3 = find<QLineEdit>(companion, "Text3");
+    auto* text3 = find<QLineEdit>("Text3", companion);
     accessibleInsert(text3, 0, "scores left");
-    accessiblePress(find<QPushButton>(companion, "Command1"));
+    accessiblePress(find<QPushButton>("Command1", companion));
     EXPECT_EQ(transcript().mid(transcript().size() - 2),
         (QStringList{"(NickName)scores left", "--------- !!!!!! SCORES !!!!!! ------------"}));
     accessiblePress(find<QPushButton>("Command1"));
@@ -206,7 +194,7 @@ TEST_F(ChaserWidgetTest, LoadScriptRomShowsTheCompanionWindowWithoutTakingTheFoc
     QWidget* reopened = shell.widgetOf(drill.Form2);
     ASSERT_NE(reopened, nullptr);
     EXPECT_TRUE(reopened->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_EQ(find<QLineEdit>(reopened, "Text3")->text(), "");
+    EXPECT_EQ(find<QLineEdit>("Text3", reopened)->text(), "");
 }
 
 TEST_F(ChaserWidgetTest, ClosingThePracticeWindowLeavesTheProgramRunningUntilTheCompanionCloses)

@@ -1,10 +1,10 @@
 #include "keeper_drill.h"
 #include "qt/qt_shell.h"
+#include "qt/testing/drill_fixture.h"
 #include "qt/testing/keys.h"
 #include "qt/testing/widgets.h"
 #include "testing/session.h"
 
-#include "qt/testing/keys.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -18,27 +18,19 @@ namespace {
 enum class Seen { Nothing, Ready, Block };
 
 using shell::qt::testing::pasteText;
+using KeeperHostileInputTest = shell::qt::testing::DrillWidgetTest<KeeperDrill>;
 
 // Lines and nicknames that players do type, pasted through the clipboard as a player
 // would: each is echoed exactly as it was held, and the judge takes it for a keeper
 // move exactly when it is the move's chat line under that nickname, directly below
 // the chaser line it answers. The chaser lines come from a player named E-Chaser,
 // since the judge compares text only.
-TEST(KeeperHostileInputTest, LinesAreEchoedExactlyAndJudgedByTheirWholeText)
+TEST_F(KeeperHostileInputTest, LinesAreEchoedExactlyAndJudgedByTheirWholeText)
 {
-    shell::testing::Session session;
-    KeeperDrill drill{session.app};
-    shell::qt::QtShell shell{session.app};
-    drill.show();
-    QWidget* window = shell.widgetOf(drill);
-    ASSERT_NE(window, nullptr);
-    auto* input = shell::qt::testing::findWidget<QLineEdit>(window, "Text1");
-    auto* nickname = shell::qt::testing::findWidget<QLineEdit>(window, "Text2");
-    auto* list = shell::qt::testing::findWidget<QListWidget>(window, "List1");
-    auto const enterLine = [input](QString const& text) {
-        pasteText(input, text);
-        QTest::keyClick(input, Qt::Key_Return);
-    };
+    auto* input = find<QLineEdit>("Text1");
+    auto* nickname = find<QLineEdit>("Text2");
+    auto* list = find<QListWidget>("List1");
+    auto const enterLine = [input](QString const& text) { shell::qt::testing::pasteLine(input, text); };
 
     QString const longest(input->maxLength(), QChar('('));
     QString const parentheses = QString(")(").repeated(500);

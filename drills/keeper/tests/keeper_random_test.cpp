@@ -1,11 +1,11 @@
 #include "keeper_drill.h"
-#include "testing/allocation_counter.h"
-#include "testing/observe.h"
-#include "testing/random_player.h"
+#include "testing/drill_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
 
 namespace keeperdrill {
 namespace {
@@ -32,13 +32,13 @@ constexpr std::array<std::array<char const*, 5>, 4> kPlayLines{{
 // Follows a session event by event and holds every handler to the window's tables:
 // the echo, the start and stop, each play's lines in order from its own timer, and
 // each verdict against ready and block flags kept apart from the drill's.
-class KeeperReferee {
+class KeeperReferee : shell::testing::Referee {
 public:
     explicit KeeperReferee(KeeperDrill& drill)
-        : drill_(drill), watch_(drill.List1, [this](std::string const& line) { return appended(line); })
+        : Referee(drill.List1, [this](std::string const& line) { return appended(line); }), drill_(drill)
     {
         wrap(
-            drill.Text1.onKeyPress, [this](int code) { beginKey(code); }, [this](int code) { endKey(code); });
+            drill.Text1.onKeyPress, [this](int code) { beginKey(code); }, [this](int) { endKey(); });
         wrap(
             drill.Command1.onClick, [this] { beginButton(); }, [this] { endButton(); });
         for (shell::CheckBox* flag : {&drill.a, &drill.b, &drill.scores})
@@ -64,13 +64,8 @@ public:
     std::string check()
     {
         flagClicked_ = false;
-        if (!failure_.empty())
-            return failure_;
-        if (!watch_.failure().empty())
-            return watch_.failure();
-        if (std::string failure = shell::testing::sharedInvariants(drill_, drill_.application().scheduler());
-            !failure.empty())
-            return failure;
+        if (!seen().empty())
+            return seen();
         see(drill_.lastLine(), drill_.lineBeforeLast());
         if (blocked_)
             return "a block drew no verdict";
@@ -93,47 +88,23 @@ public:
             int const step = *steps[index];
             if (step != (runs ? step_ : 0))
                 return "the step counter of " + timer.name() + " reads " + std::to_string(step);
-            if (runs) {
-                auto const due = timer.due();
-                auto const period = std::chrono::milliseconds(timer.interval());
-                auto const now = drill_.application().clock().now();
-                if (!due || *due <= now || *due - now > period)
-                    return timer.name() + " runs without a countdown within its period";
-            }
+            if (std::string fault = shell::testing::countdownFault(timer, drill_.application().clock(), timer.name());
+                !fault.empty())
+                return fault;
         }
         if (running_ && drill_.play != static_cast<int>(play_))
             return "play reads " + std::to_string(drill_.play) + " while play " + std::to_string(play_) + " runs";
-        int selected = 0;
-        for (auto const& [option, period] : options()) {
-            if (!option->value())
-                continue;
-            ++selected;
-            for (core::Timer const* timer : timers())
-                if (timer->interval() != period)
-                    return "\"" + option->caption() + "\" gives " + timer->name() + " a period of " +
-                        std::to_string(timer->interval());
-        }
-        if (selected != 1)
-            return std::to_string(selected) + " delay options are selected";
-        return {};
+        return shell::testing::delayOptionsFault(
+            {{&drill_.Option1, 1500}, {&drill_.Option2, 3000}, {&drill_.Option3, 4000}},
+            {&drill_.leftgoal, &drill_.centergoal, &drill_.rightgoal, &drill_.pass});
     }
 
 private:
-    enum class Source { Settling, Key, Submit, Button, PlayTimer };
+    enum class Source { Settling, Entry, Button, PlayTimer };
 
     std::array<core::Timer*, 4> timers() const
     {
         return {&drill_.leftgoal, &drill_.centergoal, &drill_.rightgoal, &drill_.pass};
-    }
-    std::vector<std::pair<shell::OptionButton*, int>> options() const
-    {
-        return {{&drill_.Option1, 1500}, {&drill_.Option2, 3000}, {&drill_.Option3, 4000}};
-    }
-
-    void fail(std::string failure)
-    {
-        if (failure_.empty())
-            failure_ = std::move(failure);
     }
 
     bool isMove(std::string const& line, char const* move) const
@@ -158,25 +129,14 @@ private:
     void beginKey(int code)
     {
         added_ = 0;
-        source_ = Source::Key;
-        if (code != shell::kEnterKey)
-            return;
-        source_ = Source::Submit;
-        entered_ = drill_.Text1.text();
-        echo_ = drill_.Check1.checked()
-            ? shell::stampedChatLine(drill_.application().timeOfDay().text(), drill_.nickname(), entered_)
-            : shell::chatLine(drill_.nickname(), entered_);
+        source_ = Source::Entry;
+        entry_.begin(code, drill_.Text1, drill_, &drill_.Check1);
     }
 
-    void endKey(int code)
+    void endKey()
     {
         source_ = Source::Settling;
-        if (code != shell::kEnterKey)
-            return;
-        if (added_ != 1)
-            fail("\"" + entered_ + "\" was echoed " + std::to_string(added_) + " times");
-        if (!drill_.Text1.text().empty())
-            fail("the input line holds \"" + drill_.Text1.text() + "\" after its Enter");
+        fail(entry_.end(drill_.Text1, added_));
     }
 
     void beginButton()
@@ -221,10 +181,8 @@ private:
     {
         ++added_;
         switch (source_) {
-        case Source::Key:
-            return "a key press posted \"" + line + "\"";
-        case Source::Submit:
-            return added_ == 1 && line == echo_ ? "" : "\"" + line + "\" posted for the entered \"" + entered_ + "\"";
+        case Source::Entry:
+            return entry_.posted(line, added_);
         case Source::Button:
             return !starting_ && added_ == 1 && line == kStopped ? "" : "the button posted \"" + line + "\"";
         case Source::PlayTimer:
@@ -267,13 +225,11 @@ private:
     }
 
     KeeperDrill& drill_;
-    shell::testing::TranscriptWatch watch_;
     // The same sequence as the session's random source, which the test leaves unqueued.
     core::MersenneRandom draws_;
     Source source_ = Source::Settling;
     int added_ = 0;
-    std::string entered_;
-    std::string echo_;
+    shell::testing::Entry entry_;
     bool starting_ = false;
     std::size_t ticking_ = 0;
     bool running_ = false;
@@ -283,87 +239,61 @@ private:
     bool blocked_ = false;
     bool scores_ = false;
     bool flagClicked_ = false;
-    std::string failure_;
 };
 
-shell::testing::PlayerSetup setupFor(KeeperDrill& drill)
-{
-    return {.moves = {"gets ready", "blocks left", "blocks right", "blocks center", "Approaches right goal",
-                "Shoots right goal", "Scores right", "Scores Left"},
-        .input = &drill.Text1,
-        .nickname = &drill.Text2,
-        .longestWait = 4000,
-        .moreNicknames = {"E-Chaser"}};
-}
-
-class KeeperRandomSessionTest : public ::testing::TestWithParam<std::uint32_t> {};
-
-TEST_P(KeeperRandomSessionTest, InvariantsHoldAfterEveryEvent)
-{
-    shell::testing::Session session;
-    KeeperDrill drill(session.app);
-    drill.show();
-    KeeperReferee referee(drill);
-    shell::testing::RandomPlayer player(session, {&drill}, setupFor(drill), GetParam());
-    std::string const failure = player.run(50'000, [&] { return referee.check(); });
-    EXPECT_TRUE(failure.empty()) << failure;
-}
-
-// Four sessions of 50,000 events each, run side by side.
-INSTANTIATE_TEST_SUITE_P(Seeds, KeeperRandomSessionTest, ::testing::Values(1u, 2u, 3u, 4u));
-
 // A day of plays at the fastest speed, with a keeper who gets ready and blocks in
-// most of them: every block draws its verdict, and the memory in use after the first
-// hour is what it is at the end. Lines are pasted, which a player does too, to keep
-// the day quick.
-TEST(KeeperSoakTest, ADayAtTheShortestPeriodHoldsItsMemory)
+// most of them: every block draws its verdict. Lines are pasted, which a player does
+// too, to keep the day quick.
+shell::testing::DaySoak<KeeperDrill> daySoak()
 {
-    shell::testing::Session session;
-    KeeperDrill drill(session.app);
-    drill.show();
-    drill.Option1.click();
-    auto const paste = [&drill](std::string const& line) { shell::testing::pasteLine(drill.Text1, line); };
-    std::mt19937 engine(7);
-    std::int64_t afterFirstHour = 0;
-    int blocks = 0;
-    int notReady = 0;
-    // A keeper who got ready stays ready until a block is judged, as after a pass.
-    bool readyOnRecord = false;
     // A play takes five periods of 1500 ms.
-    constexpr int kPlaysPerHour = 3600 * 2 / 15;
-    for (int play = 1; play <= 24 * kPlaysPerHour; ++play) {
-        drill.Command1.click();
-        bool const ready = engine() % 4 != 0;
-        for (int line = 0; line < 5; ++line) {
-            session.clock.advance(1500);
-            std::string const last = drill.lastLine();
-            if (ready && last.starts_with("(E-Chaser)Approaches")) {
-                paste("gets ready");
-                readyOnRecord = true;
-            }
-            if (last == "(E-Chaser)Shoots left goal")
-                paste("blocks left");
-            else if (last == "(E-Chaser)Shoots center goal")
-                paste("blocks center");
-            else if (last == "(E-Chaser)Shoots right goal")
-                paste("blocks right");
-            if (last.starts_with("(E-Chaser)Shoots")) {
-                ASSERT_EQ(drill.lastLine(), readyOnRecord ? kBlocksGoal : kNotReady) << "play " << play;
-                ++(readyOnRecord ? blocks : notReady);
-                readyOnRecord = false;
-            }
-        }
-        ASSERT_EQ(drill.Command1.caption(), KeeperDrill::kStart) << "play " << play;
-        ASSERT_LE(drill.List1.count(), shell::kTranscriptLimit);
-        if (play == kPlaysPerHour)
-            afterFirstHour = shell::testing::liveAllocations();
-    }
-    EXPECT_GT(blocks, 4'000);
-    EXPECT_GT(notReady, 1'000);
-    // The lines' own blocks come and go with their lengths; a leak would grow by
-    // thousands over the day.
-    EXPECT_NEAR(static_cast<double>(shell::testing::liveAllocations()), static_cast<double>(afterFirstHour), 40.0);
+    return {.step = "play",
+        .stepsPerHour = 3600 * 2 / 15,
+        .prepare = [](KeeperDrill& drill) { drill.Option1.click(); },
+        .counts = {{"blocks", 4'000}, {"not ready", 1'000}},
+        // A keeper who got ready stays ready until a block is judged, as after a pass.
+        .play =
+            [readyOnRecord = false](KeeperDrill& drill, shell::testing::Session& session, std::mt19937& engine,
+                std::vector<int>& counted) mutable {
+                auto const paste = [&drill](std::string const& line) { shell::testing::pasteLine(drill.Text1, line); };
+                drill.Command1.click();
+                bool const ready = engine() % 4 != 0;
+                for (int line = 0; line < 5; ++line) {
+                    session.clock.advance(1500);
+                    std::string const last = drill.lastLine();
+                    if (ready && last.starts_with("(E-Chaser)Approaches")) {
+                        paste("gets ready");
+                        readyOnRecord = true;
+                    }
+                    if (last == "(E-Chaser)Shoots left goal")
+                        paste("blocks left");
+                    else if (last == "(E-Chaser)Shoots center goal")
+                        paste("blocks center");
+                    else if (last == "(E-Chaser)Shoots right goal")
+                        paste("blocks right");
+                    if (last.starts_with("(E-Chaser)Shoots")) {
+                        ASSERT_EQ(drill.lastLine(), readyOnRecord ? kBlocksGoal : kNotReady);
+                        ++counted[readyOnRecord ? 0 : 1];
+                        readyOnRecord = false;
+                    }
+                }
+                ASSERT_EQ(drill.Command1.caption(), KeeperDrill::kStart);
+            }};
 }
+
+[[maybe_unused]] bool const registered = shell::testing::registerDrillTests<KeeperDrill>({.name = "Keeper",
+    .player =
+        [](KeeperDrill& drill) {
+            return shell::testing::PlayerSetup{
+                .moves = {"gets ready", "blocks left", "blocks right", "blocks center", "Approaches right goal",
+                    "Shoots right goal", "Scores right", "Scores Left"},
+                .input = &drill.Text1,
+                .nickname = &drill.Text2,
+                .longestWait = 4000,
+                .moreNicknames = {"E-Chaser"}};
+        },
+    .referee = shell::testing::refereeOf<KeeperReferee, KeeperDrill>,
+    .soak = daySoak()});
 
 } // namespace
 } // namespace keeperdrill

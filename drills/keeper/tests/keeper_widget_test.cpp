@@ -1,6 +1,7 @@
 #include "keeper_drill.h"
 #include "qt/qt_shell.h"
 #include "qt/testing/accessible.h"
+#include "qt/testing/drill_fixture.h"
 #include "qt/testing/widgets.h"
 #include "testing/session.h"
 
@@ -18,31 +19,13 @@ namespace {
 
 using shell::qt::pixels;
 
-class KeeperWidgetTest : public ::testing::Test {
+class KeeperWidgetTest : public shell::qt::testing::DrillWidgetTest<KeeperDrill> {
 protected:
-    void SetUp() override
-    {
-        drill.show();
-        window = shell.widgetOf(drill);
-        ASSERT_NE(window, nullptr);
-    }
-
-    template <class W> W* find(char const* name) const { return shell::qt::testing::findWidget<W>(window, name); }
-    QStringList transcript() const { return shell::qt::testing::itemsOf(find<QListWidget>("List1")); }
     void typeLine(char const* line)
     {
         QTest::keyClicks(find<QLineEdit>("Text1"), line);
         QTest::keyClick(find<QLineEdit>("Text1"), Qt::Key_Return);
     }
-    QRect twips(int left, int top, int width, int height) const
-    {
-        return {pixels(left), pixels(top), pixels(width), pixels(height)};
-    }
-
-    shell::testing::Session session;
-    KeeperDrill drill{session.app};
-    shell::qt::QtShell shell{session.app};
-    QWidget* window = nullptr;
 };
 
 TEST_F(KeeperWidgetTest, TheWindowFollowsItsDesign)

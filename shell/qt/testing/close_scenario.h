@@ -4,8 +4,15 @@
 // in every order: the steps a player takes and which windows must be open after each.
 
 #include "qt/testing/program_script.h"
+#include "testing/child_process.h"
+#include "testing/observe.h"
 #include "toolkit.h"
 
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -47,6 +54,96 @@ inline void checkWindows(std::string const& step, Window const& practice, Window
     report(step + ": practice " + std::to_string(practiceShown) + ", Script Rom " + std::to_string(scriptRomShown) +
         ", ended " + std::to_string(ended));
     QCoreApplication::exit(4);
+}
+
+// How a player takes each action in one program: the practice window's button that
+// opens the Script Rom, and the line entered in each window.
+struct ClosePlay {
+    char const* openButton;
+    char const* scriptRomLine;
+    char const* practiceLine;
+};
+
+inline void perform(Action action, ClosePlay const& play)
+{
+    switch (action) {
+    case Action::OpenScriptRom:
+        QTest::mouseClick(findWidget<QPushButton>(shownWindow("Form1"), play.openButton), Qt::LeftButton);
+        break;
+    case Action::CloseScriptRom:
+        closeAndPoke("Form2", "Text3", "Command1");
+        break;
+    case Action::ClosePractice:
+        closeAndPoke("Form1", "Text1", play.openButton);
+        break;
+    case Action::EnterInScriptRom:
+        typeLine(shownWindow("Form2"), "Text3", play.scriptRomLine);
+        break;
+    case Action::EnterInPractice:
+        typeLine(shownWindow("Form1"), "Text1", play.practiceLine);
+        break;
+    }
+}
+
+// Called before a step that enters a line, with the step's name and what is to be
+// open after it; returns what judges the line's effect once it is entered.
+using EntryJudge = std::function<std::function<void()>(std::string const& step, Expected expected)>;
+
+// The script of `scenario` on the drill that `drill` will point to once the program
+// has made it: each step takes its action, has a line entered judged, and compares
+// the windows shown with what it expects.
+template <class Drill>
+std::vector<Step> closeSteps(Scenario const& scenario, ClosePlay play, Drill* const& drill, EntryJudge judge,
+    shell::testing::Report const& report)
+{
+    std::vector<Step> steps;
+    for (auto const& [action, expected] : scenario.steps) {
+        std::string const step = "step " + std::to_string(steps.size() + 1);
+        steps.push_back({step, [&drill, &report, play, judge, step, action, expected] {
+                             bool const enters =
+                                 action == Action::EnterInScriptRom || action == Action::EnterInPractice;
+                             std::function<void()> const judgeEntry = enters ? judge(step, expected) : nullptr;
+                             perform(action, play);
+                             if (judgeEntry)
+                                 judgeEntry();
+                             checkWindows(step, *drill, drill->Form2, expected, report);
+                         }});
+    }
+    return steps;
+}
+
+// Runs the program with `drill` pointing to its practice window once main() has made
+// it; every handler of that window, with `timers`, and of its Script Rom reports a
+// run while its window is closed.
+template <class Drill>
+int runGuarded(ProgramInfo const& info, Drill*& drill, std::function<std::vector<Timer*>(Drill&)> const& timers,
+    std::vector<Step> const& steps, shell::testing::Report const& report)
+{
+    return runProgram(
+        info,
+        [&](Application& application) {
+            auto made = std::make_unique<Drill>(application);
+            drill = made.get();
+            shell::testing::guardHandlers(*drill, timers(*drill), report);
+            shell::testing::guardHandlers(drill->Form2, {}, report);
+            return made;
+        },
+        steps, report);
+}
+
+// Plays a program in a child process, which must end by itself with status 0 and
+// nothing reported.
+inline void expectCleanEnd(std::function<int(shell::testing::Report const&)> const& play)
+{
+    shell::testing::ChildOutcome const outcome = shell::testing::runInChild(play);
+    EXPECT_EQ(outcome.report, "");
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+}
+
+inline std::string scenarioName(::testing::TestParamInfo<Scenario> const& param)
+{
+    return param.param.name;
 }
 
 } // namespace shell::qt::testing

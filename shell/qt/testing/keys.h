@@ -31,4 +31,11 @@ inline void pasteText(QLineEdit* into, QString const& text)
     QTest::keyClick(into, Qt::Key_V, Qt::ControlModifier);
 }
 
+// Pastes `text` into `into` and presses Enter.
+inline void pasteLine(QLineEdit* into, QString const& text)
+{
+    pasteText(into, text);
+    QTest::keyClick(into, Qt::Key_Return);
+}
+
 } // namespace shell::qt::testing
