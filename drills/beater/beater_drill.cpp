@@ -7,6 +7,8 @@
 
 namespace beaterdrill {
 
+using namespace shell;
+
 namespace {
 
 constexpr std::string_view kPlayer = "W-Player-Postion";

@@ -11,7 +11,24 @@
 
 namespace beaterdrill {
 
-using namespace shell;
+using shell::Align;
+using shell::Application;
+using shell::Button;
+using shell::CheckBox;
+using shell::CompanionWindow;
+using shell::Control;
+using shell::DelayOption;
+using shell::Frame;
+using shell::kLabelFont;
+using shell::kTitleFont;
+using shell::Label;
+using shell::ListBox;
+using shell::Menu;
+using shell::OptionButton;
+using shell::PracticeWindow;
+using shell::TextBox;
+using shell::Time;
+using shell::Timer;
 
 class BeaterDrill final : public PracticeWindow {
 public:

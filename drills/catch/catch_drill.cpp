@@ -6,6 +6,8 @@
 
 namespace catchdrill {
 
+using namespace shell;
+
 namespace {
 
 constexpr std::string_view kWisket = "Wisket";

@@ -9,7 +9,22 @@
 
 namespace catchdrill {
 
-using namespace shell;
+using shell::Align;
+using shell::Application;
+using shell::Button;
+using shell::CheckBox;
+using shell::DelayOption;
+using shell::Frame;
+using shell::Int16;
+using shell::kLabelFont;
+using shell::kTitleFont;
+using shell::Label;
+using shell::ListBox;
+using shell::OptionButton;
+using shell::PracticeWindow;
+using shell::TextBox;
+using shell::Time;
+using shell::Timer;
 
 class CatchDrill final : public PracticeWindow {
 public:

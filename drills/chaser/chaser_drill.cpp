@@ -5,6 +5,8 @@
 
 namespace chaserdrill {
 
+using namespace shell;
+
 namespace {
 
 constexpr std::string_view kBlocks = "(E-Keeper)Blocks goal";

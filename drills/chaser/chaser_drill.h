@@ -12,7 +12,24 @@
 
 namespace chaserdrill {
 
-using namespace shell;
+using shell::Align;
+using shell::Application;
+using shell::Button;
+using shell::CheckBox;
+using shell::CompanionWindow;
+using shell::DelayOption;
+using shell::Frame;
+using shell::Int16;
+using shell::kLabelFont;
+using shell::kTitleFont;
+using shell::Label;
+using shell::ListBox;
+using shell::OptionButton;
+using shell::Outcome;
+using shell::PracticeWindow;
+using shell::TextBox;
+using shell::Time;
+using shell::Timer;
 
 class ChaserDrill final : public PracticeWindow {
 public:

@@ -4,6 +4,8 @@
 
 namespace keeperdrill {
 
+using namespace shell;
+
 namespace {
 
 constexpr std::string_view kReaches = "(E-Chaser)Reaches";

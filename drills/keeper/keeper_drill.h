@@ -12,7 +12,22 @@
 
 namespace keeperdrill {
 
-using namespace shell;
+using shell::Align;
+using shell::Application;
+using shell::Button;
+using shell::CheckBox;
+using shell::DelayOption;
+using shell::Frame;
+using shell::Int16;
+using shell::kLabelFont;
+using shell::kTitleFont;
+using shell::Label;
+using shell::ListBox;
+using shell::OptionButton;
+using shell::Outcome;
+using shell::PracticeWindow;
+using shell::TextBox;
+using shell::Timer;
 
 class KeeperDrill final : public PracticeWindow {
 public:
