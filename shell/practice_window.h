@@ -99,9 +99,11 @@ public:
     // use of it.
     void useChannel(Channel& channel, std::string scriptedPlayer);
 
+    // Public, so that a drill's description can hand its window over as a practice window.
+    ~PracticeWindow() override;
+
 protected:
     PracticeWindow(Application& application, std::string caption, Size client, std::string banner);
-    ~PracticeWindow() override;
 
     // Called once by the drill's constructor, after it has made the controls.
     void usePracticeControls(PracticeControls controls);
