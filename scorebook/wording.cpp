@@ -142,8 +142,8 @@ std::string helpText(shell::DrillList drills)
     return "Usage: scorebook [OPTION]... [--csv [DRILL]]\n"
            "The practice record of the practice suite: progress in every drill.\n"
            "\n" +
-        wrapped("Shows every attempt that " + programsText(drills) +
-                " have recorded: a chart of the median reaction time and the success rate per day, personal "
+        wrapped("Shows every attempt that " + programsText(drills) + (drills.size() == 1 ? " has" : " have") +
+                " recorded: a chart of the median reaction time and the success rate per day, personal "
                 "bests, the latest session beside the usual, and the latest attempts, which follow a drill while "
                 "it runs. File > Export writes the record as CSV; Record > Clear the record forgets it after "
                 "asking; Record > Record attempts turns recording off in every drill.",

@@ -34,7 +34,8 @@ TEST(DrillList, EachListedDrillIsDescribedUnderItsProgram)
         EXPECT_TRUE(programs.insert(drill.program).second);
         // The desktop entry, metainfo file and icon under data/ are named so.
         EXPECT_EQ(drill.desktopId, "org.practicesuite." + std::string(drill.program));
-        EXPECT_FALSE(drill.position.empty());
+        // The package's description says "<program>: <folder> practice".
+        EXPECT_EQ(drill.position, practice::listedDrills()[i].folder);
         EXPECT_FALSE(drill.scriptedPlayer.empty());
         EXPECT_TRUE(drill.makeWindow);
         ASSERT_FALSE(drill.kinds.empty());

@@ -113,7 +113,9 @@ TEST_F(ExtraDrill, IsRecordedExportedReportedAndWorded)
     EXPECT_EQ(scorebook::kindsCaption(kDive, drills()), "Dives");
     EXPECT_EQ(scorebook::kindCaption(kDive, drills()), "Dive");
     EXPECT_EQ(scorebook::detailOf(stored.back().attempt, drills()), "12 m deep");
-    EXPECT_THAT(scorebook::helpText(drills()), HasSubstr("orbhunt and plungeon have\nrecorded: a chart"));
+    std::string const help = scorebook::helpText(drills());
+    EXPECT_THAT(help, HasSubstr(" and plungeon have"));
+    EXPECT_THAT(help, HasSubstr(" or plungeon)"));
 }
 
 TEST_F(ExtraDrill, IsLeftOutByAStoreThatDoesNotKnowIt)
