@@ -87,7 +87,7 @@ public:
         int busyTimeoutMs = 10'000;
         // The drills whose attempts the store writes and reads: it stores whether each
         // attempt succeeded, and leaves out attempts of kinds and outcomes that none
-        // of them knows (a newer version's).
+        // of them knows (a newer version's). The list outlives the store.
         shell::DrillList drills = practice::drills();
     };
 
