@@ -13,7 +13,7 @@
 // Prints one line: the name and period, the number of countdowns, the median and the
 // largest lateness, then every lateness, in microseconds.
 
-#include "drills.h"
+#include "bench_drills.h"
 #include "qt/run.h"
 #include "stats.h"
 

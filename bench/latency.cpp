@@ -9,7 +9,7 @@
 // line per program: its name, the number of rounds, the median and the largest
 // latency, then every latency, in microseconds.
 
-#include "drills.h"
+#include "bench_drills.h"
 #include "places.h"
 #include "qt/qt_shell.h"
 #include "qt/run.h"

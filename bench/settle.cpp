@@ -1,7 +1,7 @@
 // The cost of one dispatched event and its settling, per program: every watcher of
 // the window runs at least once after every key press, click and tick.
 
-#include "drills.h"
+#include "bench_drills.h"
 
 #include <benchmark/benchmark.h>
 

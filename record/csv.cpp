@@ -171,12 +171,12 @@ void writeCsvHeader(std::ostream& out)
     out << '\n';
 }
 
-void writeCsvRow(std::ostream& out, StoredAttempt const& stored)
+void writeCsvRow(std::ostream& out, StoredAttempt const& stored, shell::DrillList drills)
 {
     shell::Attempt const& attempt = stored.attempt;
     std::array<std::string, 16> const fields{std::to_string(stored.session.id),
-        std::to_string(stored.session.startedMs), stored.session.program, std::string(shell::kindName(attempt.kind)),
-        std::string(shell::outcomeName(attempt.outcome)), shell::isSuccess(attempt.kind, attempt.outcome) ? "1" : "0",
+        std::to_string(stored.session.startedMs), stored.session.program, std::string(attempt.kind.name),
+        std::string(attempt.outcome.name), shell::isSuccess(drills, attempt.kind, attempt.outcome) ? "1" : "0",
         number(attempt.reactionMs), number(attempt.secondMs), attempt.move, number(attempt.streak),
         flag(attempt.namedGoal), std::to_string(attempt.wallMs), isoTime(attempt.wallMs),
         std::to_string(attempt.periodMs), attempt.timeOption ? "1" : "0", attempt.nickname};
@@ -191,10 +191,10 @@ void writeCsvRow(std::ostream& out, StoredAttempt const& stored)
 void exportCsv(Store const& store, std::optional<std::string_view> program, std::ostream& out)
 {
     writeCsvHeader(out);
-    store.forEach(program, [&](StoredAttempt const& stored) { writeCsvRow(out, stored); });
+    store.forEach(program, [&](StoredAttempt const& stored) { writeCsvRow(out, stored, store.drills()); });
 }
 
-std::vector<StoredAttempt> readCsv(std::istream& in)
+std::vector<StoredAttempt> readCsv(std::istream& in, shell::DrillList drills)
 {
     std::vector<StoredAttempt> attempts;
     std::vector<std::string> fields;
@@ -217,13 +217,13 @@ std::vector<StoredAttempt> readCsv(std::istream& in)
         stored.session.startedMs = row.number("session_started_ms").value_or(0);
         stored.session.program = row.text("program");
         shell::Attempt& attempt = stored.attempt;
-        std::optional<shell::AttemptKind> const kind = shell::kindFromName(row.text("kind"));
+        shell::KindDescription const* const kind = shell::kindIn(drills, shell::AttemptKind{row.text("kind")});
         if (!kind)
             row.fail("unknown kind: " + row.text("kind"));
-        std::optional<shell::Outcome> const outcome = shell::outcomeFromName(row.text("outcome"));
+        std::optional<shell::Outcome> const outcome = kind->outcomeNamed(row.text("outcome"));
         if (!outcome)
             row.fail("unknown outcome: " + row.text("outcome"));
-        attempt.kind = *kind;
+        attempt.kind = kind->kind;
         attempt.outcome = *outcome;
         attempt.reactionMs = row.smallNumber("reaction_ms");
         attempt.secondMs = row.smallNumber("second_ms");

@@ -20,7 +20,8 @@
 namespace record {
 
 void writeCsvHeader(std::ostream& out);
-void writeCsvRow(std::ostream& out, StoredAttempt const& stored);
+// Whether the attempt succeeded comes from the description of its kind among `drills`.
+void writeCsvRow(std::ostream& out, StoredAttempt const& stored, shell::DrillList drills = practice::drills());
 // Writes the header and every attempt of `program`, or of every program.
 void exportCsv(Store const& store, std::optional<std::string_view> program, std::ostream& out);
 
@@ -29,7 +30,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads rows as exportCsv() writes them (ids are left at 0). Throws CsvError.
-std::vector<StoredAttempt> readCsv(std::istream& in);
+// Reads rows as exportCsv() writes them (ids are left at 0), of the kinds and
+// outcomes of `drills`. Throws CsvError.
+std::vector<StoredAttempt> readCsv(std::istream& in, shell::DrillList drills = practice::drills());
 
 } // namespace record

@@ -3,42 +3,6 @@
 namespace record {
 
 using shell::AttemptKind;
-using Column = Store::Column;
-
-std::vector<DrillInfo> const& drills()
-{
-    static std::vector<DrillInfo> const all{
-        {"vorlash", "beater", {AttemptKind::Hit}},
-        {"pellmark", "chaser", {AttemptKind::Attack}},
-        {"wardhold", "keeper", {AttemptKind::Save}},
-        {"orbhunt", "catch", {AttemptKind::Follow, AttemptKind::Catch}},
-    };
-    return all;
-}
-
-DrillInfo const* drillOf(std::string_view program)
-{
-    for (DrillInfo const& drill : drills())
-        if (drill.program == program)
-            return &drill;
-    return nullptr;
-}
-
-std::vector<BestKind> bestsOf(std::string_view program)
-{
-    if (program == "vorlash")
-        return {{"Fastest hit confirmation", AttemptKind::Hit, Column::Reaction},
-            {"Most time to spare before the dodge", AttemptKind::Hit, Column::Second, true}};
-    if (program == "pellmark")
-        return {{"Fastest scoring attack", AttemptKind::Attack, Column::Reaction}};
-    if (program == "wardhold")
-        return {{"Fastest ready", AttemptKind::Save, Column::Reaction},
-            {"Fastest block", AttemptKind::Save, Column::Second, false, true}};
-    if (program == "orbhunt")
-        return {{"Fastest follow", AttemptKind::Follow, Column::Reaction},
-            {"Longest catch streak", AttemptKind::Catch, Column::Streak, true, false, ""}};
-    return {};
-}
 
 std::int64_t rangeStart(std::int64_t nowMs, int weeks)
 {
@@ -46,21 +10,22 @@ std::int64_t rangeStart(std::int64_t nowMs, int weeks)
     return startOfLocalDay(std::chrono::sys_days(today) - std::chrono::days(7 * weeks - 1));
 }
 
-DrillReport reportOf(Store const& store, std::string_view program, ReportRange const& range)
+DrillReport reportOf(Store const& store, shell::DrillDescription const& drill, ReportRange const& range)
 {
     DrillReport report;
+    std::string_view const program = drill.program;
     report.program = std::string(program);
-    DrillInfo const* drill = drillOf(program);
-    if (!drill)
+    if (drill.kinds.empty())
         return report;
     report.attempts = store.count(program);
-    report.days = store.days(drill->kinds.front(), rangeStart(range.nowMs, range.weeks));
-    for (BestKind const& best : bestsOf(program))
+    report.days = store.days(drill.kinds.front().kind, rangeStart(range.nowMs, range.weeks));
+    for (BestKind const& best : drill.bests)
         report.bests.push_back({best, store.extreme(best.kind, best.column, best.highest, best.namedGoalOnly)});
     report.latestSession = store.latestSession(program);
     if (report.latestSession) {
         std::int64_t const id = report.latestSession->id;
-        for (AttemptKind kind : drill->kinds) {
+        for (shell::KindDescription const& each : drill.kinds) {
+            AttemptKind const kind = each.kind;
             report.sessions.push_back({kind, store.sessionFigures(kind, id), store.figuresBefore(kind, id),
                 store.medianAttemptsPerSessionBefore(program, kind, id)});
         }

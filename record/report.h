@@ -13,29 +13,8 @@
 
 namespace record {
 
-// The drills in scorebook's order, and the kinds of attempt each makes; the first
-// kind is the one the chart follows.
-struct DrillInfo {
-    std::string_view program;
-    std::string_view position;
-    std::vector<shell::AttemptKind> kinds;
-};
-std::vector<DrillInfo> const& drills();
-DrillInfo const* drillOf(std::string_view program);
-
-// A personal best a drill keeps.
-struct BestKind {
-    std::string_view label;
-    shell::AttemptKind kind;
-    Store::Column column;
-    // The highest value is the best (a streak, time to spare) rather than the lowest.
-    bool highest = false;
-    // Only blocks that named the goal shot at count.
-    bool namedGoalOnly = false;
-    // "ms", or empty for a count.
-    std::string_view unit = "ms";
-};
-std::vector<BestKind> bestsOf(std::string_view program);
+// A personal best a drill keeps, as its description declares it.
+using BestKind = shell::BestDescription;
 
 struct Best {
     BestKind kind;
@@ -75,6 +54,6 @@ struct ReportRange {
 // The first millisecond of the oldest day that a range of `weeks` shows.
 std::int64_t rangeStart(std::int64_t nowMs, int weeks);
 
-DrillReport reportOf(Store const& store, std::string_view program, ReportRange const& range);
+DrillReport reportOf(Store const& store, shell::DrillDescription const& drill, ReportRange const& range);
 
 } // namespace record

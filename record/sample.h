@@ -7,9 +7,9 @@
 
 namespace record {
 
-// Fills `store` with `count` attempts in sessions of every drill, spread over the
-// `days` local days that end with the one of `endMs`, in one transaction per
-// session.
-void fillSample(Store& store, int count, std::int64_t endMs, int days);
+// Fills `store` with `count` attempts in sessions of each of `drills` in turn, made
+// by each drill's sample generator, spread over the `days` local days that end with
+// the one of `endMs`, in one transaction per session.
+void fillSample(Store& store, int count, std::int64_t endMs, int days, shell::DrillList drills = practice::drills());
 
 } // namespace record

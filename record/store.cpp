@@ -74,17 +74,19 @@ constexpr char const* kAttemptColumns = "a.id, a.session_id, s.program, s.starte
                                         "a.period_ms, a.time_option, a.nickname";
 
 // Reads a row of kAttemptColumns; nothing when its names are not this build's.
-std::optional<StoredAttempt> attemptAt(sqlite::Statement const& row)
+std::optional<StoredAttempt> attemptAt(sqlite::Statement const& row, shell::DrillList drills)
 {
-    std::optional<AttemptKind> const kind = shell::kindFromName(row.text(4));
-    std::optional<shell::Outcome> const outcome = shell::outcomeFromName(row.text(5));
-    if (!kind || !outcome)
+    shell::KindDescription const* const kind = shell::kindIn(drills, AttemptKind{row.text(4)});
+    if (!kind)
+        return std::nullopt;
+    std::optional<shell::Outcome> const outcome = kind->outcomeNamed(row.text(5));
+    if (!outcome)
         return std::nullopt;
     StoredAttempt stored;
     stored.id = row.integer(0);
     stored.session = {row.integer(1), row.text(2), row.integer(3)};
     Attempt& attempt = stored.attempt;
-    attempt.kind = *kind;
+    attempt.kind = kind->kind;
     attempt.outcome = *outcome;
     attempt.reactionMs = row.optionalInt(6);
     attempt.secondMs = row.optionalInt(7);
@@ -103,11 +105,11 @@ constexpr char const* kInsertAttempt =
     "INSERT INTO attempts (session_id, kind, outcome, reaction_ms, second_ms, move, streak, named_goal, wall_ms, "
     "period_ms, time_option, nickname, success) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
 
-void insert(sqlite::Statement& statement, Session const& session, Attempt const& attempt)
+void insert(sqlite::Statement& statement, Session const& session, Attempt const& attempt, shell::DrillList drills)
 {
     statement.bind(1, session.id)
-        .bind(2, shell::kindName(attempt.kind))
-        .bind(3, shell::outcomeName(attempt.outcome))
+        .bind(2, attempt.kind.name)
+        .bind(3, attempt.outcome.name)
         .bind(4, attempt.reactionMs)
         .bind(5, attempt.secondMs)
         .bind(6, std::string_view(attempt.move))
@@ -117,7 +119,7 @@ void insert(sqlite::Statement& statement, Session const& session, Attempt const&
         .bind(10, attempt.periodMs)
         .bind(11, attempt.timeOption ? 1 : 0)
         .bind(12, std::string_view(attempt.nickname))
-        .bind(13, shell::isSuccess(attempt.kind, attempt.outcome) ? 1 : 0);
+        .bind(13, shell::isSuccess(drills, attempt.kind, attempt.outcome) ? 1 : 0);
     statement.run();
 }
 
@@ -221,8 +223,8 @@ StoreError faultOf(sqlite::Error const& error, fs::path const& path)
     return {Fault::Failed, quoted(path) + " cannot be used" + detail};
 }
 
-Store::Store(sqlite::Connection connection, fs::path path, Identity identity)
-    : connection_(std::move(connection)), path_(std::move(path)), identity_(identity)
+Store::Store(sqlite::Connection connection, fs::path path, Identity identity, shell::DrillList drills)
+    : connection_(std::move(connection)), path_(std::move(path)), identity_(identity), drills_(drills)
 {
 }
 
@@ -290,7 +292,7 @@ Store Store::openOnce(fs::path const& path, Options options)
         // Reading the tables finds a damaged schema now rather than at the first attempt.
         connection.integer("SELECT count(*) FROM (SELECT 1 FROM sessions LIMIT 1)");
         std::optional<Identity> const identity = identityOf(path);
-        return Store(std::move(connection), path, identity.value_or(Identity{}));
+        return Store(std::move(connection), path, identity.value_or(Identity{}), options.drills);
     } catch (sqlite::Error const& sqliteError) {
         throw faultOf(sqliteError, path);
     } catch (schema::NewerSchema const& newer) {
@@ -345,7 +347,7 @@ std::int64_t Store::append(Session const& session, Attempt const& attempt)
         sqlite::Transaction transaction(connection_);
         insertSession(connection_, session);
         sqlite::Statement statement = connection_.prepare(kInsertAttempt);
-        insert(statement, session, attempt);
+        insert(statement, session, attempt, drills_);
         std::int64_t const id = connection_.lastInsertId();
         transaction.commit();
         return id;
@@ -361,7 +363,7 @@ void Store::appendAll(Session const& session, std::vector<Attempt> const& attemp
         insertSession(connection_, session);
         sqlite::Statement statement = connection_.prepare(kInsertAttempt);
         for (Attempt const& attempt : attempts)
-            insert(statement, session, attempt);
+            insert(statement, session, attempt, drills_);
         transaction.commit();
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
@@ -400,7 +402,7 @@ std::vector<DayFigures> Store::days(AttemptKind kind, std::int64_t sinceMs) cons
     try {
         sqlite::Statement rows = connection_.prepare("SELECT wall_ms, reaction_ms, success FROM attempts "
                                                      "WHERE kind = ?1 AND wall_ms >= ?2 ORDER BY wall_ms");
-        rows.bind(1, shell::kindName(kind)).bind(2, sinceMs);
+        rows.bind(1, kind.name).bind(2, sinceMs);
         std::vector<int> reactions;
         // The bounds of the current day, so that a day's attempts need no calendar
         // work each.
@@ -446,7 +448,7 @@ std::optional<Store::Extreme> Store::extreme(AttemptKind kind, Column column, bo
         ", id LIMIT 1";
     try {
         sqlite::Statement row = connection_.prepare(sql);
-        row.bind(1, shell::kindName(kind));
+        row.bind(1, kind.name);
         if (!row.step() || row.isNull(0))
             return std::nullopt;
         return Extreme{row.int32(0), row.integer(1)};
@@ -474,7 +476,7 @@ KindFigures Store::sessionFigures(AttemptKind kind, std::int64_t sessionId) cons
     try {
         sqlite::Statement rows =
             connection_.prepare("SELECT reaction_ms, success FROM attempts WHERE session_id = ?1 AND kind = ?2");
-        rows.bind(1, sessionId).bind(2, shell::kindName(kind));
+        rows.bind(1, sessionId).bind(2, kind.name);
         return figuresOf(rows, kind);
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
@@ -486,7 +488,7 @@ KindFigures Store::figuresBefore(AttemptKind kind, std::int64_t sessionId) const
     try {
         sqlite::Statement rows =
             connection_.prepare("SELECT reaction_ms, success FROM attempts WHERE kind = ?1 AND session_id < ?2");
-        rows.bind(1, shell::kindName(kind)).bind(2, sessionId);
+        rows.bind(1, kind.name).bind(2, sessionId);
         return figuresOf(rows, kind);
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
@@ -500,7 +502,7 @@ std::optional<double> Store::medianAttemptsPerSessionBefore(
         sqlite::Statement rows = connection_.prepare(
             "SELECT count(a.id) FROM sessions s LEFT JOIN attempts a ON a.session_id = s.id AND a.kind = ?1 "
             "WHERE s.program = ?2 AND s.id < ?3 GROUP BY s.id");
-        rows.bind(1, shell::kindName(kind)).bind(2, program).bind(3, sessionId);
+        rows.bind(1, kind.name).bind(2, program).bind(3, sessionId);
         std::vector<int> counts;
         while (rows.step())
             counts.push_back(rows.int32(0));
@@ -536,7 +538,7 @@ std::vector<StoredAttempt> Store::latest(std::optional<std::string_view> program
         if (program)
             rows.bind(3, *program);
         while (rows.step())
-            if (std::optional<StoredAttempt> stored = attemptAt(rows))
+            if (std::optional<StoredAttempt> stored = attemptAt(rows, drills_))
                 attempts.push_back(std::move(*stored));
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
@@ -555,7 +557,7 @@ void Store::forEach(
         if (program)
             rows.bind(1, *program);
         while (rows.step())
-            if (std::optional<StoredAttempt> stored = attemptAt(rows))
+            if (std::optional<StoredAttempt> stored = attemptAt(rows, drills_))
                 each(*stored);
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);

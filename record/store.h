@@ -5,6 +5,7 @@
 // one thread at a time. Every fault comes out as a StoreError that says, in words a
 // player understands, why the record cannot be used.
 
+#include "drill_list.h"
 #include "record.h"
 #include "sqlite.h"
 
@@ -84,6 +85,10 @@ public:
     struct Options {
         // How long a write waits for another program's transaction to end.
         int busyTimeoutMs = 10'000;
+        // The drills whose attempts the store writes and reads: it stores whether each
+        // attempt succeeded, and leaves out attempts of kinds and outcomes that none
+        // of them knows (a newer version's). The list outlives the store.
+        shell::DrillList drills = practice::drills();
     };
 
     // Opens the record at `path`, making its folder and the file as needed and
@@ -107,6 +112,7 @@ public:
 
     std::filesystem::path const& path() const { return path_; }
     std::optional<std::filesystem::path> const& keptAside() const { return keptAside_; }
+    shell::DrillList drills() const { return drills_; }
     // The file this store opened.
     Identity identity() const { return identity_; }
 
@@ -133,7 +139,7 @@ public:
         int value = 0;
         std::int64_t wallMs = 0;
     };
-    enum class Column { Reaction, Second, Streak };
+    using Column = shell::BestColumn;
     std::optional<Extreme> extreme(shell::AttemptKind kind, Column column, bool highest, bool namedGoalOnly) const;
     // The latest session of `program`.
     std::optional<Session> latestSession(std::string_view program) const;
@@ -155,13 +161,14 @@ public:
     sqlite::Connection const& connection() const { return connection_; }
 
 private:
-    Store(sqlite::Connection connection, std::filesystem::path path, Identity identity);
+    Store(sqlite::Connection connection, std::filesystem::path path, Identity identity, shell::DrillList drills);
     static Store openOnce(std::filesystem::path const& path, Options options);
     static Store openWaiting(std::filesystem::path const& path, Options options);
 
     sqlite::Connection connection_;
     std::filesystem::path path_;
     Identity identity_;
+    shell::DrillList drills_;
     std::optional<std::filesystem::path> keptAside_;
 };
 

@@ -37,7 +37,7 @@ QVariant AttemptModel::data(QModelIndex const& index, int role) const
     case Attempt:
         return text(kindCaption(attempt.kind));
     case Outcome:
-        return text(std::string(shell::outcomeName(attempt.outcome)));
+        return text(std::string(attempt.outcome.name));
     case Reaction:
         return attempt.reactionMs ? text(millisecondsText(*attempt.reactionMs)) : QString();
     case Detail:

@@ -47,14 +47,14 @@ qreal noonOf(record::Day day)
 
 } // namespace
 
-DrillTab::DrillTab(record::DrillInfo const& drill, QWidget* parent)
+DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     : QWidget(parent), drill_(drill), chart_(new QChart), reaction_(new QLineSeries),
       reactionPoints_(new QScatterSeries), success_(new QLineSeries), days_(new QDateTimeAxis),
       milliseconds_(new QValueAxis), percent_(new QValueAxis)
 {
     setObjectName(QString::fromUtf8(drill.program.data(), static_cast<qsizetype>(drill.program.size())));
 
-    QString const kinds = qText(kindsCaption(drill.kinds.front())).toLower();
+    QString const kinds = qText(std::string(drill.kinds.front().plural)).toLower();
     reaction_->setName("Median reaction time");
     reaction_->setObjectName("reaction");
     reactionPoints_->setMarkerSize(7);
@@ -103,7 +103,7 @@ DrillTab::DrillTab(record::DrillInfo const& drill, QWidget* parent)
     bestsBox_->setObjectName("bests");
     bests_ = new QFormLayout(bestsBox_);
     int index = 0;
-    for (record::BestKind const& best : record::bestsOf(drill.program)) {
+    for (record::BestKind const& best : drill.bests) {
         auto* value = new QLabel("-", bestsBox_);
         value->setObjectName(QString("best%1").arg(index++));
         value->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);

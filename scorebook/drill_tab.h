@@ -24,7 +24,7 @@ namespace scorebook {
 
 class DrillTab final : public QWidget {
 public:
-    explicit DrillTab(record::DrillInfo const& drill, QWidget* parent = nullptr);
+    explicit DrillTab(shell::DrillDescription const& drill, QWidget* parent = nullptr);
 
     void show(record::DrillReport const& report, record::ReportRange const& range);
 
@@ -33,7 +33,7 @@ private:
     void showBests(record::DrillReport const& report);
     void showSessions(record::DrillReport const& report);
 
-    record::DrillInfo drill_;
+    shell::DrillDescription const& drill_;
     QChart* chart_;
     QChartView* chartView_;
     QLineSeries* reaction_;

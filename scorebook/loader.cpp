@@ -41,8 +41,8 @@ Snapshot readSnapshot(LoaderState& state, record::ReportRange const& range, bool
             // One read transaction, so that every figure comes from the same moment.
             store.connection().exec("BEGIN");
             try {
-                for (record::DrillInfo const& drill : record::drills())
-                    snapshot.reports.push_back(record::reportOf(store, drill.program, range));
+                for (shell::DrillDescription const* drill : practice::drills())
+                    snapshot.reports.push_back(record::reportOf(store, *drill, range));
                 store.connection().exec("COMMIT");
             } catch (...) {
                 store.connection().exec("ROLLBACK");

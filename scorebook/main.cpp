@@ -6,6 +6,7 @@
 #include "qt/options.h"
 #include "report.h"
 #include "scorebook_window.h"
+#include "wording.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -17,30 +18,6 @@
 #include <memory>
 
 namespace {
-
-constexpr char const* kHelp = "Usage: scorebook [OPTION]... [--csv [DRILL]]\n"
-                              "The practice record of the practice suite: progress in every drill.\n"
-                              "\n"
-                              "Shows every attempt that vorlash, pellmark, wardhold and orbhunt have recorded: a\n"
-                              "chart of the median reaction time and the success rate per day, personal bests,\n"
-                              "the latest session beside the usual, and the latest attempts, which follow a\n"
-                              "drill while it runs. File > Export writes the record as CSV; Record > Clear the\n"
-                              "record forgets it after asking; Record > Record attempts turns recording off in\n"
-                              "every drill.\n"
-                              "\n"
-                              "Options:\n"
-                              "      --csv [DRILL]  write the record, or one drill's (vorlash, pellmark,\n"
-                              "                     wardhold or orbhunt), as CSV to standard output and exit\n"
-                              "  -h, --help         show this help and exit\n"
-                              "  -v, --version      show the version and exit\n"
-                              "\n"
-                              "Files:\n"
-                              "  $XDG_DATA_HOME/practice-suite/record.sqlite3 (~/.local/share/... when unset)\n"
-                              "      the practice record that every drill writes\n"
-                              "\n"
-                              "Exit status:\n"
-                              "  0 on success, 1 when the record cannot be read or the CSV not written in full,\n"
-                              "  2 for a wrong option.\n";
 
 // One line on standard error, and the status of a wrong command line.
 int wrongCommandLine(std::string const& what)
@@ -58,9 +35,9 @@ int printCsv(QStringList const& drills)
     }
     if (!drills.isEmpty()) {
         program = drills.front().toStdString();
-        if (!record::drillOf(*program)) {
-            std::fprintf(stderr, "scorebook: unknown drill '%s'; the drills are vorlash, pellmark, wardhold, orbhunt\n",
-                program->c_str());
+        if (!shell::drillNamed(practice::drills(), *program)) {
+            std::fprintf(stderr, "scorebook: unknown drill '%s'; the drills are %s\n", program->c_str(),
+                scorebook::programsList(practice::drills()).c_str());
             return 2;
         }
     }
@@ -106,7 +83,7 @@ int main(int argc, char** argv)
         return wrongCommandLine(parser.errorText().toStdString());
     }
     if (parser.isSet(help)) {
-        std::fputs(kHelp, stdout);
+        std::fputs(scorebook::helpText(practice::drills()).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (parser.isSet(version)) {

@@ -72,10 +72,10 @@ ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
     tabs_ = new QTabWidget(central);
     tabs_->setObjectName("drills");
     tabs_->setAccessibleName("Drills");
-    for (record::DrillInfo const& drill : record::drills()) {
-        auto* tab = new DrillTab(drill, tabs_);
+    for (shell::DrillDescription const* drill : practice::drills()) {
+        auto* tab = new DrillTab(*drill, tabs_);
         drillTabs_.push_back(tab);
-        tabs_->addTab(tab, QString::fromStdString(drillCaption(drill)));
+        tabs_->addTab(tab, QString::fromStdString(drillCaption(*drill)));
     }
     layout->addWidget(tabs_, 1);
     // Alt+1 to Alt+4 open a drill's page from anywhere in the window.
@@ -170,9 +170,9 @@ void ScorebookWindow::showEvent(QShowEvent* event)
 std::optional<std::string> ScorebookWindow::currentProgram() const
 {
     int const index = tabs_->currentIndex();
-    if (index < 0 || index >= static_cast<int>(record::drills().size()))
+    if (index < 0 || index >= static_cast<int>(practice::drills().size()))
         return std::nullopt;
-    return std::string(record::drills()[static_cast<std::size_t>(index)].program);
+    return std::string(practice::drills()[static_cast<std::size_t>(index)]->program);
 }
 
 void ScorebookWindow::watch()
@@ -221,7 +221,7 @@ void ScorebookWindow::apply(std::shared_ptr<Snapshot> const& snapshot, record::R
     loading_ = false;
     if (snapshot->read) {
         for (std::size_t i = 0; i < drillTabs_.size(); ++i) {
-            record::DrillReport const empty{.program = std::string(record::drills()[i].program)};
+            record::DrillReport const empty{.program = std::string(practice::drills()[i]->program)};
             drillTabs_[i]->show(i < snapshot->reports.size() ? snapshot->reports[i] : empty, range);
         }
     }

@@ -64,71 +64,108 @@ std::string periodText(int periodMs)
     return text;
 }
 
-std::string kindsCaption(AttemptKind kind)
+std::string kindsCaption(AttemptKind kind, shell::DrillList drills)
 {
-    switch (kind) {
-    case AttemptKind::Follow:
-        return "Follows";
-    case AttemptKind::Catch:
-        return "Catches";
-    case AttemptKind::Hit:
-        return "Hits";
-    case AttemptKind::Attack:
-        return "Attacks";
-    case AttemptKind::Save:
-        return "Plays";
-    }
-    return {};
+    shell::KindDescription const* const description = shell::kindIn(drills, kind);
+    return description ? std::string(description->plural) : "";
 }
 
-std::string kindCaption(AttemptKind kind)
+std::string kindCaption(AttemptKind kind, shell::DrillList drills)
 {
-    switch (kind) {
-    case AttemptKind::Follow:
-        return "Follow";
-    case AttemptKind::Catch:
-        return "Catch";
-    case AttemptKind::Hit:
-        return "Hit";
-    case AttemptKind::Attack:
-        return "Attack";
-    case AttemptKind::Save:
-        return "Play";
-    }
-    return {};
+    shell::KindDescription const* const description = shell::kindIn(drills, kind);
+    return description ? std::string(description->singular) : "";
 }
 
-std::string detailOf(shell::Attempt const& attempt)
+std::string detailOf(shell::Attempt const& attempt, shell::DrillList drills)
 {
-    switch (attempt.kind) {
-    case AttemptKind::Follow:
-        return attempt.move;
-    case AttemptKind::Catch:
-        return attempt.streak ? "streak " + std::to_string(*attempt.streak) : "";
-    case AttemptKind::Hit:
-        if (!attempt.secondMs)
-            return "";
-        if (*attempt.secondMs >= 0)
-            return std::to_string(*attempt.secondMs) + " ms before the dodge";
-        return std::to_string(-*attempt.secondMs) + " ms after the dodge";
-    case AttemptKind::Attack:
-        return "";
-    case AttemptKind::Save: {
-        std::string detail;
-        if (attempt.secondMs)
-            detail = "block " + std::to_string(*attempt.secondMs) + " ms";
-        if (attempt.namedGoal)
-            detail += std::string(detail.empty() ? "" : ", ") +
-                (*attempt.namedGoal ? "named the goal" : "named another goal");
-        return detail;
-    }
-    }
-    return {};
+    shell::KindDescription const* const description = shell::kindIn(drills, attempt.kind);
+    return description && description->detail ? description->detail(attempt) : "";
 }
 
-std::string drillCaption(record::DrillInfo const& drill)
+std::string drillCaption(shell::DrillDescription const& drill)
 {
     return std::string(drill.program) + " (" + std::string(drill.position) + ")";
+}
+
+std::string programsText(shell::DrillList drills, std::string_view last)
+{
+    std::string text;
+    for (std::size_t i = 0; i < drills.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == drills.size() ? " " + std::string(last) + " " : ", ";
+        text += drills[i]->program;
+    }
+    return text;
+}
+
+std::string programsList(shell::DrillList drills)
+{
+    std::string text;
+    for (shell::DrillDescription const* drill : drills)
+        text += (text.empty() ? "" : ", ") + std::string(drill->program);
+    return text;
+}
+
+namespace {
+
+// `text` in lines of at most 81 columns, as the help has always had, each line after
+// the first indented by `indent`, the first starting at `indent` too.
+std::string wrapped(std::string_view text, std::size_t indent)
+{
+    std::size_t constexpr kWidth = 81;
+    std::string out;
+    std::size_t column = indent;
+    bool lineStart = true;
+    while (!text.empty()) {
+        std::size_t const end = text.find(' ');
+        std::string_view const word = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!lineStart && column + 1 + word.size() > kWidth) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (!lineStart) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineStart = false;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string helpText(shell::DrillList drills)
+{
+    std::string const options = "      --csv [DRILL]  ";
+    return "Usage: scorebook [OPTION]... [--csv [DRILL]]\n"
+           "The practice record of the practice suite: progress in every drill.\n"
+           "\n" +
+        wrapped("Shows every attempt that " + programsText(drills) + (drills.size() == 1 ? " has" : " have") +
+                " recorded: a chart of the median reaction time and the success rate per day, personal "
+                "bests, the latest session beside the usual, and the latest attempts, which follow a drill while "
+                "it runs. File > Export writes the record as CSV; Record > Clear the record forgets it after "
+                "asking; Record > Record attempts turns recording off in every drill.",
+            0) +
+        "\n"
+        "\n"
+        "Options:\n" +
+        options +
+        wrapped(
+            "write the record, or one drill's (" + programsText(drills, "or") + "), as CSV to standard output and exit",
+            options.size()) +
+        "\n"
+        "  -h, --help         show this help and exit\n"
+        "  -v, --version      show the version and exit\n"
+        "\n"
+        "Files:\n"
+        "  $XDG_DATA_HOME/practice-suite/record.sqlite3 (~/.local/share/... when unset)\n"
+        "      the practice record that every drill writes\n"
+        "\n"
+        "Exit status:\n"
+        "  0 on success, 1 when the record cannot be read or the CSV not written in full,\n"
+        "  2 for a wrong option.\n";
 }
 
 std::string localTimeText(std::int64_t wallMs)

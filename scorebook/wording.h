@@ -25,15 +25,22 @@ std::string perSessionText(std::optional<double> count);
 std::string bestText(record::Best const& best);
 // "2 s", "2.5 s".
 std::string periodText(int periodMs);
+// The words of the descriptions of `drills`, empty for a kind none of them records.
 // "Follows", "Catches", ...
-std::string kindsCaption(shell::AttemptKind kind);
+std::string kindsCaption(shell::AttemptKind kind, shell::DrillList drills = practice::drills());
 // "Follow", "Catch", ...
-std::string kindCaption(shell::AttemptKind kind);
+std::string kindCaption(shell::AttemptKind kind, shell::DrillList drills = practice::drills());
 // What an attempt holds beside its outcome and reaction time: the move followed,
 // the streak of a catch, the time to spare before a dodge, a keeper's block.
-std::string detailOf(shell::Attempt const& attempt);
+std::string detailOf(shell::Attempt const& attempt, shell::DrillList drills = practice::drills());
 // "vorlash (beater)".
-std::string drillCaption(record::DrillInfo const& drill);
+std::string drillCaption(shell::DrillDescription const& drill);
+// "vorlash, pellmark, wardhold and orbhunt", with `last` before the last name.
+std::string programsText(shell::DrillList drills, std::string_view last = "and");
+// "vorlash, pellmark, wardhold, orbhunt".
+std::string programsList(shell::DrillList drills);
+// What scorebook --help prints, naming `drills`.
+std::string helpText(shell::DrillList drills);
 
 // What scorebook knows of recording when it loads the record.
 struct RecordState {

@@ -106,9 +106,11 @@ public:
     void divertOwnInput(std::function<void(TextBox& box)> onEnter);
     std::string const& banner() const { return banner_; }
 
+    // Public, so that a drill's description can hand its window over as a practice window.
+    ~PracticeWindow() override;
+
 protected:
     PracticeWindow(Application& application, std::string caption, Size client, std::string banner);
-    ~PracticeWindow() override;
 
     // Called once by the drill's constructor, after it has made the controls.
     void usePracticeControls(PracticeControls controls);

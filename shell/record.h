@@ -12,33 +12,24 @@
 
 namespace shell {
 
-enum class AttemptKind {
-    Follow, // orbhunt: an answer to a wisket line
-    Catch, // orbhunt: a "::catches::"
-    Hit, // vorlash: an opening hit that the dodge judged
-    Attack, // pellmark: an attack that drew a verdict
-    Save, // wardhold: a play that ended
+// What an attempt was, and what came of it, each by its stable name: the record
+// stores these names and the CSV export writes them, so a name never changes once
+// a drill has recorded it. Each drill's description declares its own as constants.
+struct AttemptKind {
+    std::string_view name;
+
+    friend constexpr bool operator==(AttemptKind, AttemptKind) = default;
 };
 
-enum class Outcome {
-    Followed,
-    Missed, // a follow that did not repeat the wisket's move
-    Caught,
-    NoCatch,
-    Hits,
-    Misses,
-    Scores,
-    NoApproach,
-    NoShotTaken,
-    Blocked, // an attack blocked by the enemy keeper, or a play blocked by the trainee
-    NotReady,
-    ChaserScored,
-    Pass,
+struct Outcome {
+    std::string_view name;
+
+    friend constexpr bool operator==(Outcome, Outcome) = default;
 };
 
 struct Attempt {
-    AttemptKind kind = AttemptKind::Follow;
-    Outcome outcome = Outcome::Followed;
+    AttemptKind kind;
+    Outcome outcome;
     // The main reaction time in milliseconds on the scheduler's clock, where the
     // attempt has one: follow, hit (opening hit to follow-up), attack (first move to
     // verdict), save (approach line to "gets ready").
@@ -62,17 +53,6 @@ struct Attempt {
 
     friend bool operator==(Attempt const&, Attempt const&) = default;
 };
-
-// Stable names, as the record stores them and the CSV export writes them.
-std::string_view kindName(AttemptKind kind);
-std::optional<AttemptKind> kindFromName(std::string_view name);
-std::string_view outcomeName(Outcome outcome);
-std::optional<Outcome> outcomeFromName(std::string_view name);
-// Whether the outcome counts as a success for the trainee in an attempt of `kind`.
-bool isSuccess(AttemptKind kind, Outcome outcome);
-
-// The program whose drill makes attempts of `kind`.
-std::string_view programOf(AttemptKind kind);
 
 class Recorder {
 public:

@@ -53,7 +53,11 @@ install)
     done
     echo "installed: $(echo $programs)"
     inside 'apt-get remove -y -qq practice-suite'
-    left=$(inside 'ls /usr/share/applications/org.practicesuite.* /usr/share/man/man6/orbhunt.6.gz /usr/games/orbhunt 2>/dev/null || true')
+    files=/usr/share/applications/org.practicesuite.*
+    for program in $programs; do
+        files+=" /usr/share/man/man6/$program.6.gz /usr/games/$program"
+    done
+    left=$(inside "ls $files 2>/dev/null || true")
     if [[ -n "$left" ]]; then
         echo "apt remove left: $left" >&2
         exit 1

@@ -6,7 +6,18 @@ set -euo pipefail
 bin=${1:?usage: screenshots.sh <folder of the built programs> [program...]}
 shift
 programs=("$@")
-((${#programs[@]})) || programs=(vorlash pellmark wardhold orbhunt scorebook)
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Each drill of drills/list.txt plays the session in its folder's screenshots.sh.
+listed=()
+while read -r folder program _; do
+    [[ -z $folder || $folder == \#* ]] && continue
+    listed+=("$program")
+    if [[ -f "$source_dir/drills/$folder/screenshots.sh" ]]; then
+        # shellcheck source=/dev/null
+        source "$source_dir/drills/$folder/screenshots.sh"
+    fi
+done <"$source_dir/drills/list.txt"
+((${#programs[@]})) || programs=("${listed[@]}" scorebook)
 out=docs
 mkdir -p "$out"
 
@@ -52,90 +63,6 @@ shoot() { # window name
     sleep 0.5
     import -frame -window "$1" "$out/$2.png"
     echo "wrote $out/$2.png"
-}
-
-play_orbhunt() {
-    local w
-    w=$(window_of '^Orbhunt$')
-    shown=$(date +%s.%N)
-    click "$w" 847 967 # Start Wisket
-    click "$w" 4207 4342 # the input line
-    # The wisket's first moves are the same in every run, one every 2 s from load.
-    local moves=("::through the goal posts::" "::up::" "::loop the loop::")
-    local second=2.2
-    for move in "${moves[@]}"; do
-        at "$second"
-        type_line "$move"
-        second=$(awk -v s="$second" 'BEGIN { print s + 2 }')
-    done
-    type_line "::catches::"
-    shoot "$w" orbhunt
-}
-
-play_vorlash() {
-    local w s
-    w=$(window_of '^Vorlash V1.0')
-    sleep 0.5
-    menu_bar=22
-    click "$w" 400 2377 # "1 sec"
-    click "$w" 5047 4342 # the input line
-    type_line "hits crassle at Bob arm"
-    type_line "hits Bob arm"
-    sleep 2.3
-    type_line "hits crassle at Kai foot"
-    sleep 1.3
-    click "$w" 1087 907 # Open Script Rom
-    s=$(window_of '^Script Rom$')
-    type_line "hits crassle at Bob head"
-    type_line "hits Bob head"
-    sleep 1.3
-    xdotool type --delay 15 "hits crassle at Kai"
-    shoot "$s" vorlash-script-rom
-    shoot "$w" vorlash
-    menu_bar=0
-}
-
-play_pellmark() {
-    local w s
-    # The Script Rom window opens first and takes the focus.
-    s=$(window_of '^Script Rom$')
-    w=$(window_of '^Pellmark$')
-    sleep 0.5
-    click "$w" 300 2917 # "2 sec"
-    click "$w" 4567 4342 # the input line
-    type_line "approaches left goal"
-    type_line "shoots left goal"
-    type_line "scores left"
-    sleep 4.3
-    type_line "shoots right goal"
-    sleep 4.3
-    xdotool windowactivate --sync "$s"
-    click "$s" 1627 2062 # the input line of Script Rom
-    type_line "approaches center goal"
-    sleep 4.3
-    xdotool type --delay 15 "shoots center goal"
-    shoot "$s" pellmark-script-rom
-    shoot "$w" pellmark
-}
-
-play_wardhold() {
-    local w
-    w=$(window_of '^Wardhold$')
-    sleep 0.5
-    click "$w" 580 2497 # "FAST"
-    # The first play drawn is the pass, the second a shot at the left goal.
-    click "$w" 847 967 # Start Chaser
-    click "$w" 4207 4342 # the input line
-    sleep 7.8
-    click "$w" 847 967
-    shown=$(date +%s.%N)
-    click "$w" 4207 4342
-    at 4.7
-    type_line "gets ready"
-    at 6.2
-    type_line "blocks left"
-    at 8
-    shoot "$w" wardhold
 }
 
 play_scorebook() {

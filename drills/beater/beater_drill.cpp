@@ -1,4 +1,5 @@
 #include "beater_drill.h"
+#include "beater_description.h"
 
 #include "text.h"
 
@@ -160,7 +161,7 @@ void BeaterDrill::timer4Tick()
 {
     if (!isChatLine(lastLine(), kPlayer, kDodges))
         return;
-    Attempt hit{.kind = AttemptKind::Hit, .outcome = Check.checked() ? Outcome::Misses : Outcome::Hits};
+    Attempt hit{.kind = kHit, .outcome = Check.checked() ? outcomes::kMisses : outcomes::kHits};
     if (openingAt_ && followUpAt_) {
         hit.reactionMs = msBetween(*openingAt_, *followUpAt_);
         hit.secondMs = msBetween(*followUpAt_, lineTime(List1.count() - 1));

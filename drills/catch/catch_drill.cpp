@@ -1,4 +1,5 @@
 #include "catch_drill.h"
+#include "catch_description.h"
 
 #include <array>
 #include <limits>
@@ -64,15 +65,15 @@ void CatchDrill::text1KeyPress(int code)
         } else {
             streak = 0;
         }
-        record({.kind = AttemptKind::Follow,
-            .outcome = followed ? Outcome::Followed : Outcome::Missed,
+        record({.kind = kFollow,
+            .outcome = followed ? outcomes::kFollowed : outcomes::kMissed,
             .reactionMs = msSince(lineTime(List1.count() - 2)),
             .move = std::string(move)});
     }
 
     if (!isMove(last, kCatches))
         return;
-    record({.kind = AttemptKind::Catch, .outcome = streak < 3 ? Outcome::NoCatch : Outcome::Caught, .streak = streak});
+    record({.kind = kCatch, .outcome = streak < 3 ? outcomes::kNoCatch : outcomes::kCaught, .streak = streak});
     if (streak < 3) {
         append("------ NO CATCH ------");
         return;

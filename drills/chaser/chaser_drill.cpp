@@ -1,4 +1,5 @@
 #include "chaser_drill.h"
+#include "chaser_description.h"
 
 #include <array>
 #include <string_view>
@@ -109,7 +110,7 @@ void ChaserDrill::clearRecord()
 
 void ChaserDrill::recordAttack(Outcome outcome)
 {
-    Attempt attack{.kind = AttemptKind::Attack, .outcome = outcome};
+    Attempt attack{.kind = kAttack, .outcome = outcome};
     if (attackStart_)
         attack.reactionMs = msSince(*attackStart_);
     record(std::move(attack));
@@ -153,24 +154,24 @@ void ChaserDrill::timer6Tick()
 
     // Each rule reads the flags as the rules before it left them.
     if (lastLine() == kBlocks && !sc.checked()) {
-        recordAttack(Outcome::Blocked);
+        recordAttack(outcomes::kBlocked);
         attackStart_.reset();
         append(std::string(kBlocked));
         app.setValue(0);
         st.setValue(0);
     }
     if (sc.checked() && st.checked() && !app.checked()) {
-        recordAttack(Outcome::NoApproach);
+        recordAttack(outcomes::kNoApproach);
         append(std::string(kNoApproach));
         clearRecord();
     }
     if (sc.checked() && !st.checked() && app.checked()) {
-        recordAttack(Outcome::NoShotTaken);
+        recordAttack(outcomes::kNoShotTaken);
         append(std::string(kNoShot));
         clearRecord();
     }
     if (sc.checked() && st.checked() && app.checked()) {
-        recordAttack(Outcome::Scores);
+        recordAttack(outcomes::kScores);
         append(std::string(kScores));
         clearRecord();
     }

@@ -1,4 +1,5 @@
 #include "keeper_drill.h"
+#include "keeper_description.h"
 
 #include <algorithm>
 
@@ -32,12 +33,12 @@ constexpr std::string_view kGetsReady = "gets ready";
 KeeperDrill::KeeperDrill(Application& application)
     : PracticeWindow(application, "Wardhold", {6630, 4740}, "------ Welcome To Wardhold Created By Qorvane -------"),
       plays_{{
-          {leftgoal, leftstep, kApproachesLeft, kShootsLeft, kScoresLeft, Outcome::ChaserScored},
-          {centergoal, centerstep, kApproachesCenter, kShootsCenter, kScoresCenter, Outcome::ChaserScored},
-          {rightgoal, rightstep, kApproachesRight, kShootsRight, kScoresRight, Outcome::ChaserScored},
+          {leftgoal, leftstep, kApproachesLeft, kShootsLeft, kScoresLeft, outcomes::kChaserScored},
+          {centergoal, centerstep, kApproachesCenter, kShootsCenter, kScoresCenter, outcomes::kChaserScored},
+          {rightgoal, rightstep, kApproachesRight, kShootsRight, kScoresRight, outcomes::kChaserScored},
           // The pass play approaches with the very line of the left-goal play.
           {pass, passstep, kApproachesLeft, "(E-Chaser)Fake Shoots left goal", "(E-Chaser)Passes to chaser2",
-              Outcome::Pass},
+              outcomes::kPass},
       }}
 {
     usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions});
@@ -172,14 +173,14 @@ void KeeperDrill::timer1Tick()
 void KeeperDrill::timer6Tick()
 {
     if (b.checked() && a.checked()) {
-        save_.verdict = Outcome::Blocked;
+        save_.verdict = outcomes::kBlocked;
         append(std::string(kBlocksGoal));
         a.setValue(0);
         b.setValue(0);
         scores.setValue(0);
     }
     if (!a.checked() && b.checked()) {
-        save_.verdict = Outcome::NotReady;
+        save_.verdict = outcomes::kNotReady;
         append(std::string(kNotReady));
         b.setValue(0);
         scores.setValue(1);
@@ -193,7 +194,7 @@ int KeeperDrill::lastLineAnswerMs() const
 
 void KeeperDrill::recordSave(Play const& current)
 {
-    record({.kind = AttemptKind::Save,
+    record({.kind = kSave,
         .outcome = save_.verdict.value_or(current.unblocked),
         .reactionMs = save_.readyMs,
         .secondMs = save_.blockMs,

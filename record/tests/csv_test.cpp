@@ -1,4 +1,7 @@
+#include "beater_description.h"
+#include "catch_description.h"
 #include "csv.h"
+#include "keeper_description.h"
 #include "tests/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -9,15 +12,13 @@ namespace record {
 namespace {
 
 using shell::Attempt;
-using shell::AttemptKind;
-using shell::Outcome;
 
 TEST(CsvTest, WritesAHeaderAndQuotesOnlyWhatNeedsIt)
 {
     StoredAttempt stored{.id = 3,
         .session = {7, "orbhunt", 1'766'400'000'000},
-        .attempt = {.kind = AttemptKind::Follow,
-            .outcome = Outcome::Followed,
+        .attempt = {.kind = catchdrill::kFollow,
+            .outcome = catchdrill::outcomes::kFollowed,
             .reactionMs = 730,
             .move = "::loop the loop::",
             .wallMs = 1'766'400'001'234,
@@ -40,8 +41,8 @@ TEST(CsvTest, ReadsBackTheSameAttemptsWhateverTheirTexts)
     std::vector<StoredAttempt> written;
     for (std::size_t i = 0; i < nicknames.size(); ++i) {
         written.push_back({.session = {static_cast<std::int64_t>(i), "wardhold", 100},
-            .attempt = {.kind = AttemptKind::Save,
-                .outcome = i % 2 ? Outcome::Blocked : Outcome::NotReady,
+            .attempt = {.kind = keeperdrill::kSave,
+                .outcome = i % 2 ? keeperdrill::outcomes::kBlocked : keeperdrill::outcomes::kNotReady,
                 .reactionMs = i % 3 ? std::optional<int>(static_cast<int>(i) * 100) : std::nullopt,
                 .secondMs = -5,
                 .namedGoal = i % 3 == 0 ? std::nullopt : std::optional<bool>(i % 3 == 1),
@@ -69,7 +70,11 @@ TEST(CsvTest, ExportsOneDrillOrAll)
     Store store = Store::open(folder / "record.sqlite3");
     store.append(store.beginSession("orbhunt", 1), testing::follow(10, 500));
     store.append(store.beginSession("vorlash", 2),
-        {.kind = AttemptKind::Hit, .outcome = Outcome::Hits, .reactionMs = 900, .secondMs = 100, .wallMs = 20});
+        {.kind = beaterdrill::kHit,
+            .outcome = beaterdrill::outcomes::kHits,
+            .reactionMs = 900,
+            .secondMs = 100,
+            .wallMs = 20});
     for (auto [program, rows] : std::vector<std::pair<std::optional<std::string_view>, std::size_t>>{
              {std::nullopt, 2}, {"vorlash", 1}, {"pellmark", 0}}) {
         std::stringstream csv;

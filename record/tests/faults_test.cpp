@@ -1,3 +1,4 @@
+#include "catch_description.h"
 #include "store.h"
 #include "testing/child_process.h"
 #include "tests/temp_folder.h"
@@ -243,7 +244,7 @@ TEST(StoreFaultTest, AWriterKilledInTheMiddleOfATransactionLeavesEveryCommittedA
     EXPECT_EQ(integrityOf(path), "ok");
     Store const store = Store::open(path);
     EXPECT_EQ(store.count(), 50);
-    EXPECT_EQ(store.extreme(shell::AttemptKind::Follow, Store::Column::Reaction, true, false)->value, 449);
+    EXPECT_EQ(store.extreme(catchdrill::kFollow, Store::Column::Reaction, true, false)->value, 449);
 }
 
 } // namespace

@@ -1,3 +1,7 @@
+#include "beater_description.h"
+#include "catch_description.h"
+#include "chaser_description.h"
+#include "keeper_description.h"
 #include "report.h"
 #include "tests/temp_folder.h"
 
@@ -7,8 +11,6 @@ namespace record {
 namespace {
 
 using shell::Attempt;
-using shell::AttemptKind;
-using shell::Outcome;
 using std::chrono::days;
 using std::chrono::sys_days;
 using namespace std::chrono_literals;
@@ -23,8 +25,8 @@ std::int64_t at(Day day, int hour, int minute = 0)
 
 Attempt caught(std::int64_t wallMs, int streak, bool wasCaught = true)
 {
-    return {.kind = AttemptKind::Catch,
-        .outcome = wasCaught ? Outcome::Caught : Outcome::NoCatch,
+    return {.kind = catchdrill::kCatch,
+        .outcome = wasCaught ? catchdrill::outcomes::kCaught : catchdrill::outcomes::kNoCatch,
         .streak = streak,
         .wallMs = wallMs};
 }
@@ -45,7 +47,8 @@ protected:
         store.append(day1, testing::follow(startOfLocalDay(kDay2) - 1, 900, false));
 
         Session const other = store.beginSession("vorlash", at(kDay2, 9));
-        store.append(other, {.kind = AttemptKind::Hit, .outcome = Outcome::Hits, .reactionMs = 50, .wallMs = 0});
+        store.append(
+            other, {.kind = beaterdrill::kHit, .outcome = beaterdrill::outcomes::kHits, .reactionMs = 50, .wallMs = 0});
 
         Session const day2 = store.beginSession("orbhunt", at(kDay2, 0));
         store.append(day2, testing::follow(startOfLocalDay(kDay2), 400));
@@ -60,7 +63,7 @@ protected:
 
 TEST_F(ReportTest, ChartsTheMedianAndTheSuccessesOfEachLocalDayInTheRange)
 {
-    DrillReport const report = reportOf(store, "orbhunt", range);
+    DrillReport const report = reportOf(store, catchdrill::description(), range);
     ASSERT_EQ(report.days.size(), 2u);
     EXPECT_EQ(report.days[0].day, kDay1);
     EXPECT_EQ(report.days[0].attempts, 4);
@@ -75,7 +78,7 @@ TEST_F(ReportTest, ChartsTheMedianAndTheSuccessesOfEachLocalDayInTheRange)
 
 TEST_F(ReportTest, KeepsTheBestOfAllTimeOverSuccessesOnly)
 {
-    DrillReport const report = reportOf(store, "orbhunt", range);
+    DrillReport const report = reportOf(store, catchdrill::description(), range);
     ASSERT_EQ(report.bests.size(), 2u);
     EXPECT_EQ(report.bests[0].kind.label, "Fastest follow");
     ASSERT_TRUE(report.bests[0].value);
@@ -87,13 +90,13 @@ TEST_F(ReportTest, KeepsTheBestOfAllTimeOverSuccessesOnly)
 
 TEST_F(ReportTest, SetsTheLatestSessionBesideTheUsual)
 {
-    DrillReport const report = reportOf(store, "orbhunt", range);
+    DrillReport const report = reportOf(store, catchdrill::description(), range);
     ASSERT_TRUE(report.latestSession);
     EXPECT_EQ(report.latestSession->startedMs, at(kDay2, 0));
     EXPECT_EQ(report.earlierSessions, 2);
     ASSERT_EQ(report.sessions.size(), 2u);
     KindComparison const& follows = report.sessions[0];
-    EXPECT_EQ(follows.kind, AttemptKind::Follow);
+    EXPECT_EQ(follows.kind, catchdrill::kFollow);
     EXPECT_EQ(follows.latest.attempts, 2);
     EXPECT_EQ(follows.latest.successes, 2);
     EXPECT_EQ(follows.latest.medianReactionMs, 600.0);
@@ -110,7 +113,7 @@ TEST_F(ReportTest, SetsTheLatestSessionBesideTheUsual)
 
 TEST_F(ReportTest, ListsTheNewestAttemptsOfTheDrillFirst)
 {
-    DrillReport const report = reportOf(store, "orbhunt", range);
+    DrillReport const report = reportOf(store, catchdrill::description(), range);
     ASSERT_EQ(report.latest.size(), 3u);
     EXPECT_EQ(report.latest[0].attempt, caught(at(kDay2, 10, 1), 4));
     EXPECT_EQ(report.latest[2].attempt, testing::follow(startOfLocalDay(kDay2), 400));
@@ -122,25 +125,26 @@ TEST(ReportBestsTest, AKeepersBlockCountsOnlyWhenItNamedTheGoal)
     Store store = Store::open(folder / "record.sqlite3");
     Session const session = store.beginSession("wardhold", 1);
     struct Save {
-        Outcome outcome;
+        shell::Outcome outcome;
         int ready;
         int block;
         bool named;
     };
-    for (Save save : {Save{Outcome::Blocked, 800, 650, true}, Save{Outcome::Blocked, 700, 500, false},
-             Save{Outcome::NotReady, 300, 200, true}})
+    for (Save save :
+        {Save{keeperdrill::outcomes::kBlocked, 800, 650, true}, Save{keeperdrill::outcomes::kBlocked, 700, 500, false},
+            Save{keeperdrill::outcomes::kNotReady, 300, 200, true}})
         store.append(session,
-            {.kind = AttemptKind::Save,
+            {.kind = keeperdrill::kSave,
                 .outcome = save.outcome,
                 .reactionMs = save.ready,
                 .secondMs = save.block,
                 .namedGoal = save.named,
                 .wallMs = 5});
-    DrillReport const report = reportOf(store, "wardhold", {.nowMs = 5});
+    DrillReport const report = reportOf(store, keeperdrill::description(), {.nowMs = 5});
     ASSERT_EQ(report.bests.size(), 2u);
     EXPECT_EQ(report.bests[0].value->value, 700);
     EXPECT_EQ(report.bests[1].value->value, 650);
-    EXPECT_FALSE(reportOf(store, "pellmark", {.nowMs = 5}).bests[0].value);
+    EXPECT_FALSE(reportOf(store, chaserdrill::description(), {.nowMs = 5}).bests[0].value);
 }
 
 } // namespace

@@ -1,3 +1,7 @@
+#include "beater_description.h"
+#include "catch_description.h"
+#include "chaser_description.h"
+#include "keeper_description.h"
 #include "schema.h"
 #include "store.h"
 #include "tests/temp_folder.h"
@@ -8,8 +12,6 @@ namespace record {
 namespace {
 
 using shell::Attempt;
-using shell::AttemptKind;
-using shell::Outcome;
 using testing::TempFolder;
 
 // Every kind and outcome, every optional field both set and not, and texts that
@@ -17,80 +19,92 @@ using testing::TempFolder;
 std::vector<Attempt> everyField()
 {
     return {
-        {.kind = AttemptKind::Follow,
-            .outcome = Outcome::Followed,
+        {.kind = catchdrill::kFollow,
+            .outcome = catchdrill::outcomes::kFollowed,
             .reactionMs = 730,
             .move = "::loop the loop::",
             .wallMs = 1'766'400'000'123,
             .periodMs = 500,
             .timeOption = false,
             .nickname = "Zoë"},
-        {.kind = AttemptKind::Follow,
-            .outcome = Outcome::Missed,
+        {.kind = catchdrill::kFollow,
+            .outcome = catchdrill::outcomes::kMissed,
             .reactionMs = 0,
             .move = "::up::",
             .wallMs = 1'766'400'001'000,
             .periodMs = 2500,
             .timeOption = true,
             .nickname = "a,b \"c\"\nd"},
-        {.kind = AttemptKind::Catch,
-            .outcome = Outcome::Caught,
+        {.kind = catchdrill::kCatch,
+            .outcome = catchdrill::outcomes::kCaught,
             .streak = 7,
             .wallMs = 1'766'400'002'000,
             .periodMs = 1000,
             .nickname = "NickName"},
-        {.kind = AttemptKind::Catch,
-            .outcome = Outcome::NoCatch,
+        {.kind = catchdrill::kCatch,
+            .outcome = catchdrill::outcomes::kNoCatch,
             .streak = 0,
             .wallMs = 1'766'400'003'000,
             .periodMs = 1000,
             .nickname = ""},
-        {.kind = AttemptKind::Hit,
-            .outcome = Outcome::Hits,
+        {.kind = beaterdrill::kHit,
+            .outcome = beaterdrill::outcomes::kHits,
             .reactionMs = 1234,
             .secondMs = 266,
             .wallMs = 1'766'400'004'000,
             .periodMs = 1500,
             .nickname = "Bob"},
-        {.kind = AttemptKind::Hit,
-            .outcome = Outcome::Misses,
+        {.kind = beaterdrill::kHit,
+            .outcome = beaterdrill::outcomes::kMisses,
             .reactionMs = 2100,
             .secondMs = -400,
             .wallMs = 1'766'400'005'000,
             .periodMs = 6000,
             .nickname = "Bob"},
-        {.kind = AttemptKind::Hit, .outcome = Outcome::Misses, .wallMs = 1'766'400'005'500, .periodMs = 1000},
-        {.kind = AttemptKind::Attack,
-            .outcome = Outcome::Scores,
+        {.kind = beaterdrill::kHit,
+            .outcome = beaterdrill::outcomes::kMisses,
+            .wallMs = 1'766'400'005'500,
+            .periodMs = 1000},
+        {.kind = chaserdrill::kAttack,
+            .outcome = chaserdrill::outcomes::kScores,
             .reactionMs = 3001,
             .wallMs = 1'766'400'006'000,
             .periodMs = 2000,
             .nickname = "x"},
-        {.kind = AttemptKind::Attack, .outcome = Outcome::NoApproach, .reactionMs = 10, .wallMs = 1'766'400'007'000},
-        {.kind = AttemptKind::Attack, .outcome = Outcome::NoShotTaken, .reactionMs = 11, .wallMs = 1'766'400'008'000},
-        {.kind = AttemptKind::Attack, .outcome = Outcome::Blocked, .reactionMs = 4400, .wallMs = 1'766'400'009'000},
-        {.kind = AttemptKind::Save,
-            .outcome = Outcome::Blocked,
+        {.kind = chaserdrill::kAttack,
+            .outcome = chaserdrill::outcomes::kNoApproach,
+            .reactionMs = 10,
+            .wallMs = 1'766'400'007'000},
+        {.kind = chaserdrill::kAttack,
+            .outcome = chaserdrill::outcomes::kNoShotTaken,
+            .reactionMs = 11,
+            .wallMs = 1'766'400'008'000},
+        {.kind = chaserdrill::kAttack,
+            .outcome = chaserdrill::outcomes::kBlocked,
+            .reactionMs = 4400,
+            .wallMs = 1'766'400'009'000},
+        {.kind = keeperdrill::kSave,
+            .outcome = keeperdrill::outcomes::kBlocked,
             .reactionMs = 800,
             .secondMs = 650,
             .namedGoal = true,
             .wallMs = 1'766'400'010'000,
             .periodMs = 1500},
-        {.kind = AttemptKind::Save,
-            .outcome = Outcome::Blocked,
+        {.kind = keeperdrill::kSave,
+            .outcome = keeperdrill::outcomes::kBlocked,
             .reactionMs = 820,
             .secondMs = 600,
             .namedGoal = false,
             .wallMs = 1'766'400'011'000,
             .periodMs = 3000},
-        {.kind = AttemptKind::Save,
-            .outcome = Outcome::NotReady,
+        {.kind = keeperdrill::kSave,
+            .outcome = keeperdrill::outcomes::kNotReady,
             .secondMs = 900,
             .namedGoal = true,
             .wallMs = 1'766'400'012'000,
             .periodMs = 4000},
-        {.kind = AttemptKind::Save, .outcome = Outcome::ChaserScored, .wallMs = 1'766'400'013'000},
-        {.kind = AttemptKind::Save, .outcome = Outcome::Pass, .wallMs = 1'766'400'014'000},
+        {.kind = keeperdrill::kSave, .outcome = keeperdrill::outcomes::kChaserScored, .wallMs = 1'766'400'013'000},
+        {.kind = keeperdrill::kSave, .outcome = keeperdrill::outcomes::kPass, .wallMs = 1'766'400'014'000},
     };
 }
 
@@ -150,8 +164,8 @@ TEST(StoreTest, MigratesAFileMadeByTheFirstSchema)
     std::vector<Attempt> const attempts = attemptsIn(store);
     ASSERT_EQ(attempts.size(), 3u);
     EXPECT_EQ(attempts[0],
-        (Attempt{.kind = AttemptKind::Follow,
-            .outcome = Outcome::Followed,
+        (Attempt{.kind = catchdrill::kFollow,
+            .outcome = catchdrill::outcomes::kFollowed,
             .reactionMs = 640,
             .move = "::up::",
             .wallMs = 2000,
@@ -160,9 +174,9 @@ TEST(StoreTest, MigratesAFileMadeByTheFirstSchema)
     EXPECT_TRUE(attempts[1].timeOption);
     // What the old file did not keep, the migration works out: a missed follow does
     // not count as a success, a pass does.
-    EXPECT_EQ(store.sessionFigures(AttemptKind::Follow, 1).successes, 1);
-    EXPECT_EQ(store.sessionFigures(AttemptKind::Save, 2).successes, 1);
-    EXPECT_EQ(store.extreme(AttemptKind::Follow, Store::Column::Reaction, false, false)->value, 640);
+    EXPECT_EQ(store.sessionFigures(catchdrill::kFollow, 1).successes, 1);
+    EXPECT_EQ(store.sessionFigures(keeperdrill::kSave, 2).successes, 1);
+    EXPECT_EQ(store.extreme(catchdrill::kFollow, Store::Column::Reaction, false, false)->value, 640);
     EXPECT_EQ(
         store.connection().integer("SELECT count(*) FROM sqlite_master WHERE name = 'attempts_by_kind_and_time'"), 1);
 }

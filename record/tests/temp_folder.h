@@ -3,6 +3,7 @@
 // What the record's tests share: a fresh folder of their own, removed afterwards,
 // and attempts with every field set.
 
+#include "catch_description.h"
 #include "record.h"
 
 #include <cstdlib>
@@ -51,8 +52,8 @@ inline void writeFile(std::filesystem::path const& path, std::string const& text
 // A follow at `wallMs` with the given reaction time.
 inline shell::Attempt follow(std::int64_t wallMs, int reactionMs, bool followed = true)
 {
-    return {.kind = shell::AttemptKind::Follow,
-        .outcome = followed ? shell::Outcome::Followed : shell::Outcome::Missed,
+    return {.kind = catchdrill::kFollow,
+        .outcome = followed ? catchdrill::outcomes::kFollowed : catchdrill::outcomes::kMissed,
         .reactionMs = reactionMs,
         .move = "::up::",
         .wallMs = wallMs,

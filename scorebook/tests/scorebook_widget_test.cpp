@@ -1,3 +1,5 @@
+#include "beater_description.h"
+#include "catch_description.h"
 #include "csv.h"
 #include "qt/testing/widgets.h"
 #include "scorebook_window.h"
@@ -23,8 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using record::Day;
 using shell::Attempt;
-using shell::AttemptKind;
-using shell::Outcome;
 using shell::qt::testing::findWidget;
 
 constexpr Day kMonday = 2026y / 3 / 9;
@@ -43,8 +43,8 @@ qreal noonOf(Day day)
 
 Attempt hit(std::int64_t wallMs, int reactionMs, int spareMs)
 {
-    return {.kind = AttemptKind::Hit,
-        .outcome = spareMs >= 0 ? Outcome::Hits : Outcome::Misses,
+    return {.kind = beaterdrill::kHit,
+        .outcome = spareMs >= 0 ? beaterdrill::outcomes::kHits : beaterdrill::outcomes::kMisses,
         .reactionMs = reactionMs,
         .secondMs = spareMs,
         .wallMs = wallMs,
@@ -68,7 +68,10 @@ protected:
         add("orbhunt", at(kMonday, 20),
             {follow(at(kMonday, 20, 1), 500), follow(at(kMonday, 20, 2), 700), follow(at(kMonday, 20, 3), 600),
                 follow(at(kMonday, 20, 4), 900, false),
-                {.kind = AttemptKind::Catch, .outcome = Outcome::Caught, .streak = 5, .wallMs = at(kMonday, 20, 5)}});
+                {.kind = catchdrill::kCatch,
+                    .outcome = catchdrill::outcomes::kCaught,
+                    .streak = 5,
+                    .wallMs = at(kMonday, 20, 5)}});
         add("vorlash", at(kWednesday, 9),
             {hit(at(kWednesday, 9, 1), 1200, 300), hit(at(kWednesday, 9, 2), 1000, -150)});
         add("orbhunt", at(kThursday, 8), {follow(at(kThursday, 8, 1), 400), follow(at(kThursday, 8, 2), 801)});

@@ -1,13 +1,17 @@
+#include "beater_description.h"
+#include "catch_description.h"
+#include "chaser_description.h"
+#include "keeper_description.h"
 #include "wording.h"
 
 #include <gmock/gmock.h>
+
+#include <array>
 
 namespace scorebook {
 namespace {
 
 using shell::Attempt;
-using shell::AttemptKind;
-using shell::Outcome;
 
 TEST(ScorebookTextTest, WordsTimesRatesAndPeriods)
 {
@@ -31,14 +35,14 @@ TEST(ScorebookTextTest, DetailsWhatEachKindOfAttemptHolds)
         std::string detail;
     };
     for (Case const& c : std::vector<Case>{
-             {{.kind = AttemptKind::Follow, .move = "::up::"}, "::up::"},
-             {{.kind = AttemptKind::Catch, .streak = 4}, "streak 4"},
-             {{.kind = AttemptKind::Hit, .secondMs = 320}, "320 ms before the dodge"},
-             {{.kind = AttemptKind::Hit, .secondMs = -40}, "40 ms after the dodge"},
-             {{.kind = AttemptKind::Hit}, ""},
-             {{.kind = AttemptKind::Save, .secondMs = 650, .namedGoal = true}, "block 650 ms, named the goal"},
-             {{.kind = AttemptKind::Save, .namedGoal = false}, "named another goal"},
-             {{.kind = AttemptKind::Save, .outcome = Outcome::Pass}, ""},
+             {{.kind = catchdrill::kFollow, .move = "::up::"}, "::up::"},
+             {{.kind = catchdrill::kCatch, .streak = 4}, "streak 4"},
+             {{.kind = beaterdrill::kHit, .secondMs = 320}, "320 ms before the dodge"},
+             {{.kind = beaterdrill::kHit, .secondMs = -40}, "40 ms after the dodge"},
+             {{.kind = beaterdrill::kHit}, ""},
+             {{.kind = keeperdrill::kSave, .secondMs = 650, .namedGoal = true}, "block 650 ms, named the goal"},
+             {{.kind = keeperdrill::kSave, .namedGoal = false}, "named another goal"},
+             {{.kind = keeperdrill::kSave, .outcome = keeperdrill::outcomes::kPass}, ""},
          })
         EXPECT_EQ(detailOf(c.attempt), c.detail);
 }
@@ -67,6 +71,38 @@ TEST(ScorebookTextTest, SaysWhyRecordingIsOff)
                  "record.sqlite3.damaged-2026-12-22T10-11-12."},
          })
         EXPECT_EQ(statusText(c.state, fixedTime), c.text);
+}
+
+// The help names the drills it is given, in the lines it has always had.
+TEST(ScorebookTextTest, TheHelpNamesTheDrills)
+{
+    std::array<shell::DrillDescription const*, 4> const drills{&beaterdrill::description(), &chaserdrill::description(),
+        &keeperdrill::description(), &catchdrill::description()};
+    EXPECT_EQ(programsList(drills), "vorlash, pellmark, wardhold, orbhunt");
+    EXPECT_EQ(helpText(drills),
+        "Usage: scorebook [OPTION]... [--csv [DRILL]]\n"
+        "The practice record of the practice suite: progress in every drill.\n"
+        "\n"
+        "Shows every attempt that vorlash, pellmark, wardhold and orbhunt have recorded: a\n"
+        "chart of the median reaction time and the success rate per day, personal bests,\n"
+        "the latest session beside the usual, and the latest attempts, which follow a\n"
+        "drill while it runs. File > Export writes the record as CSV; Record > Clear the\n"
+        "record forgets it after asking; Record > Record attempts turns recording off in\n"
+        "every drill.\n"
+        "\n"
+        "Options:\n"
+        "      --csv [DRILL]  write the record, or one drill's (vorlash, pellmark,\n"
+        "                     wardhold or orbhunt), as CSV to standard output and exit\n"
+        "  -h, --help         show this help and exit\n"
+        "  -v, --version      show the version and exit\n"
+        "\n"
+        "Files:\n"
+        "  $XDG_DATA_HOME/practice-suite/record.sqlite3 (~/.local/share/... when unset)\n"
+        "      the practice record that every drill writes\n"
+        "\n"
+        "Exit status:\n"
+        "  0 on success, 1 when the record cannot be read or the CSV not written in full,\n"
+        "  2 for a wrong option.\n");
 }
 
 } // namespace

@@ -137,4 +137,21 @@ int run(int argc, char** argv, ProgramInfo const& info, WindowFactory const& mak
         argc, argv, info, [&makeWindow](Application& application, Options const&) { return makeWindow(application); });
 }
 
+int run(int argc, char** argv, DrillDescription const& drill)
+{
+    // ProgramInfo holds C strings, which the views of a description need not be.
+    std::string const name(drill.program);
+    std::string const desktopId(drill.desktopId);
+    std::string const summary(drill.summary);
+    std::string const help(drill.help);
+    std::string const scriptedPlayer(drill.scriptedPlayer);
+    return run(argc, argv,
+        {.name = name.c_str(),
+            .desktopId = desktopId.c_str(),
+            .summary = summary.c_str(),
+            .drill = help.c_str(),
+            .scriptedPlayer = scriptedPlayer.c_str()},
+        [&drill](Application& application) -> std::unique_ptr<Window> { return drill.makeWindow(application); });
+}
+
 } // namespace shell::qt

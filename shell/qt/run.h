@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drill_description.h"
 #include "qt/options.h"
 #include "toolkit.h"
 
@@ -29,6 +30,8 @@ using OptionsWindowFactory = std::function<std::unique_ptr<Window>(Application&,
 int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory const& makeWindow);
 // The same for a window that reads no options.
 int run(int argc, char** argv, ProgramInfo const& info, WindowFactory const& makeWindow);
+// The same for the program of a drill, as its description declares it.
+int run(int argc, char** argv, DrillDescription const& drill);
 
 // The settings that every practice program's QApplication gets: no quitting on
 // its own, a caret that rests when the player does, and the designed default font.

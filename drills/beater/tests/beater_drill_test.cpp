@@ -1,3 +1,4 @@
+#include "beater_description.h"
 #include "beater_drill.h"
 #include "testing/session.h"
 
@@ -311,9 +312,6 @@ TEST_F(BeaterDrillTest, ClosingThePracticeWindowClosesTheScriptRomAndEndsTheProg
 namespace beaterdrill {
 namespace {
 
-using shell::AttemptKind;
-using shell::Outcome;
-
 class BeaterRecordTest : public BeaterDrillTest {
 protected:
     void SetUp() override
@@ -341,15 +339,15 @@ TEST_F(BeaterRecordTest, EachJudgedOpeningHitIsAHitWithItsConfirmationAndMargin)
     enter(drill.Form2.Text3, "hits Ann leg");
     session.clock.advance(4000);
     ASSERT_EQ(recorder.attempts.size(), 3u);
-    EXPECT_EQ(recorder.attempts[0].kind, AttemptKind::Hit);
-    EXPECT_EQ(recorder.attempts[0].outcome, Outcome::Hits);
+    EXPECT_EQ(recorder.attempts[0].kind, beaterdrill::kHit);
+    EXPECT_EQ(recorder.attempts[0].outcome, beaterdrill::outcomes::kHits);
     EXPECT_EQ(recorder.attempts[0].reactionMs, 1250);
     EXPECT_EQ(recorder.attempts[0].secondMs, 8000 - 1250);
     EXPECT_EQ(recorder.attempts[0].periodMs, 4000);
-    EXPECT_EQ(recorder.attempts[1].outcome, Outcome::Misses);
+    EXPECT_EQ(recorder.attempts[1].outcome, beaterdrill::outcomes::kMisses);
     EXPECT_EQ(recorder.attempts[1].reactionMs, std::nullopt);
     EXPECT_EQ(recorder.attempts[1].secondMs, std::nullopt);
-    EXPECT_EQ(recorder.attempts[2].outcome, Outcome::Hits);
+    EXPECT_EQ(recorder.attempts[2].outcome, beaterdrill::outcomes::kHits);
     EXPECT_EQ(recorder.attempts[2].reactionMs, 300);
     EXPECT_EQ(recorder.attempts[2].secondMs, 3700);
 }

@@ -1,3 +1,4 @@
+#include "catch_description.h"
 #include "catch_drill.h"
 #include "drill_bridge.h"
 #include "testing/fake_channel.h"
@@ -270,8 +271,6 @@ protected:
 TEST_F(CatchRecordTest, EveryAnswerToAWisketLineIsAFollowTimedFromTheLine)
 {
     using shell::Attempt;
-    using shell::AttemptKind;
-    using shell::Outcome;
     wisketMoves(Up);
     session.clock.advance(730);
     type("::up::");
@@ -287,15 +286,15 @@ TEST_F(CatchRecordTest, EveryAnswerToAWisketLineIsAFollowTimedFromTheLine)
     type("::loop the loop::");
     ASSERT_EQ(recorder.attempts.size(), 3u);
     Attempt const& first = recorder.attempts[0];
-    EXPECT_EQ(first.kind, AttemptKind::Follow);
-    EXPECT_EQ(first.outcome, Outcome::Followed);
+    EXPECT_EQ(first.kind, catchdrill::kFollow);
+    EXPECT_EQ(first.outcome, catchdrill::outcomes::kFollowed);
     EXPECT_EQ(first.reactionMs, 730);
     EXPECT_EQ(first.move, "::up::");
     EXPECT_EQ(first.periodMs, 2000);
     EXPECT_EQ(first.nickname, "NickName");
     EXPECT_EQ(first.wallMs, session.timeOfDay.epochMs());
     EXPECT_FALSE(first.timeOption);
-    EXPECT_EQ(recorder.attempts[1].outcome, Outcome::Missed);
+    EXPECT_EQ(recorder.attempts[1].outcome, catchdrill::outcomes::kMissed);
     EXPECT_EQ(recorder.attempts[1].reactionMs, 95);
     EXPECT_EQ(recorder.attempts[1].move, "::left::");
     EXPECT_EQ(recorder.attempts[2].reactionMs, 0);
@@ -305,20 +304,19 @@ TEST_F(CatchRecordTest, EveryAnswerToAWisketLineIsAFollowTimedFromTheLine)
 
 TEST_F(CatchRecordTest, EveryCatchIsRecordedWithTheStreakItWasJudgedOn)
 {
-    using shell::Outcome;
     type("::catches::");
     for (Move move : {Up, Down, Right}) {
         wisketMoves(move);
         type(std::vector<char const*>{"::up::", "::down::", "::left::", "::right::"}[static_cast<std::size_t>(move)]);
     }
     type("::catches::");
-    std::vector<std::pair<Outcome, std::optional<int>>> catches;
+    std::vector<std::pair<shell::Outcome, std::optional<int>>> catches;
     for (auto const& attempt : recorder.attempts)
-        if (attempt.kind == shell::AttemptKind::Catch)
+        if (attempt.kind == catchdrill::kCatch)
             catches.emplace_back(attempt.outcome, attempt.streak);
     EXPECT_THAT(catches,
-        ElementsAre(
-            std::pair{Outcome::NoCatch, std::optional<int>(0)}, std::pair{Outcome::Caught, std::optional<int>(3)}));
+        ElementsAre(std::pair{catchdrill::outcomes::kNoCatch, std::optional<int>(0)},
+            std::pair{catchdrill::outcomes::kCaught, std::optional<int>(3)}));
 }
 
 TEST_F(CatchRecordTest, TimeStampedLinesAreNoMovesAndRecordNothing)

@@ -1,3 +1,4 @@
+#include "chaser_description.h"
 #include "chaser_drill.h"
 #include "drill_bridge.h"
 #include "testing/fake_channel.h"
@@ -533,9 +534,6 @@ TEST_F(ChaserDrillTest, ClosingTheCompanionWindowFirstLetsThePracticeWindowEndTh
 namespace chaserdrill {
 namespace {
 
-using shell::AttemptKind;
-using shell::Outcome;
-
 class ChaserRecordTest : public ChaserDrillTest {
 protected:
     void SetUp() override
@@ -543,11 +541,11 @@ protected:
         session.app.setRecorder(&recorder);
         ChaserDrillTest::SetUp();
     }
-    std::vector<std::pair<Outcome, std::optional<int>>> attacks() const
+    std::vector<std::pair<shell::Outcome, std::optional<int>>> attacks() const
     {
-        std::vector<std::pair<Outcome, std::optional<int>>> seen;
+        std::vector<std::pair<shell::Outcome, std::optional<int>>> seen;
         for (auto const& attempt : recorder.attempts) {
-            EXPECT_EQ(attempt.kind, AttemptKind::Attack);
+            EXPECT_EQ(attempt.kind, chaserdrill::kAttack);
             seen.emplace_back(attempt.outcome, attempt.reactionMs);
         }
         return seen;
@@ -573,10 +571,10 @@ TEST_F(ChaserRecordTest, EveryVerdictIsAnAttackTimedFromItsFirstMove)
     // "3.5 sec" after that key.
     type("shoots left goal");
     wait(7000);
-    using P = std::pair<Outcome, std::optional<int>>;
+    using P = std::pair<shell::Outcome, std::optional<int>>;
     EXPECT_THAT(attacks(),
-        ElementsAre(P{Outcome::Scores, 1500}, P{Outcome::NoApproach, 250}, P{Outcome::NoShotTaken, 600},
-            P{Outcome::Blocked, 7000 - 2750}));
+        ElementsAre(P{chaserdrill::outcomes::kScores, 1500}, P{chaserdrill::outcomes::kNoApproach, 250},
+            P{chaserdrill::outcomes::kNoShotTaken, 600}, P{chaserdrill::outcomes::kBlocked, 7000 - 2750}));
     EXPECT_EQ(recorder.attempts[0].periodMs, 3500);
 }
 
@@ -592,8 +590,8 @@ TEST_F(ChaserRecordTest, ALoneScoreAndAResetAttackAreForgotten)
     wait(300);
     type("shoots left goal");
     type("scores left");
-    using P = std::pair<Outcome, std::optional<int>>;
-    EXPECT_THAT(attacks(), ElementsAre(P{Outcome::Scores, 300}));
+    using P = std::pair<shell::Outcome, std::optional<int>>;
+    EXPECT_THAT(attacks(), ElementsAre(P{chaserdrill::outcomes::kScores, 300}));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "keeper_description.h"
 #include "keeper_drill.h"
 #include "testing/session.h"
 
@@ -387,9 +388,6 @@ TEST_F(KeeperDrillTest, TheJudgeComparesTextOnly)
 namespace keeperdrill {
 namespace {
 
-using shell::AttemptKind;
-using shell::Outcome;
-
 class KeeperRecordTest : public KeeperSession, public ::testing::Test {
 protected:
     KeeperRecordTest() { session.app.setRecorder(&recorder); }
@@ -426,7 +424,7 @@ TEST_F(KeeperRecordTest, EveryPlayThatEndsIsASaveWithItsReactions)
     playThrough(Left, std::nullopt, std::nullopt, nullptr);
     playThrough(Pass, 700, 300, "blocks left");
     struct Seen {
-        Outcome outcome;
+        shell::Outcome outcome;
         std::optional<int> ready;
         std::optional<int> block;
         std::optional<bool> namedGoal;
@@ -434,17 +432,18 @@ TEST_F(KeeperRecordTest, EveryPlayThatEndsIsASaveWithItsReactions)
     };
     std::vector<Seen> saves;
     for (auto const& attempt : recorder.attempts) {
-        EXPECT_EQ(attempt.kind, AttemptKind::Save);
+        EXPECT_EQ(attempt.kind, keeperdrill::kSave);
         EXPECT_EQ(attempt.periodMs, 3000);
         saves.push_back({attempt.outcome, attempt.reactionMs, attempt.secondMs, attempt.namedGoal});
     }
     EXPECT_THAT(saves,
-        ElementsAre(Seen{Outcome::Blocked, 400, 350, true}, Seen{Outcome::NotReady, std::nullopt, 900, true},
+        ElementsAre(Seen{keeperdrill::outcomes::kBlocked, 400, 350, true},
+            Seen{keeperdrill::outcomes::kNotReady, std::nullopt, 900, true},
             // A block of the wrong goal keeps nothing, and the record says so.
-            Seen{Outcome::ChaserScored, 1200, 500, false},
-            Seen{Outcome::ChaserScored, std::nullopt, std::nullopt, std::nullopt},
+            Seen{keeperdrill::outcomes::kChaserScored, 1200, 500, false},
+            Seen{keeperdrill::outcomes::kChaserScored, std::nullopt, std::nullopt, std::nullopt},
             // A block below the fake shot is no block at all.
-            Seen{Outcome::Pass, 700, std::nullopt, std::nullopt}));
+            Seen{keeperdrill::outcomes::kPass, 700, std::nullopt, std::nullopt}));
 }
 
 TEST_F(KeeperRecordTest, AStoppedPlayIsNoSave)

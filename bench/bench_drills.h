@@ -1,9 +1,11 @@
 #pragma once
 
-// What the benchmarks know of each drill in the build: how to make its window, how
-// to choose a delay, how to keep its scripted player busy, and how to bring about
-// one of its verdicts.
+// What the benchmarks know of each drill in the build: from its description, how to
+// make its window and choose a delay; from the bench script in its folder
+// (drills/<drill>/<drill>_bench.cpp), how to keep its scripted player busy and how
+// to bring about one of its verdicts.
 
+#include "drill_description.h"
 #include "practice_window.h"
 #include "testing/session.h"
 
@@ -11,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -43,6 +46,15 @@ protected:
     ~VerdictRound() = default;
 };
 
+// What a drill's folder tells the benchmarks beyond its description.
+struct BenchScript {
+    // Does what the player does to make the scripted player act again: called at
+    // the start, and again whenever no countdown runs.
+    std::function<void(PracticeWindow&)> startCountdowns;
+    // Brings the drill to an event that causes a verdict and times that event.
+    std::function<void(PracticeWindow&, VerdictRound&)> verdictRound;
+};
+
 struct BenchDrill {
     // The program's name and its desktop entry's.
     std::string program;
@@ -60,7 +72,7 @@ struct BenchDrill {
     std::function<void(PracticeWindow&, VerdictRound&)> verdictRound;
 };
 
-// The drills of this build, in the order of the table.
+// The drills of this build that have a bench script, in the order of drills/list.txt.
 std::vector<BenchDrill> const& benchDrills();
 // The drill of `program`, or null when it is not in the build.
 BenchDrill const* findDrill(std::string_view program);

@@ -1,23 +1,13 @@
-#include "drills.h"
+#include "bench_drills.h"
 #include "keeper_drill.h"
 
 namespace bench {
 
 using keeperdrill::KeeperDrill;
 
-BenchDrill keeperBench()
+BenchScript keeperBench()
 {
     return {
-        .program = "wardhold",
-        .desktopId = "org.practicesuite.wardhold",
-        .make = [](Application& application) { return std::make_unique<KeeperDrill>(application); },
-        .shortestMs = 1500,
-        .longestMs = 4000,
-        .choosePeriod =
-            [](PracticeWindow& window, int ms) {
-                auto& drill = static_cast<KeeperDrill&>(window);
-                (ms == 1500 ? drill.Option1 : drill.Option3).click();
-            },
         // Each start runs one play of five lines, one per period.
         .startCountdowns =
             [](PracticeWindow& window) {

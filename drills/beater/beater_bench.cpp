@@ -1,5 +1,5 @@
 #include "beater_drill.h"
-#include "drills.h"
+#include "bench_drills.h"
 
 namespace bench {
 
@@ -11,19 +11,9 @@ constexpr std::string_view kOpeningHit = "hits crassle at Bob arm";
 
 } // namespace
 
-BenchDrill beaterBench()
+BenchScript beaterBench()
 {
     return {
-        .program = "vorlash",
-        .desktopId = "org.practicesuite.vorlash",
-        .make = [](Application& application) { return std::make_unique<BeaterDrill>(application); },
-        .shortestMs = 1000,
-        .longestMs = 6000,
-        .choosePeriod =
-            [](PracticeWindow& window, int ms) {
-                auto& drill = static_cast<BeaterDrill&>(window);
-                (ms == 1000 ? drill.Option9 : drill.Option8).click();
-            },
         // Each opening hit starts the dodge timer, which stops with the dodge.
         .startCountdowns = [](PracticeWindow& window) { shell::testing::enter(window.inputLine(), kOpeningHit); },
         // An opening hit without a follow-up: the dodge brings the miss verdict. The

@@ -1,23 +1,13 @@
+#include "bench_drills.h"
 #include "catch_drill.h"
-#include "drills.h"
 
 namespace bench {
 
 using catchdrill::CatchDrill;
 
-BenchDrill catchBench()
+BenchScript catchBench()
 {
     return {
-        .program = "orbhunt",
-        .desktopId = "org.practicesuite.orbhunt",
-        .make = [](Application& application) { return std::make_unique<CatchDrill>(application); },
-        .shortestMs = 500,
-        .longestMs = 2500,
-        .choosePeriod =
-            [](PracticeWindow& window, int ms) {
-                auto& drill = static_cast<CatchDrill&>(window);
-                (ms == 500 ? drill.Option1 : drill.Option5).click();
-            },
         // The wisket mover keeps its period once started, so one start serves.
         .startCountdowns =
             [](PracticeWindow& window) {

@@ -1,5 +1,5 @@
+#include "bench_drills.h"
 #include "chaser_drill.h"
-#include "drills.h"
 
 namespace bench {
 
@@ -11,19 +11,9 @@ constexpr std::string_view kShot = "shoots left goal";
 
 } // namespace
 
-BenchDrill chaserBench()
+BenchScript chaserBench()
 {
     return {
-        .program = "pellmark",
-        .desktopId = "org.practicesuite.pellmark",
-        .make = [](Application& application) { return std::make_unique<ChaserDrill>(application); },
-        .shortestMs = 2000,
-        .longestMs = 6500,
-        .choosePeriod =
-            [](PracticeWindow& window, int ms) {
-                auto& drill = static_cast<ChaserDrill&>(window);
-                (ms == 2000 ? drill.Option1 : drill.Option10).click();
-            },
         // Typing a shot starts a keeper cycle of two ticks, which ends with the block.
         .startCountdowns = [](PracticeWindow& window) { shell::testing::enter(window.inputLine(), kShot); },
         // The keeper's block, on the second tick of its cycle, brings the verdict.

@@ -1,0 +1,106 @@
+#include "catch_description.h"
+
+#include "catch_drill.h"
+
+#include <array>
+
+namespace catchdrill {
+
+namespace {
+
+using namespace outcomes;
+using shell::Attempt;
+using shell::AttemptKind;
+using shell::Outcome;
+using shell::SampleSession;
+
+constexpr std::array<Outcome, 2> kFollowOutcomes{kFollowed, kMissed};
+constexpr std::array<Outcome, 1> kFollowSuccesses{kFollowed};
+constexpr std::array<Outcome, 2> kCatchOutcomes{kCaught, kNoCatch};
+constexpr std::array<Outcome, 1> kCatchSuccesses{kCaught};
+
+std::string followDetail(Attempt const& attempt)
+{
+    return attempt.move;
+}
+
+std::string catchDetail(Attempt const& attempt)
+{
+    return attempt.streak ? "streak " + std::to_string(*attempt.streak) : "";
+}
+
+constexpr std::array<shell::KindDescription, 2> kKinds{{
+    {kFollow, kFollowOutcomes, kFollowSuccesses, {.reaction = true, .move = true}, "Follows", "Follow", followDetail},
+    {kCatch, kCatchOutcomes, kCatchSuccesses, {.streak = true}, "Catches", "Catch", catchDetail},
+}};
+
+constexpr std::array<shell::BestDescription, 2> kBests{{
+    {"Fastest follow", kFollow, shell::BestColumn::Reaction},
+    {"Longest catch streak", kCatch, shell::BestColumn::Streak, true, false, ""},
+}};
+
+char const* const kSampleMoves[] = {
+    "::up::", "::down::", "::left::", "::right::", "::backwards::", "::loop the loop::", "::through the goal posts::"};
+
+// After three follows in a row, half the attempts are catches.
+AttemptKind sampleKind(SampleSession& session)
+{
+    return session.streak >= 3 && session.draw.chance(0.5) ? kCatch : kFollow;
+}
+
+Attempt sampleAttempt(AttemptKind kind, SampleSession& session)
+{
+    Attempt attempt{.kind = kind};
+    if (kind == kFollow) {
+        attempt.move = kSampleMoves[session.draw.between(0, 6)];
+        bool const followed = session.draw.chance(0.7 + 0.25 * session.skill);
+        attempt.outcome = followed ? kFollowed : kMissed;
+        attempt.reactionMs = static_cast<int>(session.draw.between(450, 1400) * (1.0 - 0.35 * session.skill));
+        session.streak = followed ? session.streak + 1 : 0;
+    } else {
+        attempt.outcome = session.streak >= 3 ? kCaught : kNoCatch;
+        attempt.streak = session.streak;
+        session.streak = 0;
+    }
+    return attempt;
+}
+
+constexpr std::array<shell::DelayControl, 5> kDelays{{
+    {"Option1", "0.5 sec", 500},
+    {"Option2", "1 sec", 1000},
+    {"Option3", "1.5 sec", 1500},
+    {"Option4", "2 sec", 2000},
+    {"Option5", "2.5 sec", 2500},
+}};
+
+std::unique_ptr<shell::PracticeWindow> makeWindow(shell::Application& application)
+{
+    return std::make_unique<CatchDrill>(application);
+}
+
+constexpr shell::DrillDescription kDescription{
+    .program = "orbhunt",
+    .position = "catch",
+    .scriptedPlayer = "Wisket",
+    .desktopId = "org.practicesuite.orbhunt",
+    .summary = "Catch practice for a chat-channel team game",
+    .help = "Practise catching: follow three of the wisket's moves in a row, then catch it",
+    .makeWindow = makeWindow,
+    .kinds = kKinds,
+    .bests = kBests,
+    .sample = {.periodMs = 2000, .nextKind = sampleKind, .attempt = sampleAttempt},
+    .controls = {.startStop = "Command1",
+        .startCaption = CatchDrill::kStart,
+        .stopCaption = CatchDrill::kStop,
+        .timeOption = "Check1",
+        .delays = kDelays},
+};
+
+} // namespace
+
+shell::DrillDescription const& description()
+{
+    return kDescription;
+}
+
+} // namespace catchdrill

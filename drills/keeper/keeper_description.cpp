@@ -1,0 +1,95 @@
+#include "keeper_description.h"
+
+#include "keeper_drill.h"
+
+#include <array>
+
+namespace keeperdrill {
+
+namespace {
+
+using namespace outcomes;
+using shell::Attempt;
+using shell::AttemptKind;
+using shell::Outcome;
+using shell::SampleSession;
+
+constexpr std::array<Outcome, 4> kSaveOutcomes{kBlocked, kNotReady, kChaserScored, kPass};
+// A pass scores no goal, so the keeper kept it as surely as with a block.
+constexpr std::array<Outcome, 2> kSaveSuccesses{kBlocked, kPass};
+
+std::string saveDetail(Attempt const& attempt)
+{
+    std::string detail;
+    if (attempt.secondMs)
+        detail = "block " + std::to_string(*attempt.secondMs) + " ms";
+    if (attempt.namedGoal)
+        detail +=
+            std::string(detail.empty() ? "" : ", ") + (*attempt.namedGoal ? "named the goal" : "named another goal");
+    return detail;
+}
+
+constexpr std::array<shell::KindDescription, 1> kKinds{{
+    {kSave, kSaveOutcomes, kSaveSuccesses, {.reaction = true, .second = true, .namedGoal = true}, "Plays", "Play",
+        saveDetail},
+}};
+
+constexpr std::array<shell::BestDescription, 2> kBests{{
+    {"Fastest ready", kSave, shell::BestColumn::Reaction},
+    {"Fastest block", kSave, shell::BestColumn::Second, false, true},
+}};
+
+Attempt sampleAttempt(AttemptKind kind, SampleSession& session)
+{
+    Attempt attempt{.kind = kind};
+    double const slow = 1.0 - 0.35 * session.skill;
+    double const roll = session.draw.next();
+    attempt.outcome = roll < 0.12           ? kPass
+        : roll < 0.5 + 0.35 * session.skill ? kBlocked
+        : roll < 0.92                       ? kNotReady
+                                            : kChaserScored;
+    if (attempt.outcome != kPass) {
+        attempt.reactionMs = static_cast<int>(session.draw.between(500, 1700) * slow);
+        attempt.secondMs = static_cast<int>(session.draw.between(400, 1500) * slow);
+        attempt.namedGoal = session.draw.chance(0.9);
+    }
+    return attempt;
+}
+
+constexpr std::array<shell::DelayControl, 3> kDelays{{
+    {"Option1", "FAST", 1500},
+    {"Option2", "MEDIUM", 3000},
+    {"Option3", "SLOW", 4000},
+}};
+
+std::unique_ptr<shell::PracticeWindow> makeWindow(shell::Application& application)
+{
+    return std::make_unique<KeeperDrill>(application);
+}
+
+constexpr shell::DrillDescription kDescription{
+    .program = "wardhold",
+    .position = "keeper",
+    .scriptedPlayer = "E-Chaser",
+    .desktopId = "org.practicesuite.wardhold",
+    .summary = "Keeper practice for a chat-channel team game",
+    .help = "Practise keeping: get ready and block the right goal against four scripted plays",
+    .makeWindow = makeWindow,
+    .kinds = kKinds,
+    .bests = kBests,
+    .sample = {.periodMs = 3000, .attempt = sampleAttempt},
+    .controls = {.startStop = "Command1",
+        .startCaption = KeeperDrill::kStart,
+        .stopCaption = KeeperDrill::kStop,
+        .timeOption = "Check1",
+        .delays = kDelays},
+};
+
+} // namespace
+
+shell::DrillDescription const& description()
+{
+    return kDescription;
+}
+
+} // namespace keeperdrill
