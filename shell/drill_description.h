@@ -117,6 +117,13 @@ struct ControlsDescription {
     std::span<DelayControl const> delays;
 };
 
+// The window factory of a description: makes the drill's window `W`, which the
+// file that names it knows whole.
+template <class W> std::unique_ptr<PracticeWindow> makeWindowOf(Application& application)
+{
+    return std::make_unique<W>(application);
+}
+
 struct DrillDescription {
     // The program, as the player starts it ("orbhunt"), and the position it drills
     // ("catch").

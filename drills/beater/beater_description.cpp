@@ -59,11 +59,6 @@ constexpr std::array<shell::DelayControl, 9> kDelays{{
     {"Option9", "1 sec", 1000},
 }};
 
-std::unique_ptr<shell::PracticeWindow> makeWindow(shell::Application& application)
-{
-    return std::make_unique<BeaterDrill>(application);
-}
-
 // The scripted player answers the trainee's hits, so there is nothing to start.
 constexpr shell::DrillDescription kDescription{
     .program = "vorlash",
@@ -72,7 +67,7 @@ constexpr shell::DrillDescription kDescription{
     .desktopId = "org.practicesuite.vorlash",
     .summary = "Beater practice for a chat-channel team game",
     .help = "Practise beating: hit the crassle at a player and confirm the hit before the player dodges",
-    .makeWindow = makeWindow,
+    .makeWindow = shell::makeWindowOf<BeaterDrill>,
     .kinds = kKinds,
     .bests = kBests,
     .sample = {.periodMs = 3500, .attempt = sampleAttempt},

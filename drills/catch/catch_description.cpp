@@ -73,11 +73,6 @@ constexpr std::array<shell::DelayControl, 5> kDelays{{
     {"Option5", "2.5 sec", 2500},
 }};
 
-std::unique_ptr<shell::PracticeWindow> makeWindow(shell::Application& application)
-{
-    return std::make_unique<CatchDrill>(application);
-}
-
 constexpr shell::DrillDescription kDescription{
     .program = "orbhunt",
     .position = "catch",
@@ -85,7 +80,7 @@ constexpr shell::DrillDescription kDescription{
     .desktopId = "org.practicesuite.orbhunt",
     .summary = "Catch practice for a chat-channel team game",
     .help = "Practise catching: follow three of the wisket's moves in a row, then catch it",
-    .makeWindow = makeWindow,
+    .makeWindow = shell::makeWindowOf<CatchDrill>,
     .kinds = kKinds,
     .bests = kBests,
     .sample = {.periodMs = 2000, .nextKind = sampleKind, .attempt = sampleAttempt},

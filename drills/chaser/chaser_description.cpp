@@ -50,11 +50,6 @@ constexpr std::array<shell::DelayControl, 10> kDelays{{
     {"Option10", "6.5 sec", 6500},
 }};
 
-std::unique_ptr<shell::PracticeWindow> makeWindow(shell::Application& application)
-{
-    return std::make_unique<ChaserDrill>(application);
-}
-
 // The enemy keeper answers the trainee's moves, so there is nothing to start.
 constexpr shell::DrillDescription kDescription{
     .program = "pellmark",
@@ -63,7 +58,7 @@ constexpr shell::DrillDescription kDescription{
     .desktopId = "org.practicesuite.pellmark",
     .summary = "Chaser practice for a chat-channel team game",
     .help = "Practise chasing: approach, shoot and score before the enemy keeper blocks",
-    .makeWindow = makeWindow,
+    .makeWindow = shell::makeWindowOf<ChaserDrill>,
     .kinds = kKinds,
     .bests = kBests,
     .sample = {.periodMs = 3500, .attempt = sampleAttempt},

@@ -62,11 +62,6 @@ constexpr std::array<shell::DelayControl, 3> kDelays{{
     {"Option3", "SLOW", 4000},
 }};
 
-std::unique_ptr<shell::PracticeWindow> makeWindow(shell::Application& application)
-{
-    return std::make_unique<KeeperDrill>(application);
-}
-
 constexpr shell::DrillDescription kDescription{
     .program = "wardhold",
     .position = "keeper",
@@ -74,7 +69,7 @@ constexpr shell::DrillDescription kDescription{
     .desktopId = "org.practicesuite.wardhold",
     .summary = "Keeper practice for a chat-channel team game",
     .help = "Practise keeping: get ready and block the right goal against four scripted plays",
-    .makeWindow = makeWindow,
+    .makeWindow = shell::makeWindowOf<KeeperDrill>,
     .kinds = kKinds,
     .bests = kBests,
     .sample = {.periodMs = 3000, .attempt = sampleAttempt},
