@@ -13,6 +13,7 @@ namespace {
 using chat::DrillBridge;
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // A practice window whose submit path is the echo alone.
 struct EchoWindow final : PracticeWindow {
@@ -46,6 +47,7 @@ protected:
         bridge.emplace(window, channel, "Wisket");
         // Joining, the drill says what it is.
         EXPECT_THAT(channel.said, ElementsAre("--- hello ---"));
+        EXPECT_THAT(channel.chatted, IsEmpty());
         channel.said.clear();
     }
 
@@ -85,6 +87,7 @@ TEST_F(PracticeChannelTest, WhatTheWindowPostsIsSaidAScriptedPlayersLineAsItsTex
         window.append("(Bob)not the bot");
     });
     EXPECT_THAT(channel.said, ElementsAre("::left::", "------ CATCHES ------", "(Bob)not the bot"));
+    EXPECT_THAT(channel.chatted, IsEmpty());
 }
 
 TEST_F(PracticeChannelTest, TheHostsOwnLineIsPlainChatAndNotJudged)
@@ -92,6 +95,7 @@ TEST_F(PracticeChannelTest, TheHostsOwnLineIsPlainChatAndNotJudged)
     shell::testing::type(window.Text1, "from the host");
     window.Text1.pressKey(kEnterKey);
     EXPECT_THAT(channel.said, ElementsAre("from the host"));
+    EXPECT_THAT(channel.chatted, ElementsAre("from the host"));
     EXPECT_EQ(window.lastLine(), "(Wisket)from the host");
     EXPECT_EQ(window.Text1.text(), "");
     // A trainee's line leaves what the host had typed where it was.

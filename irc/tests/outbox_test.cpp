@@ -19,6 +19,10 @@ protected:
     Outbox outbox{scheduler, RateLimit{},
         [this](std::string const& line) { sent.push_back(line + "@" + std::to_string(nowMs())); }};
 
+    static constexpr Outbox::ChannelId kChannel = 1;
+
+    void say(std::string line) { outbox.text(kChannel, chat::Priority::Drill, std::move(line)); }
+
     long nowMs() const
     {
         return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(clock.now()).count());
@@ -28,16 +32,16 @@ protected:
 TEST_F(OutboxTest, SendsThreeAtOnceThenOneEvery300Ms)
 {
     for (std::string const line : {"a", "b", "c", "d", "e"})
-        outbox.chat(line);
+        say(line);
     EXPECT_THAT(sent, ElementsAre("a@0", "b@0", "c@0"));
     clock.advance(2000);
     EXPECT_THAT(sent, ElementsAre("a@0", "b@0", "c@0", "d@300", "e@600"));
     // After a rest as long as the burst, three go at once again.
     clock.advance(900);
-    outbox.chat("f");
-    outbox.chat("g");
-    outbox.chat("h");
-    outbox.chat("i");
+    say("f");
+    say("g");
+    say("h");
+    say("i");
     EXPECT_EQ(sent.size(), 8u);
     EXPECT_EQ(sent.back(), "h@2900");
 }
@@ -45,9 +49,9 @@ TEST_F(OutboxTest, SendsThreeAtOnceThenOneEvery300Ms)
 TEST_F(OutboxTest, LongLinesCostTwoMillisecondsAByte)
 {
     std::string const full(500, 'x');
-    outbox.chat(full);
-    outbox.chat(full);
-    outbox.chat(full);
+    say(full);
+    say(full);
+    say(full);
     EXPECT_EQ(sent.size(), 1u);
     clock.advance(5000);
     ASSERT_EQ(sent.size(), 3u);
@@ -55,19 +59,19 @@ TEST_F(OutboxTest, LongLinesCostTwoMillisecondsAByte)
     EXPECT_TRUE(sent[2].ends_with("@1400"));
 }
 
-TEST_F(OutboxTest, ControlLinesGoFirstAndOnlyTheNewestChatLinesWait)
+TEST_F(OutboxTest, ControlLinesGoFirstAndOnlyTheNewestLinesOfAChannelWait)
 {
     for (int i = 0; i < 3; ++i)
-        outbox.chat("burst");
+        say("burst");
     for (int i = 0; i < 40; ++i)
-        outbox.chat("chat" + std::to_string(i));
+        say("chat" + std::to_string(i));
     outbox.control("PONG");
-    EXPECT_EQ(outbox.droppedChat(), 8u);
+    EXPECT_EQ(outbox.dropped(), 8u);
     clock.advance(300);
     EXPECT_EQ(sent.back(), "PONG@300");
     clock.advance(300);
     EXPECT_EQ(sent.back(), "chat8@600");
-    outbox.dropChat();
+    outbox.forget(kChannel);
     clock.advance(60'000);
     EXPECT_EQ(sent.back(), "chat8@600");
     EXPECT_EQ(outbox.waiting(), 0u);
