@@ -57,6 +57,7 @@ void Outbox::reset()
     control_.clear();
     channels_.clear();
     alarm_.cancel();
+    lastServed_ = 0;
     paidAt_ = {};
 }
 

@@ -28,7 +28,7 @@ struct Settings : ConnectionConfig {
     std::string key;
 };
 
-class ClientTest : public ::testing::Test {
+class ConnectionTest : public ::testing::Test {
 protected:
     core::ManualClock clock;
     core::StateJournal journal;
@@ -99,7 +99,7 @@ protected:
     long nowMs() const { return static_cast<long>(std::chrono::duration_cast<milliseconds>(clock.now()).count()); }
 };
 
-TEST_F(ClientTest, RegistersJoinsAndSpeaksInTheChannel)
+TEST_F(ConnectionTest, RegistersJoinsAndSpeaksInTheChannel)
 {
     make(config());
     ASSERT_EQ(server.endpoints.size(), 1u);
@@ -132,7 +132,7 @@ TEST_F(ClientTest, RegistersJoinsAndSpeaksInTheChannel)
     EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :------ CATCHES ------"));
 }
 
-TEST_F(ClientTest, SendsTheServerPasswordFirstAndTheChannelKeyWithTheJoin)
+TEST_F(ConnectionTest, SendsTheServerPasswordFirstAndTheChannelKeyWithTheJoin)
 {
     Settings settings = config();
     settings.password = Secret(std::string("hunter2"));
@@ -157,7 +157,7 @@ TEST_F(ClientTest, SendsTheServerPasswordFirstAndTheChannelKeyWithTheJoin)
     EXPECT_THAT(channel->description(), Not(HasSubstr("hunter2")));
 }
 
-TEST_F(ClientTest, LogsInWithSaslPlainWhenTheServerOffersIt)
+TEST_F(ConnectionTest, LogsInWithSaslPlainWhenTheServerOffersIt)
 {
     Settings settings = config();
     settings.password = Secret(std::string("hunter2"));
@@ -180,7 +180,7 @@ TEST_F(ClientTest, LogsInWithSaslPlainWhenTheServerOffersIt)
     EXPECT_THAT(server.take(), ElementsAre("CAP END"));
 }
 
-TEST_F(ClientTest, AFailedSaslLoginIsARefusalThatEndsTheTrying)
+TEST_F(ConnectionTest, AFailedSaslLoginIsARefusalThatEndsTheTrying)
 {
     Settings settings = config();
     settings.password = Secret(std::string("wrong"));
@@ -197,7 +197,7 @@ TEST_F(ClientTest, AFailedSaslLoginIsARefusalThatEndsTheTrying)
     EXPECT_EQ(server.endpoints.size(), 1u);
 }
 
-TEST_F(ClientTest, RegistersEvenWithAServerThatIgnoresOrRefusesCap)
+TEST_F(ConnectionTest, RegistersEvenWithAServerThatIgnoresOrRefusesCap)
 {
     make(config());
     server.accept();
@@ -222,7 +222,7 @@ struct NickCase {
     std::vector<std::pair<std::string, std::string>> refusals;
 };
 
-TEST_F(ClientTest, TakesAShortenedOrNumberedNicknameWhenTheServerRefusesOne)
+TEST_F(ConnectionTest, TakesAShortenedOrNumberedNicknameWhenTheServerRefusesOne)
 {
     std::vector<NickCase> const cases = {
         {"Wisket", {{"433", "Wisket2"}, {"433", "Wisket3"}}},
@@ -249,7 +249,7 @@ TEST_F(ClientTest, TakesAShortenedOrNumberedNicknameWhenTheServerRefusesOne)
     }
 }
 
-TEST_F(ClientTest, AfterALossItFirstTriesANicknameThatFitsTheServersNicklen)
+TEST_F(ConnectionTest, AfterALossItFirstTriesANicknameThatFitsTheServersNicklen)
 {
     make(config("W-Player-Postion"));
     server.accept();
@@ -265,7 +265,7 @@ TEST_F(ClientTest, AfterALossItFirstTriesANicknameThatFitsTheServersNicklen)
     EXPECT_THAT(server.take(), Contains("NICK W-Play"));
 }
 
-TEST_F(ClientTest, GoesByTheNicknameTheServerGivesAndComparesByItsCaseMapping)
+TEST_F(ConnectionTest, GoesByTheNicknameTheServerGivesAndComparesByItsCaseMapping)
 {
     make(config("W-Player-Postion"));
     server.accept();
@@ -283,7 +283,7 @@ TEST_F(ClientTest, GoesByTheNicknameTheServerGivesAndComparesByItsCaseMapping)
     EXPECT_EQ(channel->nick(), "Renamed");
 }
 
-TEST_F(ClientTest, AnswersPingsAndPingsASilentServerThenGivesItUp)
+TEST_F(ConnectionTest, AnswersPingsAndPingsASilentServerThenGivesItUp)
 {
     make(config());
     joinAs();
@@ -318,7 +318,7 @@ TEST(RetryTest, WaitsAGrowingJitteredDelayFromOneSecondUpToAMinute)
         EXPECT_EQ(retryDelay(r.attempt, r.draw).count(), r.ms) << r.attempt << " " << r.draw;
 }
 
-TEST_F(ClientTest, TheBackoffScheduleAfterEachLossAndItsResetOnceJoined)
+TEST_F(ConnectionTest, TheBackoffScheduleAfterEachLossAndItsResetOnceJoined)
 {
     for (int i = 0; i < 10; ++i)
         random.queue(0.5);
@@ -338,7 +338,7 @@ TEST_F(ClientTest, TheBackoffScheduleAfterEachLossAndItsResetOnceJoined)
     EXPECT_EQ(channel->status().retrySeconds, 1);
 }
 
-TEST_F(ClientTest, RateLimitsWhatItSaysAndDropsItWhileNotInTheChannel)
+TEST_F(ConnectionTest, RateLimitsWhatItSaysAndDropsItWhileNotInTheChannel)
 {
     make(config());
     EXPECT_FALSE(channel->say("too early"));
@@ -355,7 +355,7 @@ TEST_F(ClientTest, RateLimitsWhatItSaysAndDropsItWhileNotInTheChannel)
     EXPECT_EQ(connection->droppedOutgoing(), 1u);
 }
 
-TEST_F(ClientTest, RejoinsAfterAKickUnlessBanned)
+TEST_F(ConnectionTest, RejoinsAfterAKickUnlessBanned)
 {
     random.queue(0.5);
     random.queue(0.5);
@@ -384,7 +384,7 @@ TEST_F(ClientTest, RejoinsAfterAKickUnlessBanned)
     EXPECT_TRUE(server.open);
 }
 
-TEST_F(ClientTest, SaysInClearWordsWhyTheChannelRefusedTheBot)
+TEST_F(ConnectionTest, SaysInClearWordsWhyTheChannelRefusedTheBot)
 {
     struct Refusal {
         std::string code;
@@ -420,7 +420,7 @@ TEST_F(ClientTest, SaysInClearWordsWhyTheChannelRefusedTheBot)
     }
 }
 
-TEST_F(ClientTest, AnInvitationBringsTheBotIntoAnInviteOnlyChannel)
+TEST_F(ConnectionTest, AnInvitationBringsTheBotIntoAnInviteOnlyChannel)
 {
     make(config());
     registerAs();
@@ -430,7 +430,7 @@ TEST_F(ClientTest, AnInvitationBringsTheBotIntoAnInviteOnlyChannel)
     EXPECT_THAT(server.take(), ElementsAre("JOIN #practice"));
 }
 
-TEST_F(ClientTest, ServerRefusalsAndCertificatesEndTheTrying)
+TEST_F(ConnectionTest, ServerRefusalsAndCertificatesEndTheTrying)
 {
     struct Case {
         std::string line;
@@ -460,7 +460,7 @@ TEST_F(ClientTest, ServerRefusalsAndCertificatesEndTheTrying)
     EXPECT_EQ(server.endpoints.size(), 1u);
 }
 
-TEST_F(ClientTest, GivesUpOnAServerThatDoesNotAnswerAndTellsWhyItWasClosed)
+TEST_F(ConnectionTest, GivesUpOnAServerThatDoesNotAnswerAndTellsWhyItWasClosed)
 {
     make(config());
     advance(Connection::kConnectTimeout);
@@ -478,7 +478,7 @@ TEST_F(ClientTest, GivesUpOnAServerThatDoesNotAnswerAndTellsWhyItWasClosed)
     EXPECT_EQ(channel->status().reason, "the server closed the connection: Closing Link: Wisket[127.0.0.1] (Killed)");
 }
 
-TEST_F(ClientTest, ReadsWhatAUserWouldReadFromHostileLinesAndKeepsTheConnection)
+TEST_F(ConnectionTest, ReadsWhatAUserWouldReadFromHostileLinesAndKeepsTheConnection)
 {
     make(config());
     joinAs();
@@ -500,7 +500,7 @@ TEST_F(ClientTest, ReadsWhatAUserWouldReadFromHostileLinesAndKeepsTheConnection)
     EXPECT_EQ(channel->status().state, ChannelState::Joined);
 }
 
-TEST_F(ClientTest, NoLineItSendsIsLongerThan512BytesWhateverItSays)
+TEST_F(ConnectionTest, NoLineItSendsIsLongerThan512BytesWhateverItSays)
 {
     make(config("W" + std::string(600, 'x')));
     server.accept();
@@ -526,13 +526,81 @@ TEST_F(ClientTest, NoLineItSendsIsLongerThan512BytesWhateverItSays)
     EXPECT_EQ(said, text + "QUIT");
 }
 
-TEST_F(ClientTest, TellsWhenTheChannelDoesNotLetTheBotSpeak)
+TEST_F(ConnectionTest, TellsWhenTheChannelDoesNotLetTheBotSpeak)
 {
     make(config());
     joinAs();
     server.saysLine(":irc.test 404 Wisket #practice :Cannot send to channel");
     EXPECT_EQ(
         channel->description(), "#practice on irc.test: joined as Wisket (the channel does not let the bot speak)");
+}
+
+TEST_F(ConnectionTest, OneConnectionHoldsManyChannelsEachWithItsOwnStateAndMessages)
+{
+    random.queue(0.5);
+    make(config());
+    ChannelMembership second(*connection, "#second");
+    std::vector<std::string> secondArrived;
+    second.onMessage = [&](chat::ChannelMessage const& message) {
+        secondArrived.push_back(message.nick + ":" + message.text);
+    };
+    std::vector<std::string> privately;
+    connection->onPrivateMessage = [&](chat::ChannelMessage const& message) {
+        privately.push_back(message.nick + ":" + message.text);
+    };
+    EXPECT_EQ(second.status().state, ChannelState::Connecting);
+    registerAs();
+    EXPECT_THAT(server.take(), ::testing::IsSupersetOf({"JOIN #practice", "JOIN #second"}));
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#Second");
+    EXPECT_EQ(second.description(), "#second on irc.test: joined as Wisket");
+
+    server.saysLine(":Bob!b@h PRIVMSG #second :in the second");
+    server.saysLine(":Bob!b@h PRIVMSG #practice :in the first");
+    server.saysLine(":Bob!b@h PRIVMSG Wisket :!drill catch");
+    EXPECT_THAT(secondArrived, ElementsAre("Bob:in the second"));
+    EXPECT_THAT(arrived, ElementsAre("Bob:in the first"));
+    EXPECT_THAT(privately, ElementsAre("Bob:!drill catch"));
+
+    // A kick or a ban in one channel leaves the other where it is.
+    server.saysLine(":Bob!b@h KICK #second Wisket :out");
+    EXPECT_EQ(second.status().state, ChannelState::NotInChannel);
+    EXPECT_EQ(channel->status().state, ChannelState::Joined);
+    advance(seconds(1));
+    EXPECT_THAT(server.take(), ElementsAre("JOIN #second"));
+    server.saysLine(":irc.test 474 Wisket #second :Cannot join channel (+b)");
+    EXPECT_EQ(second.status().reason, "the bot is banned from the channel");
+    EXPECT_EQ(channel->status().state, ChannelState::Joined);
+
+    // A channel added while connected joins at once, and leaves when it goes.
+    {
+        ChannelMembership third(*connection, "#third", "sesame");
+        EXPECT_THAT(server.take(), ElementsAre("JOIN #third sesame"));
+        EXPECT_EQ(third.status().state, ChannelState::Joining);
+    }
+    EXPECT_THAT(server.take(), ElementsAre("PART #third"));
+    server.saysLine(":Bob!b@h PRIVMSG #third :nobody hears");
+
+    // Every channel shows the connection's loss.
+    server.hangUp("Connection reset by peer");
+    EXPECT_EQ(second.status().state, ChannelState::Reconnecting);
+    EXPECT_EQ(channel->status().state, ChannelState::Reconnecting);
+}
+
+TEST_F(ConnectionTest, ABusyChannelsChatWaitsBehindAnotherChannelsVerdict)
+{
+    make(config());
+    ChannelMembership second(*connection, "#second");
+    joinAs();
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#second");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(channel->say("chatter " + std::to_string(i), chat::Priority::Chat));
+    EXPECT_EQ(server.take().size(), 3u);
+    EXPECT_TRUE(second.say("verdict"));
+    advance(milliseconds(300));
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #second verdict"));
+    advance(milliseconds(600));
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :chatter 3", "PRIVMSG #practice :chatter 4"));
 }
 
 } // namespace
