@@ -127,10 +127,10 @@ void Connection::connect()
     ownSource_.clear();
     lastError_.clear();
     support_ = {.nickLength = support_.nickLength};
-    setStatus(ConnectionState::Connecting);
+    setStatus(chat::ChannelState::Connecting);
     timeout_.onFire = [this] { drop("the server did not answer"); };
     timeout_.setIn(kConnectTimeout);
-    transport_.connect({address_.host, address_.port, address_.tls, config_.insecure});
+    transport_.connect({address_, config_.insecure});
 }
 
 void Connection::connected()
@@ -139,7 +139,7 @@ void Connection::connected()
         return;
     phase_ = Phase::Capabilities;
     lastHeard_ = scheduler_.clock().now();
-    setStatus(ConnectionState::Registering);
+    setStatus(chat::ChannelState::Registering);
     registrationTimeout_.setIn(kRegistrationTimeout);
     timeout_.onFire = [this] { finishCapabilities(); };
     timeout_.setIn(kCapTimeout);
@@ -384,7 +384,7 @@ void Connection::welcomed(Message const& message)
     registrationTimeout_.cancel();
     if (!message.param(0).empty())
         nick_ = message.param(0);
-    setStatus(ConnectionState::Registered);
+    setStatus(chat::ChannelState::Joining);
     timeout_.onFire = [this] { greet(); };
     timeout_.setIn(kJoinAfterWelcome);
     pingSentAt_.reset();
@@ -515,7 +515,7 @@ void Connection::refuse(std::string reason)
     phase_ = Phase::Stopped;
     retry_.cancel();
     timeout_.cancel();
-    setStatus(ConnectionState::Refused, std::move(reason));
+    setStatus(chat::ChannelState::Refused, std::move(reason));
 }
 
 void Connection::scheduleReconnect(std::string reason)
@@ -523,7 +523,7 @@ void Connection::scheduleReconnect(std::string reason)
     closeConnection();
     phase_ = Phase::Idle;
     milliseconds const delay = retryDelay(reconnects_++, random_.next());
-    setStatus(ConnectionState::Reconnecting, std::move(reason), secondsOf(delay));
+    setStatus(chat::ChannelState::Reconnecting, std::move(reason), secondsOf(delay));
     retry_.onFire = [this] { connect(); };
     retry_.setIn(delay);
 }
@@ -540,7 +540,7 @@ void Connection::closeConnection()
     pingSentAt_.reset();
 }
 
-void Connection::setStatus(ConnectionState state, std::string reason, int retrySeconds)
+void Connection::setStatus(chat::ChannelState state, std::string reason, int retrySeconds)
 {
     if (status_.state == state && status_.reason == reason && status_.retrySeconds == retrySeconds)
         return;

@@ -45,24 +45,6 @@ struct ConnectionConfig {
     RateLimit rate;
 };
 
-enum class ConnectionState {
-    Connecting,
-    Registering,
-    // Logged in: the channels join.
-    Registered,
-    // Lost or not made; it tries again after `retrySeconds`.
-    Reconnecting,
-    // Refused by the server for good: it tries no more on its own.
-    Refused,
-};
-
-struct ConnectionStatus {
-    ConnectionState state = ConnectionState::Connecting;
-    // Why, in words for a caption; empty when nothing needs saying.
-    std::string reason;
-    int retrySeconds = 0;
-};
-
 class Connection final {
 public:
     // How long a connection may take to open, and the server to answer CAP LS.
@@ -95,7 +77,9 @@ public:
     ServerAddress const& address() const { return address_; }
     // Whether a TLS server's certificate goes unchecked.
     bool unverified() const { return address_.tls && config_.insecure; }
-    ConnectionStatus const& status() const { return status_; }
+    // How the connection stands, as every channel on it shows it: connecting,
+    // registering, reconnecting or refused, and joining once it is logged in.
+    chat::ChannelStatus const& status() const { return status_; }
     // The bot's own nickname: the one it asked for until the server has given one.
     std::string const& nick() const { return nick_; }
     ServerSupport const& support() const { return support_; }
@@ -162,7 +146,7 @@ private:
     void refuse(std::string reason);
     void scheduleReconnect(std::string reason);
     void closeConnection();
-    void setStatus(ConnectionState state, std::string reason = {}, int retrySeconds = 0);
+    void setStatus(chat::ChannelState state, std::string reason = {}, int retrySeconds = 0);
 
     core::Scheduler& scheduler_;
     Transport& transport_;
@@ -179,7 +163,7 @@ private:
     Outbox::ChannelId lastId_ = 0;
 
     Phase phase_ = Phase::Idle;
-    ConnectionStatus status_;
+    chat::ChannelStatus status_;
     // Counts connections, so that lines of a closed one are not read on.
     std::uint64_t connection_ = 0;
     std::string nick_;

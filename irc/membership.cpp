@@ -127,29 +127,17 @@ bool ChannelMembership::send(std::string_view text, chat::Priority priority)
 
 void ChannelMembership::connectionChanged()
 {
-    ConnectionStatus const& connection = connection_.status();
-    switch (connection.state) {
-    case ConnectionState::Connecting:
-        setStatus(chat::ChannelState::Connecting);
-        break;
-    case ConnectionState::Registering:
-        setStatus(chat::ChannelState::Registering);
-        break;
-    case ConnectionState::Registered:
+    chat::ChannelStatus const& connection = connection_.status();
+    if (connection.state == chat::ChannelState::Joining) {
         // A new connection: the channel joins afresh, whatever the last one made of it.
         joinAsked_ = false;
         setStatus(chat::ChannelState::Joining);
         return;
-    case ConnectionState::Reconnecting:
-        setStatus(chat::ChannelState::Reconnecting, connection.reason, connection.retrySeconds);
-        break;
-    case ConnectionState::Refused:
-        setStatus(chat::ChannelState::Refused, connection.reason);
-        break;
     }
     retry_.cancel();
     joinAsked_ = false;
     rejoins_ = 0;
+    setStatus(connection.state, connection.reason, connection.retrySeconds);
 }
 
 void ChannelMembership::greeted()

@@ -29,8 +29,6 @@ public:
     std::string const& nick() const override { return connection_.nick(); }
     bool sameNick(std::string_view a, std::string_view b) const override { return connection_.sameName(a, b); }
 
-    Connection& connection() const { return connection_; }
-
 protected:
     bool send(std::string_view text, chat::Priority priority) override;
 

@@ -75,7 +75,7 @@ protected:
         connection.reset();
     }
 
-    // Plays the server up to the welcome: the client is registered as `nick`.
+    // Plays the server up to the welcome: the bot is registered as `nick`.
     void registerAs(std::string const& nick = "Wisket")
     {
         server.accept();
