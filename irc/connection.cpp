@@ -86,7 +86,7 @@ void Connection::remove(ChannelMembership& membership)
 {
     std::erase(members_, &membership);
     outbox_.forget(membership.id_);
-    if (registered() && membership.asked())
+    if (registered() && membership.mayBeIn())
         outbox_.control(formatLine("PART", {membership.name()}));
 }
 

@@ -45,9 +45,13 @@ private:
     void cannotSpeak();
     void received(chat::ChannelMessage const& message);
     void renamed();
-    // Whether a JOIN for the channel went out on this connection, so that leaving
-    // takes a PART.
-    bool asked() const { return joinAsked_; }
+    // Whether the server may count the bot in the channel (it asked to join on this
+    // connection and was not turned away), so that leaving takes a PART.
+    bool mayBeIn() const
+    {
+        return joinAsked_ &&
+            (status_.state == chat::ChannelState::Joined || status_.state == chat::ChannelState::Joining);
+    }
 
     void join();
     void refuse(std::string reason);
