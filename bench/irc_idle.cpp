@@ -3,9 +3,8 @@
 // practice window joined to a quiet channel does. The runner samples this process,
 // not the server's. SIGTERM ends it, and the server with it.
 
-#include "client.h"
-#include "irc_socket.h"
-#include "qt_driver.h"
+#include "irc_channel.h"
+#include "steady_loop.h"
 #include "testing/irc_server.h"
 
 #include <QCoreApplication>
@@ -42,22 +41,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_irc_idle: %s\n", server.error().c_str());
         return 2;
     }
-    core::SteadyClock clock;
-    core::StateJournal journal;
-    core::Scheduler scheduler(clock, journal);
-    net::QtDriver driver(scheduler);
-    core::MersenneRandom random;
-    net::IrcSocket socket;
-    irc::ClientConfig config;
-    config.address = *irc::parseChannelUrl(server.url("#practice")).address;
-    config.nick = "Wisket";
-    irc::IrcClient client(scheduler, socket, random, std::move(config));
-    client.onStatusChanged = [&] {
-        if (client.status().state > chat::ChannelState::Joined)
-            std::fprintf(stderr, "bench_irc_idle: %s\n", client.description().c_str());
+    net::SteadyLoop loop;
+    net::IrcChannel irc(loop.scheduler, server.address("#practice"), {}, {.nick = "Wisket"});
+    irc.channel().onStatusChanged = [&] {
+        if (irc.channel().status().state > chat::ChannelState::Joined)
+            std::fprintf(stderr, "bench_irc_idle: %s\n", irc.channel().description().c_str());
     };
-    client.start();
-    int const status = QCoreApplication::exec();
-    client.stop();
-    return status;
+    return QCoreApplication::exec();
 }

@@ -49,6 +49,11 @@ struct ChannelStatus {
     bool inChannel() const { return state == ChannelState::Joined; }
 };
 
+// What a line said to a channel is, for the order in which lines wait to go out: a
+// drill's lines (its scripted player's and its referee's) go before the host's own
+// chat, so that chatter never holds back a verdict.
+enum class Priority { Drill, Chat };
+
 class Channel {
 public:
     virtual ~Channel() = default;
@@ -67,11 +72,15 @@ public:
     // Says `text` to the channel as the bot's plain chat, and tells whether it will
     // reach the channel. While the bot is not in the channel the text is dropped, not
     // kept for later: a late verdict would mislead.
-    virtual bool say(std::string_view text) = 0;
+    bool say(std::string_view text, Priority priority = Priority::Drill) { return send(text, priority); }
 
     std::function<void(ChannelMessage const&)> onMessage;
     // After every change of `status()` or `nick()`.
     std::function<void()> onStatusChanged;
+
+protected:
+    // What `say` does; apart, so that its default stays in one place.
+    virtual bool send(std::string_view text, Priority priority) = 0;
 };
 
 } // namespace chat

@@ -24,12 +24,13 @@ DrillBridge::~DrillBridge()
 
 void DrillBridge::posted(std::string const& line)
 {
-    // A scripted player's line is the bot's own chat.
+    // A scripted player's line is the bot's own chat; the drill's lines go out before
+    // the host's.
     std::string const speaker = "(" + scriptedPlayer_ + ")";
     if (line.starts_with(speaker))
-        channel_.say(std::string_view(line).substr(speaker.size()));
+        channel_.say(std::string_view(line).substr(speaker.size()), Priority::Drill);
     else
-        channel_.say(line);
+        channel_.say(line, Priority::Drill);
 }
 
 void DrillBridge::received(ChannelMessage const& message)
@@ -54,7 +55,7 @@ void DrillBridge::statusChanged()
     bool const joined = channel_.status().inChannel();
     // The channel learns which drill has come to it.
     if (joined && !inChannel_)
-        channel_.say(window_.banner());
+        channel_.say(window_.banner(), Priority::Drill);
     inChannel_ = joined;
 }
 
@@ -62,7 +63,7 @@ void DrillBridge::sayOwnLine(shell::TextBox& box)
 {
     std::string const line = box.text();
     box.setText({});
-    if (channel_.say(line))
+    if (channel_.say(line, Priority::Chat))
         window_.showLine(shell::chatLine(channel_.nick(), line));
 }
 

@@ -31,14 +31,6 @@ char foldCase(char c, CaseMapping mapping)
     }
 }
 
-std::string foldCase(std::string_view name, CaseMapping mapping)
-{
-    std::string folded(name);
-    for (char& c : folded)
-        c = foldCase(c, mapping);
-    return folded;
-}
-
 bool sameName(std::string_view a, std::string_view b, CaseMapping mapping)
 {
     if (a.size() != b.size())

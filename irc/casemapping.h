@@ -3,7 +3,6 @@
 // Nicknames and channel names are compared without case, by the rule the server
 // names in its CASEMAPPING.
 
-#include <string>
 #include <string_view>
 
 namespace irc {
@@ -21,7 +20,6 @@ enum class CaseMapping {
 CaseMapping caseMappingNamed(std::string_view name);
 
 char foldCase(char c, CaseMapping mapping);
-std::string foldCase(std::string_view name, CaseMapping mapping);
 bool sameName(std::string_view a, std::string_view b, CaseMapping mapping);
 
 } // namespace irc

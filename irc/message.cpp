@@ -1,6 +1,9 @@
 #include "message.h"
 
 #include "irc_text.h"
+#include "numerics.h"
+
+#include <utility>
 
 namespace irc {
 
@@ -110,6 +113,20 @@ std::optional<Message> parse(std::string_view line)
         message.params.emplace_back(takeWord(rest));
     }
     return message;
+}
+
+Command commandOf(std::string_view command)
+{
+    static constexpr std::pair<std::string_view, Command> kNamed[] = {{"AUTHENTICATE", Command::Authenticate},
+        {"CAP", Command::Cap}, {"ERROR", Command::Error}, {"INVITE", Command::Invite}, {"JOIN", Command::Join},
+        {"KICK", Command::Kick}, {"NICK", Command::Nick}, {"PART", Command::Part}, {"PING", Command::Ping},
+        {"PRIVMSG", Command::Privmsg}};
+    if (numericOf(command) != 0)
+        return Command::Numeric;
+    for (auto const& [name, kind] : kNamed)
+        if (name == command)
+            return kind;
+    return Command::Other;
 }
 
 std::string_view nickOf(std::string_view source)

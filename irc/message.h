@@ -37,6 +37,13 @@ struct Message {
     std::string const& param(std::size_t index) const;
 };
 
+// The commands the bot acts on; a numeric reply is one kind, told apart by its
+// number (numerics.h).
+enum class Command { Other, Numeric, Authenticate, Cap, Error, Invite, Join, Kick, Nick, Part, Ping, Privmsg };
+
+// The kind of an upper-case command as `parse` leaves it.
+Command commandOf(std::string_view command);
+
 // Reads one line, given without its line end. Nothing when the line has no command
 // or is over the protocol's limits (tags and the rest counted apart); any bytes at
 // all are read without fault.

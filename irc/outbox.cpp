@@ -4,6 +4,15 @@
 
 namespace irc {
 
+namespace {
+
+std::size_t rank(chat::Priority priority)
+{
+    return priority == chat::Priority::Drill ? 0 : 1;
+}
+
+} // namespace
+
 Outbox::Outbox(core::Scheduler& scheduler, RateLimit limit, std::function<void(std::string const&)> send)
     : scheduler_(scheduler), limit_(limit), send_(std::move(send)), alarm_(scheduler)
 {
@@ -16,30 +25,48 @@ void Outbox::control(std::string line)
     pump();
 }
 
-void Outbox::chat(std::string line)
+void Outbox::text(ChannelId channel, chat::Priority priority, std::string line)
 {
-    if (chat_.size() == kMaxChat) {
-        chat_.pop_front();
-        ++droppedChat_;
+    Queues& queues = channels_[channel];
+    if (queues.size() == kMaxWaiting) {
+        ++dropped_;
+        std::deque<std::string>& chat = queues.lines[rank(chat::Priority::Chat)];
+        if (!chat.empty())
+            chat.pop_front();
+        else if (priority == chat::Priority::Chat)
+            return;
+        else
+            queues.lines[rank(chat::Priority::Drill)].pop_front();
     }
-    chat_.push_back(std::move(line));
+    queues.lines[rank(priority)].push_back(std::move(line));
     pump();
 }
 
-void Outbox::dropChat()
+void Outbox::forget(ChannelId channel)
 {
-    droppedChat_ += chat_.size();
-    chat_.clear();
-    if (control_.empty())
+    if (auto const found = channels_.find(channel); found != channels_.end()) {
+        dropped_ += found->second.size();
+        channels_.erase(found);
+    }
+    if (control_.empty() && channels_.empty())
         alarm_.cancel();
 }
 
 void Outbox::reset()
 {
     control_.clear();
-    chat_.clear();
+    channels_.clear();
     alarm_.cancel();
+    lastServed_ = 0;
     paidAt_ = {};
+}
+
+std::size_t Outbox::waiting() const
+{
+    std::size_t count = control_.size();
+    for (auto const& [channel, queues] : channels_)
+        count += queues.size();
+    return count;
 }
 
 core::Time Outbox::costOf(std::string const& line) const
@@ -48,19 +75,45 @@ core::Time Outbox::costOf(std::string const& line) const
     return std::max<core::Time>(limit_.interval, byBytes);
 }
 
+std::string Outbox::next()
+{
+    if (!control_.empty()) {
+        std::string line = std::move(control_.front());
+        control_.pop_front();
+        return line;
+    }
+    for (std::size_t const priority : {std::size_t{0}, std::size_t{1}}) {
+        auto const hasLine = [priority](auto const& entry) { return !entry.second.lines[priority].empty(); };
+        // The first channel after the one served last, going round.
+        auto const after = channels_.upper_bound(lastServed_);
+        auto found = std::find_if(after, channels_.end(), hasLine);
+        if (found == channels_.end()) {
+            found = std::find_if(channels_.begin(), after, hasLine);
+            if (found == after)
+                continue;
+        }
+        std::deque<std::string>& queue = found->second.lines[priority];
+        std::string line = std::move(queue.front());
+        queue.pop_front();
+        lastServed_ = found->first;
+        if (found->second.size() == 0)
+            channels_.erase(found);
+        return line;
+    }
+    return {};
+}
+
 void Outbox::pump()
 {
     core::Time const allowance = limit_.interval * (limit_.burst - 1);
-    while (!control_.empty() || !chat_.empty()) {
+    while (!control_.empty() || !channels_.empty()) {
         core::Time const now = scheduler_.clock().now();
         paidAt_ = std::max(paidAt_, now);
         if (paidAt_ - now > allowance) {
             alarm_.setAt(paidAt_ - allowance);
             return;
         }
-        std::deque<std::string>& queue = control_.empty() ? chat_ : control_;
-        std::string const line = std::move(queue.front());
-        queue.pop_front();
+        std::string const line = next();
         paidAt_ += costOf(line);
         send_(line);
     }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "channel.h"
 #include "timing.h"
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace irc {
@@ -31,27 +34,42 @@ struct RateLimit {
     std::chrono::microseconds perByte{2000};
 };
 
-// The lines waiting for the rate limit. Control lines (registration, PONG, JOIN) go
-// before chat lines. Chat lines wait at most `kMaxChat` deep; beyond that the oldest
-// one is dropped, since a line that late would mislead.
+// The lines waiting for the rate limit. Protocol lines (registration, PONG, JOIN) go
+// first, in the order they came. Then the channels take turns, one line each: first
+// among those with a drill's line waiting, then among those with only chat waiting,
+// so that one busy channel never holds back another's verdict. A channel's lines wait
+// at most `kMaxWaiting` deep; beyond that the oldest of its lowest priority is
+// dropped (a new chat line itself, when only drill lines wait), since a line that late
+// would mislead.
 class Outbox {
 public:
-    static constexpr std::size_t kMaxChat = 32;
+    using ChannelId = std::uint64_t;
+
+    static constexpr std::size_t kMaxWaiting = 32;
 
     Outbox(core::Scheduler& scheduler, RateLimit limit, std::function<void(std::string const&)> send);
 
     void control(std::string line);
-    void chat(std::string line);
-    // Forgets the chat lines waiting, such as when the bot leaves the channel.
-    void dropChat();
+    void text(ChannelId channel, chat::Priority priority, std::string line);
+    // Forgets the lines of one channel waiting, such as when the bot leaves it.
+    void forget(ChannelId channel);
     // Forgets every line waiting and the cost of those sent, for a new connection.
     void reset();
 
-    std::size_t waiting() const { return control_.size() + chat_.size(); }
-    std::size_t droppedChat() const { return droppedChat_; }
+    std::size_t waiting() const;
+    // Lines of channels dropped while waiting, as too late or when their channel was
+    // left.
+    std::size_t dropped() const { return dropped_; }
 
 private:
+    // A channel's lines of each priority, in `chat::Priority` order.
+    struct Queues {
+        std::deque<std::string> lines[2];
+        std::size_t size() const { return lines[0].size() + lines[1].size(); }
+    };
+
     void pump();
+    std::string next();
     core::Time costOf(std::string const& line) const;
 
     core::Scheduler& scheduler_;
@@ -59,10 +77,13 @@ private:
     std::function<void(std::string const&)> send_;
     core::Alarm alarm_;
     std::deque<std::string> control_;
-    std::deque<std::string> chat_;
+    // Only channels with a line waiting.
+    std::map<ChannelId, Queues> channels_;
+    // The channel that sent last; the turn passes to the next one after it.
+    ChannelId lastServed_ = 0;
     // When the cost of every line sent so far is paid off.
     core::Time paidAt_{};
-    std::size_t droppedChat_ = 0;
+    std::size_t dropped_ = 0;
 };
 
 } // namespace irc

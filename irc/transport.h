@@ -1,19 +1,17 @@
 #pragma once
 
-// The byte stream under an IRC client, with no toolkit: the socket in the programs,
+// The byte stream under an IRC connection, with no toolkit: the socket in the programs,
 // a script in the tests.
 
-#include <cstdint>
+#include "url.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace irc {
 
-struct Endpoint {
-    std::string host;
-    std::uint16_t port = 0;
-    bool tls = false;
+struct Endpoint : ServerAddress {
     // Over TLS, accept a certificate that does not verify (a self-signed one):
     // the connection is still encrypted, but anyone between may read it.
     bool insecure = false;

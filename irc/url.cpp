@@ -71,7 +71,7 @@ std::optional<std::string> percentDecoded(std::string_view text)
 
 } // namespace
 
-std::string ChannelAddress::server() const
+std::string ServerAddress::server() const
 {
     std::string const name = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     if (port == (tls ? kTlsPort : kPlainPort))

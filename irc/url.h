@@ -14,17 +14,22 @@ namespace irc {
 inline constexpr std::uint16_t kPlainPort = 6667;
 inline constexpr std::uint16_t kTlsPort = 6697;
 
-struct ChannelAddress {
+// A server, with TLS or without it as the scheme of its URL chose.
+struct ServerAddress {
     // A name or an address; an IPv6 address without its brackets.
     std::string host;
     std::uint16_t port = kPlainPort;
     bool tls = false;
-    // With its type character, such as "#practice".
-    std::string channel;
 
     // The server as a user writes it: the host, and the port when it is not the
     // scheme's own.
     std::string server() const;
+};
+
+// A channel on its server: what a connection needs is the server part alone.
+struct ChannelAddress : ServerAddress {
+    // With its type character, such as "#practice".
+    std::string channel;
 };
 
 struct ParsedAddress {

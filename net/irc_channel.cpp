@@ -2,15 +2,19 @@
 
 namespace net {
 
-IrcChannel::IrcChannel(core::Scheduler& scheduler, irc::ClientConfig config)
-    : client_(scheduler, socket_, random_, std::move(config))
+IrcChannel::IrcChannel(
+    core::Scheduler& scheduler, irc::ChannelAddress const& address, std::string key, irc::ConnectionConfig config)
+    : connection_(scheduler, socket_, random_, address, std::move(config)),
+      membership_(connection_, address.channel, std::move(key))
 {
-    client_.start();
+    connection_.start();
 }
 
+// The connection says goodbye before the channel goes, so that the channel sees the
+// bot quit rather than part.
 IrcChannel::~IrcChannel()
 {
-    client_.stop();
+    connection_.stop();
 }
 
 } // namespace net

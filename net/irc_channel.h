@@ -1,26 +1,29 @@
 #pragma once
 
-#include "client.h"
+#include "connection.h"
 #include "irc_socket.h"
+#include "membership.h"
 
 #include <random>
 
 namespace net {
 
-// A practice window's channel on a real IRC server: the client over the socket, with
-// the jitter of its retries drawn from a source of its own, seeded afresh, so that
-// the drill's own random sequence stays as it is and bots restarted together do not
-// retry together. It connects at once; going, it says goodbye to the server. It lives
-// no longer than its scheduler.
+// A practice window's channel on a real IRC server: a connection over the socket
+// with the one channel on it, the jitter of its retries drawn from a source of its
+// own, seeded afresh, so that the drill's own random sequence stays as it is and bots
+// restarted together do not retry together. It connects at once; going, it says
+// goodbye to the server. It lives no longer than its scheduler.
 class IrcChannel final {
 public:
-    IrcChannel(core::Scheduler& scheduler, irc::ClientConfig config);
+    IrcChannel(
+        core::Scheduler& scheduler, irc::ChannelAddress const& address, std::string key, irc::ConnectionConfig config);
     ~IrcChannel();
     IrcChannel(IrcChannel const&) = delete;
     IrcChannel& operator=(IrcChannel const&) = delete;
 
-    chat::Channel& channel() { return client_; }
-    irc::IrcClient& client() { return client_; }
+    chat::Channel& channel() { return membership_; }
+    irc::ChannelMembership& membership() { return membership_; }
+    irc::Connection& connection() { return connection_; }
 
 private:
     class SeededRandom final : public core::RandomSource {
@@ -34,7 +37,8 @@ private:
 
     SeededRandom random_;
     IrcSocket socket_;
-    irc::IrcClient client_;
+    irc::Connection connection_;
+    irc::ChannelMembership membership_;
 };
 
 } // namespace net

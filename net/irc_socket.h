@@ -9,7 +9,7 @@
 
 namespace net {
 
-// The socket under the IRC client: a QTcpSocket for plain IRC, a QSslSocket for IRC
+// The socket under an IRC connection: a QTcpSocket for plain IRC, a QSslSocket for IRC
 // over TLS, which verifies the server's certificate and name against the system's
 // store unless the endpoint is insecure. It reads what the event loop hands it, so
 // the process sleeps between the server's lines, and it holds at most

@@ -35,11 +35,13 @@ public:
         auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
         return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return fold(x) == fold(y); });
     }
-    bool say(std::string_view text) override
+    bool send(std::string_view text, Priority priority) override
     {
         if (!status_.inChannel())
             return false;
         said.emplace_back(text);
+        if (priority == Priority::Chat)
+            chatted.emplace_back(text);
         return true;
     }
 
@@ -60,7 +62,9 @@ public:
         });
     }
 
+    // Every line said, and those of them said as chat rather than as the drill's.
     std::vector<std::string> said;
+    std::vector<std::string> chatted;
 
 private:
     core::Scheduler& scheduler_;

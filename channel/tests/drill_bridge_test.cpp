@@ -14,6 +14,7 @@ namespace {
 using chat::DrillBridge;
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 using testing::EchoWindow;
 
@@ -26,6 +27,7 @@ protected:
         bridge.emplace(window, channel, "Wisket");
         // Joining, the drill says what it is.
         EXPECT_THAT(channel.said, ElementsAre("--- hello ---"));
+        EXPECT_THAT(channel.chatted, IsEmpty());
         channel.said.clear();
     }
 
@@ -65,6 +67,7 @@ TEST_F(PracticeChannelTest, WhatTheWindowPostsIsSaidAScriptedPlayersLineAsItsTex
         window.append("(Bob)not the bot");
     });
     EXPECT_THAT(channel.said, ElementsAre("::left::", "------ CATCHES ------", "(Bob)not the bot"));
+    EXPECT_THAT(channel.chatted, IsEmpty());
 }
 
 TEST_F(PracticeChannelTest, TheHostsOwnLineIsPlainChatAndNotJudged)
@@ -72,6 +75,7 @@ TEST_F(PracticeChannelTest, TheHostsOwnLineIsPlainChatAndNotJudged)
     shell::testing::type(window.Text1, "from the host");
     window.Text1.pressKey(kEnterKey);
     EXPECT_THAT(channel.said, ElementsAre("from the host"));
+    EXPECT_THAT(channel.chatted, ElementsAre("from the host"));
     EXPECT_EQ(window.lastLine(), "(Wisket)from the host");
     EXPECT_EQ(window.Text1.text(), "");
     // A trainee's line leaves what the host had typed where it was.

@@ -1,7 +1,9 @@
-// A server that sends anything at all, at any time, to the client: it must not
-// crash, and every line it sends must stay one line of at most 512 bytes.
+// A server that sends anything at all, at any time, to a connection with two
+// channels: it must not crash, and every line it sends must stay one line of at
+// most 512 bytes.
 
-#include "client.h"
+#include "connection.h"
+#include "membership.h"
 #include "testing/fixed_environment.h"
 #include "testing/scripted_transport.h"
 
@@ -17,14 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     core::Scheduler scheduler{clock, journal};
     core::testing::ScriptedRandom random;
     irc::testing::ScriptedTransport server;
-    irc::ClientConfig config;
-    config.address = *irc::parseChannelUrl("irc://irc.test/#practice").address;
+    irc::ConnectionConfig config;
     config.nick = "W-Player-Postion";
-    config.key = "key";
     config.password = irc::Secret(std::string("secret"));
-    irc::IrcClient client(scheduler, server, random, std::move(config));
+    irc::Connection connection(
+        scheduler, server, random, irc::ServerAddress{"irc.test", irc::kPlainPort, false}, std::move(config));
+    irc::ChannelMembership client(connection, "#practice", "key");
+    irc::ChannelMembership other(connection, "#other");
     client.onMessage = [&](chat::ChannelMessage const& message) { client.say(message.text); };
-    client.start();
+    other.onMessage = [&](chat::ChannelMessage const& message) { other.say(message.text, chat::Priority::Chat); };
+    connection.onPrivateMessage = [&](chat::ChannelMessage const& message) { other.say(message.text); };
+    connection.start();
     server.accept();
 
     // The input is pieces of server bytes, each after a byte that says what happens

@@ -1,7 +1,7 @@
 #pragma once
 
 // A transport that a test plays the server with: it accepts or refuses the
-// connection, says lines, hangs up, and reads back every line the client sent.
+// connection, says lines, hangs up, and reads back every line the bot sent.
 
 #include "message.h"
 #include "transport.h"

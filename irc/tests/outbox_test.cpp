@@ -19,6 +19,10 @@ protected:
     Outbox outbox{scheduler, RateLimit{},
         [this](std::string const& line) { sent.push_back(line + "@" + std::to_string(nowMs())); }};
 
+    static constexpr Outbox::ChannelId kChannel = 1;
+
+    void say(std::string line) { outbox.text(kChannel, chat::Priority::Drill, std::move(line)); }
+
     long nowMs() const
     {
         return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(clock.now()).count());
@@ -28,16 +32,16 @@ protected:
 TEST_F(OutboxTest, SendsThreeAtOnceThenOneEvery300Ms)
 {
     for (std::string const line : {"a", "b", "c", "d", "e"})
-        outbox.chat(line);
+        say(line);
     EXPECT_THAT(sent, ElementsAre("a@0", "b@0", "c@0"));
     clock.advance(2000);
     EXPECT_THAT(sent, ElementsAre("a@0", "b@0", "c@0", "d@300", "e@600"));
     // After a rest as long as the burst, three go at once again.
     clock.advance(900);
-    outbox.chat("f");
-    outbox.chat("g");
-    outbox.chat("h");
-    outbox.chat("i");
+    say("f");
+    say("g");
+    say("h");
+    say("i");
     EXPECT_EQ(sent.size(), 8u);
     EXPECT_EQ(sent.back(), "h@2900");
 }
@@ -45,9 +49,9 @@ TEST_F(OutboxTest, SendsThreeAtOnceThenOneEvery300Ms)
 TEST_F(OutboxTest, LongLinesCostTwoMillisecondsAByte)
 {
     std::string const full(500, 'x');
-    outbox.chat(full);
-    outbox.chat(full);
-    outbox.chat(full);
+    say(full);
+    say(full);
+    say(full);
     EXPECT_EQ(sent.size(), 1u);
     clock.advance(5000);
     ASSERT_EQ(sent.size(), 3u);
@@ -55,23 +59,100 @@ TEST_F(OutboxTest, LongLinesCostTwoMillisecondsAByte)
     EXPECT_TRUE(sent[2].ends_with("@1400"));
 }
 
-TEST_F(OutboxTest, ControlLinesGoFirstAndOnlyTheNewestChatLinesWait)
+TEST_F(OutboxTest, ControlLinesGoFirstAndOnlyTheNewestLinesOfAChannelWait)
 {
     for (int i = 0; i < 3; ++i)
-        outbox.chat("burst");
+        say("burst");
     for (int i = 0; i < 40; ++i)
-        outbox.chat("chat" + std::to_string(i));
+        say("chat" + std::to_string(i));
     outbox.control("PONG");
-    EXPECT_EQ(outbox.droppedChat(), 8u);
+    EXPECT_EQ(outbox.dropped(), 8u);
     clock.advance(300);
     EXPECT_EQ(sent.back(), "PONG@300");
     clock.advance(300);
     EXPECT_EQ(sent.back(), "chat8@600");
-    outbox.dropChat();
+    outbox.forget(kChannel);
     clock.advance(60'000);
     EXPECT_EQ(sent.back(), "chat8@600");
     EXPECT_EQ(outbox.waiting(), 0u);
     EXPECT_EQ(clock.nextDueDelay(), std::nullopt);
+}
+
+// The order lines go in once the burst is spent, and which are dropped: channel 0
+// stands for a protocol line.
+TEST_F(OutboxTest, ChannelsTakeTurnsDrillLinesGoBeforeChatAndTheLowestPriorityIsDropped)
+{
+    using chat::Priority;
+    struct Line {
+        Outbox::ChannelId channel;
+        Priority priority;
+        std::string text;
+    };
+    auto lines = [](Outbox::ChannelId channel, Priority priority, std::string const& prefix, int count) {
+        std::vector<Line> made;
+        for (int i = 0; i < count; ++i)
+            made.push_back({channel, priority, prefix + std::to_string(i)});
+        return made;
+    };
+    auto join = [](std::vector<std::vector<Line>> const& parts) {
+        std::vector<Line> all;
+        for (std::vector<Line> const& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    struct Case {
+        std::string what;
+        std::vector<Line> queued;
+        // The first lines sent, in order.
+        std::vector<std::string> first;
+        std::size_t dropped;
+    };
+    std::size_t const full = Outbox::kMaxWaiting;
+    auto const fullOfDrill = static_cast<int>(full);
+    std::vector<Case> const cases = {
+        {"channels take turns", join({lines(1, Priority::Drill, "a", 3), lines(2, Priority::Drill, "b", 2)}),
+            {"a0", "b0", "a1", "b1", "a2"}, 0},
+        {"a channel's chat never holds back another's verdict",
+            join({lines(1, Priority::Chat, "chat", 5), lines(2, Priority::Drill, "verdict", 1)}),
+            {"verdict0", "chat0", "chat1"}, 0},
+        {"drill lines first, then chat in turns",
+            {{1, Priority::Chat, "c1"}, {1, Priority::Drill, "d1"}, {2, Priority::Chat, "c2"},
+                {2, Priority::Drill, "d2"}},
+            {"d1", "d2", "c1", "c2"}, 0},
+        {"protocol lines before all", {{1, Priority::Drill, "d"}, {0, Priority::Drill, "PONG"}}, {"PONG", "d"}, 0},
+        {"a full channel drops its oldest drill line", lines(1, Priority::Drill, "d", fullOfDrill + 1), {"d1", "d2"},
+            1},
+        {"a full channel drops its oldest chat line first",
+            join({lines(1, Priority::Chat, "c", 2), lines(1, Priority::Drill, "d", fullOfDrill - 1)}), {"d0", "d1"}, 1},
+        {"a chat line finding only drill lines in a full channel is dropped itself",
+            join({lines(1, Priority::Drill, "d", fullOfDrill), lines(1, Priority::Chat, "c", 1)}), {"d0", "d1"}, 1},
+        {"the limit is each channel's own",
+            join({lines(1, Priority::Drill, "a", fullOfDrill), lines(2, Priority::Drill, "b", fullOfDrill)}),
+            {"a0", "b0"}, 0},
+    };
+    for (Case const& c : cases) {
+        sent.clear();
+        outbox.reset();
+        std::size_t const droppedBefore = outbox.dropped();
+        // The burst goes on protocol lines, so that everything after waits.
+        for (int i = 0; i < 3; ++i)
+            outbox.control("burst");
+        for (Line const& line : c.queued) {
+            if (line.channel == 0)
+                outbox.control(line.text);
+            else
+                outbox.text(line.channel, line.priority, line.text);
+        }
+        EXPECT_EQ(outbox.dropped() - droppedBefore, c.dropped) << c.what;
+        clock.advance(60'000);
+        std::vector<std::string> texts;
+        for (std::size_t i = 3; i < sent.size(); ++i)
+            texts.push_back(sent[i].substr(0, sent[i].find('@')));
+        ASSERT_GE(texts.size(), c.first.size()) << c.what;
+        EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<long>(c.first.size())), c.first)
+            << c.what;
+        EXPECT_EQ(texts.size() + c.dropped, c.queued.size()) << c.what;
+    }
 }
 
 } // namespace

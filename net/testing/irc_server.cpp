@@ -202,6 +202,16 @@ std::string IrcServer::url(std::string const& channel, bool tls) const
     return std::string(tls ? "ircs" : "irc") + "://127.0.0.1:" + std::to_string(tls ? tlsPort_ : port_) + "/" + channel;
 }
 
+irc::ChannelAddress IrcServer::address(std::string const& channel, bool tls) const
+{
+    irc::ChannelAddress address;
+    address.host = "127.0.0.1";
+    address.port = tls ? tlsPort_ : port_;
+    address.tls = tls;
+    address.channel = channel;
+    return address;
+}
+
 std::string IrcServer::output()
 {
     output_ += process_.readAll().toStdString();

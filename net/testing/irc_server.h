@@ -5,6 +5,8 @@
 // and stopped when the object goes, whatever became of the test. As root ngIRCd
 // switches to "nobody", so its files are made readable to all.
 
+#include "url.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -49,8 +51,10 @@ public:
 
     std::uint16_t port() const { return port_; }
     std::uint16_t tlsPort() const { return tlsPort_; }
-    // "irc://127.0.0.1:PORT/" followed by `channel`, or the ircs:// one of the TLS port.
+    // "irc://127.0.0.1:PORT/" followed by `channel`, or the ircs:// one of the TLS
+    // port, for a program's command line; `address` is the same as a value.
     std::string url(std::string const& channel, bool tls = false) const;
+    irc::ChannelAddress address(std::string const& channel, bool tls = false) const;
     Operator const& oper() const { return operator_; }
     std::string const& error() const { return error_; }
     // What the server has printed.

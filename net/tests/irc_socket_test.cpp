@@ -1,10 +1,11 @@
-// The IRC client over the real socket against a real ngIRCd on loopback, with a plain
+// The IRC connection and its channel over the real socket against a real ngIRCd on loopback, with a plain
 // socket client as the trainee.
 
-#include "client.h"
+#include "connection.h"
 #include "irc_channel.h"
 #include "irc_socket.h"
-#include "qt_driver.h"
+#include "membership.h"
+#include "steady_loop.h"
 #include "testing/irc_server.h"
 #include "testing/irc_trainee.h"
 
@@ -22,24 +23,30 @@ using testing::IrcServer;
 using testing::IrcTrainee;
 using testing::waitUntil;
 
-// The scheduler of a program: the steady clock, driven by Qt's event loop.
-struct Loop {
-    core::SteadyClock clock;
-    core::StateJournal journal;
-    core::Scheduler scheduler{clock, journal};
-    QtDriver driver{scheduler};
+// The scheduler of a program, and the jitter of the bots' retries.
+struct Loop : SteadyLoop {
     core::MersenneRandom random;
 };
 
-// The bot: the IRC client over the socket, keeping what arrives as "nick:text".
+// Where a bot goes and how it logs in.
+struct BotConfig {
+    irc::ChannelAddress address;
+    irc::ConnectionConfig connection;
+};
+
+// The bot: the connection over the socket with one channel, keeping what arrives as
+// "nick:text".
 struct Bot {
-    Bot(Loop& loop, irc::ClientConfig config) : client(loop.scheduler, socket, loop.random, std::move(config))
+    Bot(Loop& loop, BotConfig config)
+        : connection(loop.scheduler, socket, loop.random, config.address, std::move(config.connection)),
+          client(connection, config.address.channel)
     {
         client.onMessage = [this](chat::ChannelMessage const& message) {
             arrived.push_back((message.action ? "*" : "") + message.nick + ":" + message.text);
         };
-        client.start();
+        connection.start();
     }
+    ~Bot() { connection.stop(); }
 
     bool waitFor(chat::ChannelState state)
     {
@@ -51,7 +58,8 @@ struct Bot {
     }
 
     IrcSocket socket;
-    irc::IrcClient client;
+    irc::Connection connection;
+    irc::ChannelMembership client;
     std::vector<std::string> arrived;
 };
 
@@ -68,11 +76,11 @@ protected:
         ASSERT_TRUE(server->start()) << server->error();
     }
 
-    irc::ClientConfig config(std::string nick = "Wisket", bool tls = false) const
+    BotConfig config(std::string nick = "Wisket", bool tls = false) const
     {
-        irc::ClientConfig config;
-        config.address = *irc::parseChannelUrl(server->url("#practice", tls)).address;
-        config.nick = std::move(nick);
+        BotConfig config;
+        config.address = server->address("#practice", tls);
+        config.connection.nick = std::move(nick);
         return config;
     }
 
@@ -91,7 +99,7 @@ TEST_F(IrcSocketTest, RegistersJoinsAndCarriesMessagesBothWays)
 {
     startServer();
     // The channel as a practice window gets it.
-    IrcChannel irc(loop.scheduler, config());
+    IrcChannel irc(loop.scheduler, server->address("#practice"), {}, {.nick = "Wisket"});
     chat::Channel& channel = irc.channel();
     std::vector<std::string> arrived;
     channel.onMessage = [&](chat::ChannelMessage const& message) {
@@ -154,7 +162,7 @@ TEST_F(IrcSocketTest, StaysConnectedWithBoundedBuffersThrough500LinesInABurst)
     bot->client.onMessage = [&](chat::ChannelMessage const& message) {
         bot->arrived.push_back(message.text);
         bot->client.say("verdict on " + message.text);
-        mostWaiting = std::max(mostWaiting, bot->client.waitingOutgoing());
+        mostWaiting = std::max(mostWaiting, bot->connection.waitingOutgoing());
     };
     std::string burst;
     for (int i = 0; i < 500; ++i)
@@ -162,8 +170,8 @@ TEST_F(IrcSocketTest, StaysConnectedWithBoundedBuffersThrough500LinesInABurst)
     trainee.sendRaw(burst);
     ASSERT_TRUE(waitUntil([&] { return bot->arrived.size() == 500; })) << bot->arrived.size();
     EXPECT_EQ(bot->arrived.back(), "move 499");
-    EXPECT_LE(mostWaiting, irc::Outbox::kMaxChat);
-    EXPECT_GT(bot->client.droppedOutgoing(), 0u);
+    EXPECT_LE(mostWaiting, irc::Outbox::kMaxWaiting);
+    EXPECT_GT(bot->connection.droppedOutgoing(), 0u);
     EXPECT_TRUE(trainee.waitForMessage("Wisket", "verdict on move 499"));
     EXPECT_EQ(bot->client.status().state, chat::ChannelState::Joined);
     trainee.say("after the burst");
@@ -210,8 +218,8 @@ TEST_F(IrcSocketTest, VerifiesTheCertificateUnlessToldNotTo)
     ASSERT_TRUE(refused.waitFor(chat::ChannelState::Refused)) << refused.client.description();
     EXPECT_THAT(refused.client.status().reason, HasSubstr("certificate was refused"));
 
-    irc::ClientConfig insecure = config("Keeper", true);
-    insecure.insecure = true;
+    BotConfig insecure = config("Keeper", true);
+    insecure.connection.insecure = true;
     Bot bot(loop, std::move(insecure));
     ASSERT_TRUE(bot.waitFor(chat::ChannelState::Joined)) << bot.client.description();
     EXPECT_THAT(bot.client.description(), HasSubstr("its certificate is not checked"));
@@ -224,8 +232,8 @@ TEST_F(IrcSocketTest, VerifiesTheCertificateUnlessToldNotTo)
 TEST_F(IrcSocketTest, GivesTheServerPasswordAndTellsTheServersWordsWhenItIsWrong)
 {
     startServer({.password = "letmein"});
-    irc::ClientConfig wrong = config("Wrong");
-    wrong.password = irc::Secret(std::string("guess"));
+    BotConfig wrong = config("Wrong");
+    wrong.connection.password = irc::Secret(std::string("guess"));
     Bot refused(loop, std::move(wrong));
     // ngIRCd says no numeric for a wrong password, only why it closes.
     ASSERT_TRUE(waitUntil([&] { return refused.client.status().reason.find("Bad password") != std::string::npos; }))
@@ -233,8 +241,8 @@ TEST_F(IrcSocketTest, GivesTheServerPasswordAndTellsTheServersWordsWhenItIsWrong
     EXPECT_EQ(refused.client.status().state, chat::ChannelState::Reconnecting);
     EXPECT_THAT(refused.client.description(), ::testing::Not(HasSubstr("guess")));
 
-    irc::ClientConfig right = config();
-    right.password = irc::Secret(std::string("letmein"));
+    BotConfig right = config();
+    right.connection.password = irc::Secret(std::string("letmein"));
     Bot bot(loop, std::move(right));
     EXPECT_TRUE(bot.waitFor(chat::ChannelState::Joined)) << bot.client.description();
 }

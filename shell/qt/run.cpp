@@ -116,10 +116,8 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
     std::unique_ptr<chat::DrillBridge> bridge;
     if (Options& options = commandLine.options; options.channel) {
         if (auto* practice = dynamic_cast<PracticeWindow*>(window.get())) {
-            channel = std::make_unique<net::IrcChannel>(application.scheduler(),
-                irc::ClientConfig{.address = *options.channel,
-                    .insecure = options.insecure,
-                    .key = options.key,
+            channel = std::make_unique<net::IrcChannel>(application.scheduler(), *options.channel, options.key,
+                irc::ConnectionConfig{.insecure = options.insecure,
                     .nick = options.nick.empty() ? info.scriptedPlayer : options.nick,
                     .password = std::move(options.password)});
             bridge = std::make_unique<chat::DrillBridge>(*practice, channel->channel(), info.scriptedPlayer);

@@ -47,11 +47,9 @@ bool DrillChannel::joinTrainee()
 
 bool DrillChannel::joinBot(std::string const& nick)
 {
-    irc::ClientConfig config;
-    config.address = *irc::parseChannelUrl(server_.url(kChannel)).address;
-    config.nick = nick.empty() ? scriptedPlayer_ : nick;
     bridge_.reset();
-    channel_ = std::make_unique<net::IrcChannel>(session_.app.scheduler(), std::move(config));
+    channel_ = std::make_unique<net::IrcChannel>(session_.app.scheduler(), server_.address(kChannel), std::string(),
+        irc::ConnectionConfig{.nick = nick.empty() ? scriptedPlayer_ : nick});
     bridge_ = std::make_unique<chat::DrillBridge>(window_, channel_->channel(), scriptedPlayer_);
     // Counts what reaches the window, without changing what the window does with it.
     chat::Channel& channel = channel_->channel();
@@ -70,14 +68,15 @@ bool DrillChannel::joinBot(std::string const& nick)
 bool DrillChannel::waitForBot()
 {
     QDeadlineTimer const deadline(IrcTrainee::kWaitMs);
-    auto const done = [this] { return bot().status().inChannel() && bot().waitingOutgoing() == 0; };
+    irc::Connection const& connection = channel_->connection();
+    auto const done = [&] { return bot().status().inChannel() && connection.waitingOutgoing() == 0; };
     while (!done()) {
-        if (bot().waitingOutgoing() > 0) {
+        if (connection.waitingOutgoing() > 0) {
             session_.clock.advance(std::max(1, session_.clock.nextDueDelay().value_or(1)));
             continue;
         }
         auto const remaining = static_cast<int>(deadline.remainingTime());
-        if (remaining <= 0 || !waitUntil([&] { return done() || bot().waitingOutgoing() > 0; }, remaining))
+        if (remaining <= 0 || !waitUntil([&] { return done() || connection.waitingOutgoing() > 0; }, remaining))
             return fail("the bot did not join: " + bot().description());
     }
     return true;
@@ -105,7 +104,7 @@ bool DrillChannel::hear(std::string const& text)
 
 std::vector<std::string> DrillChannel::heard() const
 {
-    std::string const source = ":" + channel_->client().nick() + "!";
+    std::string const source = ":" + channel_->channel().nick() + "!";
     std::string const said = std::string(" PRIVMSG ") + kChannel + " :";
     std::vector<std::string> texts;
     for (std::string const& line : trainee_->lines()) {

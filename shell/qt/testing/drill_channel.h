@@ -2,13 +2,12 @@
 
 // A drill's practice window joined to a channel of its own ngIRCd, as `--channel`
 // joins a program's, for tests that play whole sessions through the network. The
-// window plays on a session of the manual clock and the bot is the IRC client over
+// window plays on a session of the manual clock and the bot is the IRC connection over
 // the real socket on the session's scheduler: the drill's countdowns and the bot's
 // own alarms (its rate limit, its retries) move only when the test moves the clock,
 // while the network's events come through Qt's event loop, which every wait runs. The
 // trainee plays from a plain socket client under the nickname box's text.
 
-#include "client.h"
 #include "drill_bridge.h"
 #include "irc_channel.h"
 #include "practice_window.h"
@@ -75,7 +74,7 @@ public:
     void advanceTo(Time due);
 
     IrcServer& server() { return server_; }
-    irc::IrcClient& bot() { return channel_->client(); }
+    irc::ChannelMembership& bot() { return channel_->membership(); }
     IrcTrainee& trainee() { return *trainee_; }
     // How many messages of the channel have reached the window.
     std::size_t arrived() const { return arrived_; }

@@ -6,9 +6,8 @@
 //
 // A password, when the server needs one, comes from PRACTICE_IRC_PASSWORD.
 
-#include "client.h"
-#include "irc_socket.h"
-#include "qt_driver.h"
+#include "irc_channel.h"
+#include "steady_loop.h"
 
 #include <QCoreApplication>
 
@@ -28,8 +27,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", argv[0], parsed.error.c_str());
         return 2;
     }
-    irc::ClientConfig config;
-    config.address = std::move(*parsed.address);
+    irc::ConnectionConfig config;
     config.nick = "Wisket";
     for (int i = 2; i < argc; ++i) {
         if (std::string(argv[i]) == "--insecure")
@@ -47,19 +45,14 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    core::SteadyClock clock;
-    core::StateJournal journal;
-    core::Scheduler scheduler(clock, journal);
-    net::QtDriver driver(scheduler);
-    core::MersenneRandom random;
-    net::IrcSocket socket;
-    irc::IrcClient client(scheduler, socket, random, std::move(config));
-    client.onStatusChanged = [&] { std::printf("* %s\n", client.description().c_str()); };
-    client.onMessage = [&](chat::ChannelMessage const& message) {
+    net::SteadyLoop loop;
+    net::IrcChannel irc(loop.scheduler, *parsed.address, {}, std::move(config));
+    chat::Channel& channel = irc.channel();
+    channel.onStatusChanged = [&] { std::printf("* %s\n", channel.description().c_str()); };
+    channel.onMessage = [&](chat::ChannelMessage const& message) {
         std::string const line = "(" + message.nick + ")" + message.text;
         std::printf("%s\n", line.c_str());
-        client.say(line);
+        channel.say(line);
     };
-    client.start();
     return QCoreApplication::exec();
 }

@@ -1,4 +1,6 @@
-#include "client.h"
+#include "backoff.h"
+#include "connection.h"
+#include "membership.h"
 #include "nick.h"
 #include "testing/fixed_environment.h"
 #include "testing/scripted_transport.h"
@@ -20,43 +22,60 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-class ClientTest : public ::testing::Test {
+// One channel on its own connection, as a program's --channel makes it.
+struct Settings : ConnectionConfig {
+    ChannelAddress address;
+    std::string key;
+};
+
+class ConnectionTest : public ::testing::Test {
 protected:
     core::ManualClock clock;
     core::StateJournal journal;
     core::Scheduler scheduler{clock, journal};
     core::testing::ScriptedRandom random;
     testing::ScriptedTransport server;
-    std::unique_ptr<IrcClient> client;
+    std::unique_ptr<Connection> connection;
+    std::unique_ptr<ChannelMembership> channel;
     std::vector<std::string> arrived;
     std::vector<ChannelState> states;
     int dispatches = 0;
 
     void TearDown() override { EXPECT_THAT(server.malformed, IsEmpty()); }
 
-    static ClientConfig config(std::string nick = "Wisket")
+    static Settings config(std::string nick = "Wisket")
     {
-        ClientConfig config;
+        Settings config;
         config.address = *parseChannelUrl("irc://irc.test/#practice").address;
         config.nick = std::move(nick);
         return config;
     }
 
-    void make(ClientConfig config)
+    void make(Settings config)
     {
-        client = std::make_unique<IrcClient>(scheduler, server, random, std::move(config));
-        client->onMessage = [this](chat::ChannelMessage const& message) {
+        reset();
+        connection = std::make_unique<Connection>(
+            scheduler, server, random, config.address, std::move(static_cast<ConnectionConfig&>(config)));
+        channel = std::make_unique<ChannelMembership>(*connection, config.address.channel, config.key);
+        channel->onMessage = [this](chat::ChannelMessage const& message) {
             arrived.push_back((message.action ? "*" : "") + message.nick + ":" + message.text);
         };
-        client->onStatusChanged = [this] {
-            if (states.empty() || states.back() != client->status().state)
-                states.push_back(client->status().state);
+        channel->onStatusChanged = [this] {
+            if (states.empty() || states.back() != channel->status().state)
+                states.push_back(channel->status().state);
         };
         scheduler.onDispatched([this] { ++dispatches; });
-        client->start();
+        connection->start();
     }
 
-    // Plays the server up to the welcome: the client is registered as `nick`.
+    // The channel goes before its connection.
+    void reset()
+    {
+        channel.reset();
+        connection.reset();
+    }
+
+    // Plays the server up to the welcome: the bot is registered as `nick`.
     void registerAs(std::string const& nick = "Wisket")
     {
         server.accept();
@@ -80,7 +99,7 @@ protected:
     long nowMs() const { return static_cast<long>(std::chrono::duration_cast<milliseconds>(clock.now()).count()); }
 };
 
-TEST_F(ClientTest, RegistersJoinsAndSpeaksInTheChannel)
+TEST_F(ConnectionTest, RegistersJoinsAndSpeaksInTheChannel)
 {
     make(config());
     ASSERT_EQ(server.endpoints.size(), 1u);
@@ -93,13 +112,13 @@ TEST_F(ClientTest, RegistersJoinsAndSpeaksInTheChannel)
     advance(seconds(1));
     EXPECT_THAT(server.take(), ElementsAre("NICK Wisket", "USER practice 0 * :Practice suite", "CAP END"));
     server.saysLine(":irc.test 001 Wisket :Welcome");
-    EXPECT_EQ(client->description(), "#practice on irc.test: joining");
+    EXPECT_EQ(channel->description(), "#practice on irc.test: joining");
     server.saysLine(":irc.test 376 Wisket :End of MOTD");
     advance(seconds(1));
     EXPECT_THAT(server.take(), ElementsAre("JOIN #practice"));
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
     EXPECT_THAT(states, ElementsAre(ChannelState::Registering, ChannelState::Joining, ChannelState::Joined));
-    EXPECT_EQ(client->description(), "#practice on irc.test: joined as Wisket");
+    EXPECT_EQ(channel->description(), "#practice on irc.test: joined as Wisket");
 
     // Two lines in one read are two events, so the window settles after each.
     int const before = dispatches;
@@ -109,13 +128,13 @@ TEST_F(ClientTest, RegistersJoinsAndSpeaksInTheChannel)
     EXPECT_EQ(dispatches - before, 2);
     EXPECT_THAT(arrived, ElementsAre("Bob:::left::", "*Bob:waves"));
 
-    EXPECT_TRUE(client->say("------ CATCHES ------"));
+    EXPECT_TRUE(channel->say("------ CATCHES ------"));
     EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :------ CATCHES ------"));
 }
 
-TEST_F(ClientTest, SendsTheServerPasswordFirstAndTheChannelKeyWithTheJoin)
+TEST_F(ConnectionTest, SendsTheServerPasswordFirstAndTheChannelKeyWithTheJoin)
 {
-    ClientConfig settings = config();
+    Settings settings = config();
     settings.password = Secret(std::string("hunter2"));
     settings.key = "sesame";
     settings.address.tls = true;
@@ -134,13 +153,13 @@ TEST_F(ClientTest, SendsTheServerPasswordFirstAndTheChannelKeyWithTheJoin)
     advance(seconds(1));
     EXPECT_THAT(server.take(), ElementsAre("JOIN #practice sesame"));
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
-    EXPECT_EQ(client->description(), "#practice on irc.test: joined as Wisket; its certificate is not checked");
-    EXPECT_THAT(client->description(), Not(HasSubstr("hunter2")));
+    EXPECT_EQ(channel->description(), "#practice on irc.test: joined as Wisket; its certificate is not checked");
+    EXPECT_THAT(channel->description(), Not(HasSubstr("hunter2")));
 }
 
-TEST_F(ClientTest, LogsInWithSaslPlainWhenTheServerOffersIt)
+TEST_F(ConnectionTest, LogsInWithSaslPlainWhenTheServerOffersIt)
 {
-    ClientConfig settings = config();
+    Settings settings = config();
     settings.password = Secret(std::string("hunter2"));
     settings.account = "trainer";
     make(std::move(settings));
@@ -161,9 +180,9 @@ TEST_F(ClientTest, LogsInWithSaslPlainWhenTheServerOffersIt)
     EXPECT_THAT(server.take(), ElementsAre("CAP END"));
 }
 
-TEST_F(ClientTest, AFailedSaslLoginIsARefusalThatEndsTheTrying)
+TEST_F(ConnectionTest, AFailedSaslLoginIsARefusalThatEndsTheTrying)
 {
-    ClientConfig settings = config();
+    Settings settings = config();
     settings.password = Secret(std::string("wrong"));
     make(std::move(settings));
     server.accept();
@@ -171,19 +190,19 @@ TEST_F(ClientTest, AFailedSaslLoginIsARefusalThatEndsTheTrying)
     server.saysLine(":irc.test CAP * ACK :sasl");
     server.saysLine("AUTHENTICATE +");
     server.saysLine(":irc.test 904 Wisket :SASL authentication failed");
-    EXPECT_EQ(client->status().state, ChannelState::Refused);
-    EXPECT_EQ(client->description(), "#practice on irc.test: refused (the server refused the login (SASL))");
+    EXPECT_EQ(channel->status().state, ChannelState::Refused);
+    EXPECT_EQ(channel->description(), "#practice on irc.test: refused (the server refused the login (SASL))");
     EXPECT_FALSE(server.open);
     advance(seconds(600));
     EXPECT_EQ(server.endpoints.size(), 1u);
 }
 
-TEST_F(ClientTest, RegistersEvenWithAServerThatIgnoresOrRefusesCap)
+TEST_F(ConnectionTest, RegistersEvenWithAServerThatIgnoresOrRefusesCap)
 {
     make(config());
     server.accept();
     server.take();
-    advance(IrcClient::kCapTimeout - milliseconds(1));
+    advance(Connection::kCapTimeout - milliseconds(1));
     EXPECT_THAT(server.take(), IsEmpty());
     advance(milliseconds(1));
     EXPECT_THAT(server.take(), ElementsAre("NICK Wisket", "USER practice 0 * :Practice suite", "CAP END"));
@@ -203,7 +222,7 @@ struct NickCase {
     std::vector<std::pair<std::string, std::string>> refusals;
 };
 
-TEST_F(ClientTest, TakesAShortenedOrNumberedNicknameWhenTheServerRefusesOne)
+TEST_F(ConnectionTest, TakesAShortenedOrNumberedNicknameWhenTheServerRefusesOne)
 {
     std::vector<NickCase> const cases = {
         {"Wisket", {{"433", "Wisket2"}, {"433", "Wisket3"}}},
@@ -226,11 +245,11 @@ TEST_F(ClientTest, TakesAShortenedOrNumberedNicknameWhenTheServerRefusesOne)
             EXPECT_THAT(server.take(), ElementsAre("NICK " + next)) << c.wanted << " after " << code;
             tried = next;
         }
-        client.reset();
+        reset();
     }
 }
 
-TEST_F(ClientTest, AfterALossItFirstTriesANicknameThatFitsTheServersNicklen)
+TEST_F(ConnectionTest, AfterALossItFirstTriesANicknameThatFitsTheServersNicklen)
 {
     make(config("W-Player-Postion"));
     server.accept();
@@ -246,42 +265,42 @@ TEST_F(ClientTest, AfterALossItFirstTriesANicknameThatFitsTheServersNicklen)
     EXPECT_THAT(server.take(), Contains("NICK W-Play"));
 }
 
-TEST_F(ClientTest, GoesByTheNicknameTheServerGivesAndComparesByItsCaseMapping)
+TEST_F(ConnectionTest, GoesByTheNicknameTheServerGivesAndComparesByItsCaseMapping)
 {
     make(config("W-Player-Postion"));
     server.accept();
     server.saysLine(":irc.test CAP * LS :");
     server.saysLine(":irc.test 001 W-Player-Pos :Welcome");
-    EXPECT_EQ(client->nick(), "W-Player-Pos");
-    EXPECT_TRUE(client->sameNick("bob[1]", "BOB{1}"));
+    EXPECT_EQ(channel->nick(), "W-Player-Pos");
+    EXPECT_TRUE(channel->sameNick("bob[1]", "BOB{1}"));
     server.saysLine(":irc.test 005 W-Player-Pos CASEMAPPING=ascii :are supported");
-    EXPECT_FALSE(client->sameNick("bob[1]", "BOB{1}"));
-    EXPECT_TRUE(client->sameNick("bob[1]", "BOB[1]"));
+    EXPECT_FALSE(channel->sameNick("bob[1]", "BOB{1}"));
+    EXPECT_TRUE(channel->sameNick("bob[1]", "BOB[1]"));
     server.saysLine(":irc.test 376 W-Player-Pos :End");
     server.saysLine(":w-player-pos!u@h JOIN #Practice");
-    EXPECT_EQ(client->status().state, ChannelState::Joined);
+    EXPECT_EQ(channel->status().state, ChannelState::Joined);
     server.saysLine(":W-Player-Pos!u@h NICK :Renamed");
-    EXPECT_EQ(client->nick(), "Renamed");
+    EXPECT_EQ(channel->nick(), "Renamed");
 }
 
-TEST_F(ClientTest, AnswersPingsAndPingsASilentServerThenGivesItUp)
+TEST_F(ConnectionTest, AnswersPingsAndPingsASilentServerThenGivesItUp)
 {
     make(config());
     joinAs();
     server.saysLine("PING :irc.test");
     EXPECT_THAT(server.take(), ElementsAre("PONG irc.test"));
-    advance(IrcClient::kQuietBeforePing - milliseconds(1));
+    advance(Connection::kQuietBeforePing - milliseconds(1));
     EXPECT_THAT(server.take(), IsEmpty());
     advance(milliseconds(1));
     EXPECT_THAT(server.take(), ElementsAre("PING practice"));
     server.saysLine(":irc.test PONG irc.test :practice");
-    advance(IrcClient::kQuietBeforePing + IrcClient::kPongTimeout - milliseconds(1));
+    advance(Connection::kQuietBeforePing + Connection::kPongTimeout - milliseconds(1));
     EXPECT_THAT(server.take(), ElementsAre("PING practice"));
-    EXPECT_EQ(client->status().state, ChannelState::Joined);
+    EXPECT_EQ(channel->status().state, ChannelState::Joined);
     advance(milliseconds(1));
     EXPECT_FALSE(server.open);
-    EXPECT_EQ(client->status().state, ChannelState::Reconnecting);
-    EXPECT_EQ(client->description(),
+    EXPECT_EQ(channel->status().state, ChannelState::Reconnecting);
+    EXPECT_EQ(channel->description(),
         "#practice on irc.test: connection lost (the server stopped answering), trying again in 1 s");
     advance(seconds(1));
     EXPECT_EQ(server.endpoints.size(), 2u);
@@ -296,10 +315,10 @@ TEST(RetryTest, WaitsAGrowingJitteredDelayFromOneSecondUpToAMinute)
     };
     for (Retry const r : {Retry{0, 0.99, 1000}, {1, 0.0, 1000}, {1, 0.5, 1500}, {2, 0.5, 3000}, {3, 0.0, 4000},
              {5, 0.99, 31840}, {6, 0.0, 30000}, {6, 0.999, 59970}, {40, 0.5, 45000}})
-        EXPECT_EQ(IrcClient::retryDelay(r.attempt, r.draw).count(), r.ms) << r.attempt << " " << r.draw;
+        EXPECT_EQ(retryDelay(r.attempt, r.draw).count(), r.ms) << r.attempt << " " << r.draw;
 }
 
-TEST_F(ClientTest, TheBackoffScheduleAfterEachLossAndItsResetOnceJoined)
+TEST_F(ConnectionTest, TheBackoffScheduleAfterEachLossAndItsResetOnceJoined)
 {
     for (int i = 0; i < 10; ++i)
         random.queue(0.5);
@@ -308,7 +327,7 @@ TEST_F(ClientTest, TheBackoffScheduleAfterEachLossAndItsResetOnceJoined)
     for (int i = 0; i < 8; ++i) {
         long const lostAt = nowMs();
         server.hangUp("Connection refused");
-        EXPECT_THAT(client->description(), HasSubstr("connection lost (Connection refused), trying again in"));
+        EXPECT_THAT(channel->description(), HasSubstr("connection lost (Connection refused), trying again in"));
         advance(milliseconds(*clock.nextDueDelay()));
         ASSERT_EQ(server.endpoints.size(), static_cast<std::size_t>(i + 2));
         waits.push_back(nowMs() - lostAt);
@@ -316,56 +335,56 @@ TEST_F(ClientTest, TheBackoffScheduleAfterEachLossAndItsResetOnceJoined)
     EXPECT_THAT(waits, ElementsAre(1000, 1500, 3000, 6000, 12000, 24000, 45000, 45000));
     joinAs();
     server.hangUp("Connection reset by peer");
-    EXPECT_EQ(client->status().retrySeconds, 1);
+    EXPECT_EQ(channel->status().retrySeconds, 1);
 }
 
-TEST_F(ClientTest, RateLimitsWhatItSaysAndDropsItWhileNotInTheChannel)
+TEST_F(ConnectionTest, RateLimitsWhatItSaysAndDropsItWhileNotInTheChannel)
 {
     make(config());
-    EXPECT_FALSE(client->say("too early"));
+    EXPECT_FALSE(channel->say("too early"));
     joinAs();
     for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(client->say("line " + std::to_string(i)));
+        EXPECT_TRUE(channel->say("line " + std::to_string(i)));
     EXPECT_EQ(server.take().size(), 3u);
     advance(milliseconds(300));
     EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :line 3"));
     server.saysLine(":Bob!b@h KICK #practice Wisket :out");
     advance(seconds(10));
     EXPECT_THAT(server.take(), Not(Contains("PRIVMSG #practice :line 4")));
-    EXPECT_FALSE(client->say("while out"));
-    EXPECT_EQ(client->droppedOutgoing(), 1u);
+    EXPECT_FALSE(channel->say("while out"));
+    EXPECT_EQ(connection->droppedOutgoing(), 1u);
 }
 
-TEST_F(ClientTest, RejoinsAfterAKickUnlessBanned)
+TEST_F(ConnectionTest, RejoinsAfterAKickUnlessBanned)
 {
     random.queue(0.5);
     random.queue(0.5);
     make(config());
     joinAs();
     server.saysLine(":Bob!b@h KICK #practice Wisket :\x02go\x02 away");
-    EXPECT_EQ(client->status().state, ChannelState::NotInChannel);
-    EXPECT_EQ(client->description(),
+    EXPECT_EQ(channel->status().state, ChannelState::NotInChannel);
+    EXPECT_EQ(channel->description(),
         "#practice on irc.test: not in the channel (kicked by Bob: go away), trying again in 1 s");
     advance(milliseconds(999));
     EXPECT_THAT(server.take(), IsEmpty());
     advance(milliseconds(1));
     EXPECT_THAT(server.take(), ElementsAre("JOIN #practice"));
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN #practice");
-    EXPECT_EQ(client->status().state, ChannelState::Joined);
+    EXPECT_EQ(channel->status().state, ChannelState::Joined);
 
     // Kicked again at once, it waits longer; banned meanwhile, it stops.
     server.saysLine(":Bob!b@h KICK #practice Wisket :Bob");
-    EXPECT_EQ(client->status().reason, "kicked by Bob");
+    EXPECT_EQ(channel->status().reason, "kicked by Bob");
     advance(milliseconds(1500));
     EXPECT_THAT(server.take(), ElementsAre("JOIN #practice"));
     server.saysLine(":irc.test 474 Wisket #practice :Cannot join channel (+b)");
-    EXPECT_EQ(client->description(), "#practice on irc.test: refused (the bot is banned from the channel)");
+    EXPECT_EQ(channel->description(), "#practice on irc.test: refused (the bot is banned from the channel)");
     advance(seconds(50));
     EXPECT_THAT(server.take(), Not(Contains("JOIN #practice")));
     EXPECT_TRUE(server.open);
 }
 
-TEST_F(ClientTest, SaysInClearWordsWhyTheChannelRefusedTheBot)
+TEST_F(ConnectionTest, SaysInClearWordsWhyTheChannelRefusedTheBot)
 {
     struct Refusal {
         std::string code;
@@ -387,21 +406,21 @@ TEST_F(ClientTest, SaysInClearWordsWhyTheChannelRefusedTheBot)
     };
     for (Refusal const& c : cases) {
         server = {};
-        ClientConfig settings = config();
+        Settings settings = config();
         settings.key = c.key;
         make(std::move(settings));
         registerAs();
         server.saysLine(":irc.test " + c.code + " Wisket #practice :Cannot join channel");
-        EXPECT_EQ(client->status().reason, c.words) << c.code;
-        EXPECT_EQ(client->status().state, c.triesAgain ? ChannelState::NotInChannel : ChannelState::Refused);
+        EXPECT_EQ(channel->status().reason, c.words) << c.code;
+        EXPECT_EQ(channel->status().state, c.triesAgain ? ChannelState::NotInChannel : ChannelState::Refused);
         server.take();
         advance(seconds(5));
         EXPECT_EQ(server.take().size(), c.triesAgain ? 1u : 0u) << c.code;
-        client.reset();
+        reset();
     }
 }
 
-TEST_F(ClientTest, AnInvitationBringsTheBotIntoAnInviteOnlyChannel)
+TEST_F(ConnectionTest, AnInvitationBringsTheBotIntoAnInviteOnlyChannel)
 {
     make(config());
     registerAs();
@@ -411,7 +430,7 @@ TEST_F(ClientTest, AnInvitationBringsTheBotIntoAnInviteOnlyChannel)
     EXPECT_THAT(server.take(), ElementsAre("JOIN #practice"));
 }
 
-TEST_F(ClientTest, ServerRefusalsAndCertificatesEndTheTrying)
+TEST_F(ConnectionTest, ServerRefusalsAndCertificatesEndTheTrying)
 {
     struct Case {
         std::string line;
@@ -423,43 +442,43 @@ TEST_F(ClientTest, ServerRefusalsAndCertificatesEndTheTrying)
         make(config());
         server.accept();
         server.saysLine(c.line);
-        EXPECT_EQ(client->status().state, ChannelState::Refused);
-        EXPECT_EQ(client->status().reason, c.words);
+        EXPECT_EQ(channel->status().state, ChannelState::Refused);
+        EXPECT_EQ(channel->status().reason, c.words);
         EXPECT_FALSE(server.open);
         server.hangUp("closed");
         advance(seconds(600));
         EXPECT_EQ(server.endpoints.size(), 1u);
-        client.reset();
+        reset();
     }
     server = {};
     make(config());
     server.rejectCertificate("The certificate is self-signed, and untrusted");
-    EXPECT_EQ(client->status().reason,
+    EXPECT_EQ(channel->status().reason,
         "the server's certificate was refused: The certificate is self-signed, and "
         "untrusted");
     advance(seconds(600));
     EXPECT_EQ(server.endpoints.size(), 1u);
 }
 
-TEST_F(ClientTest, GivesUpOnAServerThatDoesNotAnswerAndTellsWhyItWasClosed)
+TEST_F(ConnectionTest, GivesUpOnAServerThatDoesNotAnswerAndTellsWhyItWasClosed)
 {
     make(config());
-    advance(IrcClient::kConnectTimeout);
-    EXPECT_EQ(client->status().reason, "the server did not answer");
+    advance(Connection::kConnectTimeout);
+    EXPECT_EQ(channel->status().reason, "the server did not answer");
     advance(seconds(1));
     server.accept();
     server.saysLine(":irc.test CAP * LS :");
-    advance(IrcClient::kRegistrationTimeout);
-    EXPECT_EQ(client->status().reason, "the server did not let the bot log in");
+    advance(Connection::kRegistrationTimeout);
+    EXPECT_EQ(channel->status().reason, "the server did not let the bot log in");
     advance(seconds(2));
     joinAs();
     server.saysLine("ERROR :Closing Link: Wisket[127.0.0.1] (\x02Kill\x02"
                     "ed)");
     server.hangUp("The remote host closed the connection");
-    EXPECT_EQ(client->status().reason, "the server closed the connection: Closing Link: Wisket[127.0.0.1] (Killed)");
+    EXPECT_EQ(channel->status().reason, "the server closed the connection: Closing Link: Wisket[127.0.0.1] (Killed)");
 }
 
-TEST_F(ClientTest, ReadsWhatAUserWouldReadFromHostileLinesAndKeepsTheConnection)
+TEST_F(ConnectionTest, ReadsWhatAUserWouldReadFromHostileLinesAndKeepsTheConnection)
 {
     make(config());
     joinAs();
@@ -477,11 +496,11 @@ TEST_F(ClientTest, ReadsWhatAUserWouldReadFromHostileLinesAndKeepsTheConnection)
     server.says("\r\n\r\n:\r\n@\r\n: : :\r\nPRIVMSG\r\nPRIVMSG #practice\r\n:Wisket!u@h PRIVMSG #practice :own\r\n");
     server.says(":Bob!b@h PRIVMSG #practice :still here\r\n");
     EXPECT_THAT(arrived, ElementsAre("):a nick holding )", "Bob:red italic", "Zoë:café", "Bob:still here"));
-    EXPECT_EQ(client->droppedIncoming(), 2u);
-    EXPECT_EQ(client->status().state, ChannelState::Joined);
+    EXPECT_EQ(connection->droppedIncoming(), 2u);
+    EXPECT_EQ(channel->status().state, ChannelState::Joined);
 }
 
-TEST_F(ClientTest, NoLineItSendsIsLongerThan512BytesWhateverItSays)
+TEST_F(ConnectionTest, NoLineItSendsIsLongerThan512BytesWhateverItSays)
 {
     make(config("W" + std::string(600, 'x')));
     server.accept();
@@ -494,7 +513,7 @@ TEST_F(ClientTest, NoLineItSendsIsLongerThan512BytesWhateverItSays)
     std::string text;
     for (int i = 0; i < 300; ++i)
         text += "zoë ";
-    EXPECT_TRUE(client->say(text + "\r\nQUIT\0"));
+    EXPECT_TRUE(channel->say(text + "\r\nQUIT\0"));
     advance(seconds(10));
     std::vector<std::string> const lines = server.take();
     ASSERT_GE(lines.size(), 3u);
@@ -507,13 +526,81 @@ TEST_F(ClientTest, NoLineItSendsIsLongerThan512BytesWhateverItSays)
     EXPECT_EQ(said, text + "QUIT");
 }
 
-TEST_F(ClientTest, TellsWhenTheChannelDoesNotLetTheBotSpeak)
+TEST_F(ConnectionTest, TellsWhenTheChannelDoesNotLetTheBotSpeak)
 {
     make(config());
     joinAs();
     server.saysLine(":irc.test 404 Wisket #practice :Cannot send to channel");
     EXPECT_EQ(
-        client->description(), "#practice on irc.test: joined as Wisket (the channel does not let the bot speak)");
+        channel->description(), "#practice on irc.test: joined as Wisket (the channel does not let the bot speak)");
+}
+
+TEST_F(ConnectionTest, OneConnectionHoldsManyChannelsEachWithItsOwnStateAndMessages)
+{
+    random.queue(0.5);
+    make(config());
+    ChannelMembership second(*connection, "#second");
+    std::vector<std::string> secondArrived;
+    second.onMessage = [&](chat::ChannelMessage const& message) {
+        secondArrived.push_back(message.nick + ":" + message.text);
+    };
+    std::vector<std::string> privately;
+    connection->onPrivateMessage = [&](chat::ChannelMessage const& message) {
+        privately.push_back(message.nick + ":" + message.text);
+    };
+    EXPECT_EQ(second.status().state, ChannelState::Connecting);
+    registerAs();
+    EXPECT_THAT(server.take(), ::testing::IsSupersetOf({"JOIN #practice", "JOIN #second"}));
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#Second");
+    EXPECT_EQ(second.description(), "#second on irc.test: joined as Wisket");
+
+    server.saysLine(":Bob!b@h PRIVMSG #second :in the second");
+    server.saysLine(":Bob!b@h PRIVMSG #practice :in the first");
+    server.saysLine(":Bob!b@h PRIVMSG Wisket :!drill catch");
+    EXPECT_THAT(secondArrived, ElementsAre("Bob:in the second"));
+    EXPECT_THAT(arrived, ElementsAre("Bob:in the first"));
+    EXPECT_THAT(privately, ElementsAre("Bob:!drill catch"));
+
+    // A kick or a ban in one channel leaves the other where it is.
+    server.saysLine(":Bob!b@h KICK #second Wisket :out");
+    EXPECT_EQ(second.status().state, ChannelState::NotInChannel);
+    EXPECT_EQ(channel->status().state, ChannelState::Joined);
+    advance(seconds(1));
+    EXPECT_THAT(server.take(), ElementsAre("JOIN #second"));
+    server.saysLine(":irc.test 474 Wisket #second :Cannot join channel (+b)");
+    EXPECT_EQ(second.status().reason, "the bot is banned from the channel");
+    EXPECT_EQ(channel->status().state, ChannelState::Joined);
+
+    // A channel added while connected joins at once, and leaves when it goes.
+    {
+        ChannelMembership third(*connection, "#third", "sesame");
+        EXPECT_THAT(server.take(), ElementsAre("JOIN #third sesame"));
+        EXPECT_EQ(third.status().state, ChannelState::Joining);
+    }
+    EXPECT_THAT(server.take(), ElementsAre("PART #third"));
+    server.saysLine(":Bob!b@h PRIVMSG #third :nobody hears");
+
+    // Every channel shows the connection's loss.
+    server.hangUp("Connection reset by peer");
+    EXPECT_EQ(second.status().state, ChannelState::Reconnecting);
+    EXPECT_EQ(channel->status().state, ChannelState::Reconnecting);
+}
+
+TEST_F(ConnectionTest, ABusyChannelsChatWaitsBehindAnotherChannelsVerdict)
+{
+    make(config());
+    ChannelMembership second(*connection, "#second");
+    joinAs();
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#second");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(channel->say("chatter " + std::to_string(i), chat::Priority::Chat));
+    EXPECT_EQ(server.take().size(), 3u);
+    EXPECT_TRUE(second.say("verdict"));
+    advance(milliseconds(300));
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #second verdict"));
+    advance(milliseconds(600));
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :chatter 3", "PRIVMSG #practice :chatter 4"));
 }
 
 } // namespace

@@ -1,0 +1,551 @@
+#include "connection.h"
+
+#include "backoff.h"
+#include "irc_text.h"
+#include "membership.h"
+#include "nick.h"
+#include "numerics.h"
+#include "sasl.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace irc {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The longest user and host name a server relays a line with, for the room a line
+// needs when the bot's own source is not known yet.
+constexpr std::size_t kLongestUser = 10;
+constexpr std::size_t kLongestHost = 63;
+
+} // namespace
+
+Connection::Connection(core::Scheduler& scheduler, Transport& transport, core::RandomSource& random,
+    ServerAddress address, ConnectionConfig config)
+    : scheduler_(scheduler), transport_(transport), random_(random), address_(std::move(address)),
+      config_(std::move(config)),
+      outbox_(scheduler, config_.rate, [this](std::string const& line) { transport_.send(line); }), timeout_(scheduler),
+      registrationTimeout_(scheduler), keepalive_(scheduler), retry_(scheduler), nick_(protocolNick(config_.nick)),
+      nickBase_(nick_), nickLimit_(std::numeric_limits<std::size_t>::max())
+{
+    transport_.onConnected = [this] { scheduler_.dispatch([this] { connected(); }); };
+    transport_.onReceived = [this](std::string_view bytes) { received(bytes); };
+    transport_.onDisconnected = [this](std::string const& reason) { scheduler_.dispatch([&] { lost(reason); }); };
+    transport_.onTlsError = [this](std::string const& reason) {
+        scheduler_.dispatch([&] { refuse("the server's certificate was refused: " + reason); });
+    };
+    keepalive_.onFire = [this] { checkQuiet(); };
+    registrationTimeout_.onFire = [this] { drop("the server did not let the bot log in"); };
+}
+
+Connection::~Connection()
+{
+    transport_.onConnected = nullptr;
+    transport_.onReceived = nullptr;
+    transport_.onDisconnected = nullptr;
+    transport_.onTlsError = nullptr;
+    transport_.close();
+}
+
+void Connection::start()
+{
+    scheduler_.dispatch([this] {
+        if (phase_ == Phase::Idle)
+            connect();
+    });
+}
+
+void Connection::stop()
+{
+    scheduler_.dispatch([this] {
+        if (phase_ != Phase::Idle && phase_ != Phase::Connecting && phase_ != Phase::Stopped)
+            transport_.send(formatLine("QUIT", {"practice over"}));
+        closeConnection();
+        retry_.cancel();
+        phase_ = Phase::Stopped;
+    });
+}
+
+bool Connection::sameName(std::string_view a, std::string_view b) const
+{
+    return irc::sameName(a, b, support_.caseMapping);
+}
+
+// --- for the memberships ---
+
+Outbox::ChannelId Connection::add(ChannelMembership& membership)
+{
+    members_.push_back(&membership);
+    return ++lastId_;
+}
+
+void Connection::remove(ChannelMembership& membership)
+{
+    std::erase(members_, &membership);
+    outbox_.forget(membership.id_);
+    if (registered() && membership.mayBeIn())
+        outbox_.control(formatLine("PART", {membership.name()}));
+}
+
+void Connection::sendText(Outbox::ChannelId channel, chat::Priority priority, std::string line)
+{
+    outbox_.text(channel, priority, std::move(line));
+}
+
+std::size_t Connection::textBudget(std::string_view target) const
+{
+    std::size_t const source = ownSource_.empty() ? nick_.size() + 2 + kLongestUser + kLongestHost : ownSource_.size();
+    // ":" source " PRIVMSG " target " :" text CR LF, as the server relays it.
+    std::size_t const overhead = 1 + source + 9 + target.size() + 2 + 2;
+    return overhead < kMaxLineBytes - 16 ? kMaxLineBytes - overhead : 16;
+}
+
+// A callback may remove memberships, so each is looked for again before its turn.
+template <class Each> void Connection::forEachMember(Each&& each)
+{
+    std::vector<ChannelMembership*> const members = members_;
+    for (ChannelMembership* member : members)
+        if (std::find(members_.begin(), members_.end(), member) != members_.end())
+            each(*member);
+}
+
+// --- transport events ---
+
+void Connection::connect()
+{
+    closeConnection();
+    phase_ = Phase::Connecting;
+    nickBase_ = protocolNick(config_.nick);
+    nick_ = nickBase_;
+    nickLimit_ = support_.nickLength > 0 ? support_.nickLength : std::numeric_limits<std::size_t>::max();
+    nickTry_ = 0;
+    capabilityList_.clear();
+    greeted_ = false;
+    ownSource_.clear();
+    lastError_.clear();
+    support_ = {.nickLength = support_.nickLength};
+    setStatus(chat::ChannelState::Connecting);
+    timeout_.onFire = [this] { drop("the server did not answer"); };
+    timeout_.setIn(kConnectTimeout);
+    transport_.connect({address_, config_.insecure});
+}
+
+void Connection::connected()
+{
+    if (phase_ != Phase::Connecting)
+        return;
+    phase_ = Phase::Capabilities;
+    lastHeard_ = scheduler_.clock().now();
+    setStatus(chat::ChannelState::Registering);
+    registrationTimeout_.setIn(kRegistrationTimeout);
+    timeout_.onFire = [this] { finishCapabilities(); };
+    timeout_.setIn(kCapTimeout);
+    outbox_.control(formatLine("CAP", {"LS", "302"}));
+}
+
+void Connection::received(std::string_view bytes)
+{
+    if (phase_ == Phase::Idle || phase_ == Phase::Connecting || phase_ == Phase::Stopped)
+        return;
+    std::uint64_t const connection = connection_;
+    reader_.feed(bytes, [&](std::string_view line) {
+        scheduler_.dispatch([&] {
+            lastHeard_ = scheduler_.clock().now();
+            pingSentAt_.reset();
+            if (std::optional<Message> const message = parse(line))
+                handle(*message);
+        });
+        return connection == connection_;
+    });
+}
+
+void Connection::lost(std::string const& reason)
+{
+    if (phase_ == Phase::Idle || phase_ == Phase::Stopped)
+        return;
+    scheduleReconnect(lastError_.empty() ? reason : lastError_);
+}
+
+void Connection::handle(Message const& message)
+{
+    switch (commandOf(message.command)) {
+    case Command::Numeric:
+        numeric(message);
+        break;
+    case Command::Ping:
+        outbox_.control(formatLine("PONG", {message.param(0)}));
+        break;
+    case Command::Privmsg:
+        privateMessage(message);
+        break;
+    case Command::Cap:
+        capabilities(message);
+        break;
+    case Command::Authenticate:
+        authenticate(message);
+        break;
+    case Command::Join:
+        joined(message);
+        break;
+    case Command::Kick:
+        kicked(message);
+        break;
+    case Command::Part:
+        parted(message);
+        break;
+    case Command::Nick:
+        renamed(message);
+        break;
+    case Command::Invite:
+        if (ChannelMembership* const channel = member(message.param(1)))
+            channel->invited();
+        break;
+    case Command::Error:
+        lastError_ = "the server closed the connection";
+        if (!message.param(0).empty())
+            lastError_ += ": " + stripFormatting(decodeText(utf8Prefix(message.param(0), 200)));
+        break;
+    case Command::Other:
+        break;
+    }
+}
+
+void Connection::numeric(Message const& message)
+{
+    int const code = numericOf(message.command);
+    // The first parameter of a numeric is the bot's nickname; a channel's stands next.
+    auto const channel = [&] { return member(message.param(1)); };
+    switch (code) {
+    case RPL_WELCOME:
+        welcomed(message);
+        break;
+    case RPL_ISUPPORT:
+        support_.read(message);
+        break;
+    case RPL_ENDOFMOTD:
+    case ERR_NOMOTD:
+        greet();
+        break;
+    case ERR_CANNOTSENDTOCHAN:
+        if (ChannelMembership* const target = channel())
+            target->cannotSpeak();
+        break;
+    case ERR_UNKNOWNCOMMAND:
+    case ERR_NOTREGISTERED:
+        if (phase_ == Phase::Capabilities && message.param(1) == "CAP")
+            finishCapabilities();
+        break;
+    case ERR_UNAVAILRESOURCE:
+        // A channel held for a while, or a nickname.
+        if (ChannelMembership* const target = channel())
+            target->refused(code);
+        else
+            nickRefused(code);
+        break;
+    case ERR_ERRONEUSNICKNAME:
+    case ERR_NICKNAMEINUSE:
+    case ERR_NICKCOLLISION:
+        nickRefused(code);
+        break;
+    case ERR_PASSWDMISMATCH:
+        refuse(config_.password.empty() ? "the server needs a password" : "the server refused the password");
+        break;
+    case ERR_YOUREBANNEDCREEP:
+        refuse("the bot is banned from the server");
+        break;
+    case ERR_NOSUCHCHANNEL:
+    case ERR_TOOMANYCHANNELS:
+    case ERR_CHANNELISFULL:
+    case ERR_INVITEONLYCHAN:
+    case ERR_BANNEDFROMCHAN:
+    case ERR_BADCHANNELKEY:
+    case ERR_BADCHANMASK:
+    case ERR_NEEDREGGEDNICK:
+    case ERR_BADCHANNAME:
+    case ERR_SECUREONLYCHAN:
+    case ERR_CANTJOINOPERSONLY:
+        if (ChannelMembership* const target = channel())
+            target->refused(code);
+        break;
+    case ERR_NICKLOCKED:
+    case RPL_SASLSUCCESS:
+    case ERR_SASLFAIL:
+    case ERR_SASLTOOLONG:
+    case ERR_SASLABORTED:
+    case RPL_SASLMECHS:
+        saslAnswered(code);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- registration ---
+
+void Connection::capabilities(Message const& message)
+{
+    std::string const& sub = message.param(1);
+    if (sub == "LS" && phase_ == Phase::Capabilities) {
+        // "CAP * LS * :..." is continued on the next line; the last one has no "*".
+        bool const more = message.params.size() >= 4 && message.param(2) == "*";
+        std::string const& list = message.params.back();
+        if (capabilityList_.size() + list.size() < 8192)
+            capabilityList_ += " " + list;
+        if (!more)
+            finishCapabilities();
+    } else if (sub == "ACK" && phase_ == Phase::Authenticating) {
+        outbox_.control(formatLine("AUTHENTICATE", {"PLAIN"}));
+    } else if (sub == "NAK" && phase_ == Phase::Authenticating) {
+        refuse("the server would not log the bot in with SASL");
+    }
+}
+
+void Connection::finishCapabilities()
+{
+    if (phase_ != Phase::Capabilities)
+        return;
+    timeout_.cancel();
+    bool const offersPlain = offersSaslPlain(capabilityList_);
+    capabilityList_.clear();
+    if (!config_.password.empty() && offersPlain) {
+        phase_ = Phase::Authenticating;
+        outbox_.control(formatLine("CAP", {"REQ", "sasl"}));
+        sendNick();
+        outbox_.control(formatLine("USER", {config_.user, "0", "*", config_.realName}));
+        return;
+    }
+    phase_ = Phase::Registering;
+    if (!config_.password.empty())
+        outbox_.control(formatLine("PASS", {config_.password.reveal()}));
+    sendNick();
+    outbox_.control(formatLine("USER", {config_.user, "0", "*", config_.realName}));
+    outbox_.control(formatLine("CAP", {"END"}));
+}
+
+void Connection::authenticate(Message const& message)
+{
+    if (phase_ != Phase::Authenticating || message.param(0) != "+")
+        return;
+    std::string const account = config_.account.empty() ? protocolNick(config_.nick) : config_.account;
+    for (std::string const& piece : saslPlainPieces(account, config_.password))
+        outbox_.control(formatLine("AUTHENTICATE", {piece}));
+}
+
+void Connection::saslAnswered(int code)
+{
+    if (phase_ != Phase::Authenticating)
+        return;
+    if (code == RPL_SASLSUCCESS) {
+        phase_ = Phase::Registering;
+        outbox_.control(formatLine("CAP", {"END"}));
+    } else {
+        refuse("the server refused the login (SASL)");
+    }
+}
+
+void Connection::sendNick()
+{
+    nick_ = numberedNick(nickBase_, nickTry_, nickLimit_);
+    outbox_.control(formatLine("NICK", {nick_}));
+}
+
+void Connection::nickRefused(int code)
+{
+    if (phase_ == Phase::Registered || phase_ == Phase::Idle || phase_ == Phase::Connecting)
+        return;
+    if (code == ERR_ERRONEUSNICKNAME) {
+        // An erroneous nickname: first one no longer than every server allows, then
+        // one of the plainest characters, then the plain fallback.
+        if (nick_.size() > kShortestNickLimit && nickLimit_ > kShortestNickLimit) {
+            nickLimit_ = kShortestNickLimit;
+        } else if (plainNick(nickBase_) != nickBase_) {
+            nickBase_ = plainNick(nickBase_);
+        } else if (nickBase_ != plainNick("")) {
+            nickBase_ = plainNick("");
+        } else {
+            drop("the server accepts no nickname the bot tries");
+            return;
+        }
+    } else if (++nickTry_ > kMaxNickTries) {
+        drop("every nickname the bot tried is in use");
+        return;
+    }
+    sendNick();
+}
+
+void Connection::welcomed(Message const& message)
+{
+    if (phase_ == Phase::Registered || phase_ == Phase::Idle || phase_ == Phase::Connecting)
+        return;
+    phase_ = Phase::Registered;
+    registrationTimeout_.cancel();
+    if (!message.param(0).empty())
+        nick_ = message.param(0);
+    setStatus(chat::ChannelState::Joining);
+    timeout_.onFire = [this] { greet(); };
+    timeout_.setIn(kJoinAfterWelcome);
+    pingSentAt_.reset();
+    keepalive_.setAt(lastHeard_ + kQuietBeforePing);
+}
+
+void Connection::greet()
+{
+    if (!registered() || greeted_)
+        return;
+    greeted_ = true;
+    timeout_.cancel();
+    forEachMember([](ChannelMembership& channel) { channel.greeted(); });
+}
+
+// --- what concerns the channels ---
+
+ChannelMembership* Connection::member(std::string_view channel) const
+{
+    for (ChannelMembership* member : members_)
+        if (sameName(channel, member->name()))
+            return member;
+    return nullptr;
+}
+
+void Connection::joined(Message const& message)
+{
+    ChannelMembership* const channel = member(message.param(0));
+    if (!channel || !isUs(nickOf(message.source)))
+        return;
+    ownSource_ = utf8Prefix(message.source, 200);
+    channel->joined();
+}
+
+void Connection::kicked(Message const& message)
+{
+    ChannelMembership* const channel = member(message.param(0));
+    if (!channel || !isUs(message.param(1)))
+        return;
+    std::string const by(nickOf(message.source));
+    std::string reason = "kicked by " + by;
+    if (!message.param(2).empty() && message.param(2) != by)
+        reason += ": " + stripFormatting(decodeText(message.param(2)));
+    channel->left(reason);
+}
+
+void Connection::parted(Message const& message)
+{
+    if (ChannelMembership* const channel = member(message.param(0)); channel && isUs(nickOf(message.source)))
+        channel->left("made to leave the channel");
+}
+
+void Connection::renamed(Message const& message)
+{
+    if (!isUs(nickOf(message.source)) || message.param(0).empty())
+        return;
+    nick_ = message.param(0);
+    forEachMember([](ChannelMembership& channel) { channel.renamed(); });
+}
+
+void Connection::privateMessage(Message const& message)
+{
+    ChannelMembership* const channel = member(message.param(0));
+    bool const toUs = !channel && isUs(message.param(0));
+    if (!channel && !toUs)
+        return;
+    // A source without "!" but with a dot is a server, not a member of the channel.
+    std::string_view const source = message.source;
+    if (source.find('!') == std::string_view::npos && source.find('.') != std::string_view::npos)
+        return;
+    std::string const nick = decodeText(nickOf(source));
+    if (nick.empty() || isUs(nick))
+        return;
+    std::string const text = decodeText(message.param(1));
+    chat::ChannelMessage arrived{nick};
+    if (std::optional<Ctcp> const ctcp = ctcpOf(text)) {
+        if (ctcp->command != "ACTION")
+            return;
+        arrived.text = stripFormatting(ctcp->argument);
+        arrived.action = true;
+    } else {
+        arrived.text = stripFormatting(text);
+    }
+    if (channel)
+        channel->received(arrived);
+    else if (onPrivateMessage)
+        onPrivateMessage(arrived);
+}
+
+bool Connection::isUs(std::string_view nick) const
+{
+    return sameName(nick, nick_);
+}
+
+// --- the connection ---
+
+void Connection::checkQuiet()
+{
+    if (phase_ != Phase::Registered)
+        return;
+    core::Time const now = scheduler_.clock().now();
+    if (pingSentAt_) {
+        if (now - *pingSentAt_ >= kPongTimeout) {
+            drop("the server stopped answering");
+            return;
+        }
+        keepalive_.setAt(*pingSentAt_ + kPongTimeout);
+        return;
+    }
+    if (now - lastHeard_ >= kQuietBeforePing) {
+        pingSentAt_ = now;
+        outbox_.control(formatLine("PING", {"practice"}));
+        keepalive_.setAt(now + kPongTimeout);
+        return;
+    }
+    keepalive_.setAt(lastHeard_ + kQuietBeforePing);
+}
+
+void Connection::drop(std::string const& reason)
+{
+    closeConnection();
+    scheduleReconnect(reason);
+}
+
+void Connection::refuse(std::string reason)
+{
+    closeConnection();
+    phase_ = Phase::Stopped;
+    retry_.cancel();
+    timeout_.cancel();
+    setStatus(chat::ChannelState::Refused, std::move(reason));
+}
+
+void Connection::scheduleReconnect(std::string reason)
+{
+    closeConnection();
+    phase_ = Phase::Idle;
+    milliseconds const delay = retryDelay(reconnects_++, random_.next());
+    setStatus(chat::ChannelState::Reconnecting, std::move(reason), secondsOf(delay));
+    retry_.onFire = [this] { connect(); };
+    retry_.setIn(delay);
+}
+
+void Connection::closeConnection()
+{
+    ++connection_;
+    transport_.close();
+    reader_.reset();
+    outbox_.reset();
+    timeout_.cancel();
+    registrationTimeout_.cancel();
+    keepalive_.cancel();
+    pingSentAt_.reset();
+}
+
+void Connection::setStatus(chat::ChannelState state, std::string reason, int retrySeconds)
+{
+    if (status_.state == state && status_.reason == reason && status_.retrySeconds == retrySeconds)
+        return;
+    status_ = {state, std::move(reason), retrySeconds};
+    forEachMember([](ChannelMembership& channel) { channel.connectionChanged(); });
+}
+
+} // namespace irc

@@ -1,0 +1,186 @@
+#pragma once
+
+// The bot's connection to one server: registration with CAP and SASL, its nickname
+// and the fallbacks when the server refuses one, keeping the connection alive and
+// coming back after any loss, the outbox and its rate limit, and what the server
+// says of itself. It holds any number of channel memberships, each with its own
+// state, all on the scheduler's clock and through its one door.
+
+#include "channel.h"
+#include "environment.h"
+#include "isupport.h"
+#include "line_reader.h"
+#include "message.h"
+#include "outbox.h"
+#include "secret.h"
+#include "timing.h"
+#include "transport.h"
+#include "url.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace irc {
+
+class ChannelMembership;
+
+// How the bot connects to a server, besides the server's address.
+struct ConnectionConfig {
+    // Over TLS, accept a certificate that does not verify.
+    bool insecure = false;
+    // The nickname asked for; the server may give a shorter or numbered one.
+    std::string nick;
+    std::string user = "practice";
+    std::string realName = "Practice suite";
+    // Logs in with SASL PLAIN when the server offers it, and is sent as the server
+    // password otherwise; empty for none.
+    Secret password;
+    // The SASL account; the nickname when empty.
+    std::string account;
+    RateLimit rate;
+};
+
+class Connection final {
+public:
+    // How long a connection may take to open, and the server to answer CAP LS.
+    static constexpr std::chrono::seconds kConnectTimeout{30};
+    static constexpr std::chrono::seconds kCapTimeout{5};
+    // From the connection's opening to the server's welcome.
+    static constexpr std::chrono::seconds kRegistrationTimeout{60};
+    // After the welcome, how long to wait for the end of the greeting before joining.
+    static constexpr std::chrono::seconds kJoinAfterWelcome{10};
+    // A server silent this long gets a PING, and one that stays silent this much
+    // longer is taken for lost.
+    static constexpr std::chrono::seconds kQuietBeforePing{60};
+    static constexpr std::chrono::seconds kPongTimeout{30};
+    static constexpr int kMaxNickTries = 30;
+
+    // `transport` and `random` (for the jitter of the retries) must outlive the
+    // connection, and every membership must go before it. Nothing happens until
+    // `start`.
+    Connection(core::Scheduler& scheduler, Transport& transport, core::RandomSource& random, ServerAddress address,
+        ConnectionConfig config);
+    ~Connection();
+    Connection(Connection const&) = delete;
+    Connection& operator=(Connection const&) = delete;
+
+    // Connects, registers, and joins every channel on it.
+    void start();
+    // Says goodbye to the server and closes; the connection tries no more.
+    void stop();
+
+    ServerAddress const& address() const { return address_; }
+    // Whether a TLS server's certificate goes unchecked.
+    bool unverified() const { return address_.tls && config_.insecure; }
+    // How the connection stands, as every channel on it shows it: connecting,
+    // registering, reconnecting or refused, and joining once it is logged in.
+    chat::ChannelStatus const& status() const { return status_; }
+    // The bot's own nickname: the one it asked for until the server has given one.
+    std::string const& nick() const { return nick_; }
+    ServerSupport const& support() const { return support_; }
+    // Whether two nicknames or channel names are the same by the server's rule.
+    bool sameName(std::string_view a, std::string_view b) const;
+
+    // Lines from the server dropped as too long or malformed; lines of the channels
+    // dropped as too late; lines waiting for the rate limit.
+    std::size_t droppedIncoming() const { return reader_.dropped(); }
+    std::size_t droppedOutgoing() const { return outbox_.dropped(); }
+    std::size_t waitingOutgoing() const { return outbox_.waiting(); }
+
+    // A private message to the bot, read as a channel's messages are.
+    std::function<void(chat::ChannelMessage const&)> onPrivateMessage;
+
+private:
+    friend class ChannelMembership;
+
+    enum class Phase { Idle, Connecting, Capabilities, Authenticating, Registering, Registered, Stopped };
+
+    // For the memberships.
+    Outbox::ChannelId add(ChannelMembership& membership);
+    void remove(ChannelMembership& membership);
+    bool registered() const { return phase_ == Phase::Registered; }
+    bool greeted() const { return registered() && greeted_; }
+    void sendControl(std::string line) { outbox_.control(std::move(line)); }
+    void sendText(Outbox::ChannelId channel, chat::Priority priority, std::string line);
+    void forgetText(Outbox::ChannelId channel) { outbox_.forget(channel); }
+    // The longest text of a PRIVMSG to `target` that the server can relay whole.
+    std::size_t textBudget(std::string_view target) const;
+    void noteJoined() { reconnects_ = 0; }
+
+    // Transport events.
+    void connected();
+    void received(std::string_view bytes);
+    void lost(std::string const& reason);
+    void handle(Message const& message);
+    void numeric(Message const& message);
+
+    // Registration.
+    void capabilities(Message const& message);
+    void finishCapabilities();
+    void authenticate(Message const& message);
+    void saslAnswered(int code);
+    void sendNick();
+    void nickRefused(int code);
+    void welcomed(Message const& message);
+    void greet();
+
+    // What concerns the channels.
+    ChannelMembership* member(std::string_view channel) const;
+    void joined(Message const& message);
+    void kicked(Message const& message);
+    void parted(Message const& message);
+    void renamed(Message const& message);
+    void privateMessage(Message const& message);
+    bool isUs(std::string_view nick) const;
+    template <class Each> void forEachMember(Each&& each);
+
+    // The connection.
+    void connect();
+    void checkQuiet();
+    void drop(std::string const& reason);
+    void refuse(std::string reason);
+    void scheduleReconnect(std::string reason);
+    void closeConnection();
+    void setStatus(chat::ChannelState state, std::string reason = {}, int retrySeconds = 0);
+
+    core::Scheduler& scheduler_;
+    Transport& transport_;
+    core::RandomSource& random_;
+    ServerAddress address_;
+    ConnectionConfig config_;
+    Outbox outbox_;
+    LineReader reader_;
+    core::Alarm timeout_;
+    core::Alarm registrationTimeout_;
+    core::Alarm keepalive_;
+    core::Alarm retry_;
+    std::vector<ChannelMembership*> members_;
+    Outbox::ChannelId lastId_ = 0;
+
+    Phase phase_ = Phase::Idle;
+    chat::ChannelStatus status_;
+    // Counts connections, so that lines of a closed one are not read on.
+    std::uint64_t connection_ = 0;
+    std::string nick_;
+    std::string nickBase_;
+    std::size_t nickLimit_;
+    int nickTry_ = 0;
+    std::string capabilityList_;
+    // Registered and through the greeting (or done waiting for it): channels join.
+    bool greeted_ = false;
+    // "nick!user@host" as the server relays the bot's lines, once it is known.
+    std::string ownSource_;
+    std::string lastError_;
+    // Its NICKLEN outlasts a connection: the first nickname tried on the next one fits.
+    ServerSupport support_;
+    int reconnects_ = 0;
+    core::Time lastHeard_{};
+    std::optional<core::Time> pingSentAt_;
+};
+
+} // namespace irc

@@ -1,0 +1,31 @@
+#include "isupport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+namespace irc {
+
+void ServerSupport::read(Message const& message)
+{
+    // The first parameter is the bot's nickname and the last the server's words.
+    for (std::size_t i = 1; i + 1 < message.params.size(); ++i) {
+        std::string_view const token = message.params[i];
+        std::size_t const equals = token.find('=');
+        std::string_view const key = token.substr(0, equals);
+        std::string_view const value = equals == std::string_view::npos ? "" : token.substr(equals + 1);
+        if (key == "CASEMAPPING") {
+            caseMapping = caseMappingNamed(value);
+        } else if (key == "CHANTYPES") {
+            channelTypes = std::string(value.substr(0, 16));
+        } else if (key == "CHANNELLEN" || key == "NICKLEN") {
+            std::size_t length = 0;
+            auto const [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+            if (error != std::errc())
+                length = 0;
+            (key == "NICKLEN" ? nickLength : channelLength) = std::min<std::size_t>(length, 512);
+        }
+    }
+}
+
+} // namespace irc

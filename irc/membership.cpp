@@ -1,0 +1,252 @@
+#include "membership.h"
+
+#include "backoff.h"
+#include "irc_text.h"
+#include "message.h"
+#include "numerics.h"
+
+namespace irc {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The words for a server's refusal to let the bot join.
+std::string joinRefusal(int code, bool haveKey)
+{
+    switch (code) {
+    case ERR_NOSUCHCHANNEL:
+        return "the server has no such channel";
+    case ERR_TOOMANYCHANNELS:
+        return "the bot is in too many channels";
+    case ERR_UNAVAILRESOURCE:
+        return "the channel is unavailable for now";
+    case ERR_CHANNELISFULL:
+        return "the channel is full";
+    case ERR_INVITEONLYCHAN:
+        return "the channel is invite only";
+    case ERR_BANNEDFROMCHAN:
+        return "the bot is banned from the channel";
+    case ERR_BADCHANNELKEY:
+        return haveKey ? "the channel's key is wrong" : "the channel needs a key";
+    case ERR_BADCHANMASK:
+    case ERR_BADCHANNAME:
+        return "the server does not accept the channel's name";
+    case ERR_NEEDREGGEDNICK:
+        return "the channel admits only registered nicknames";
+    case ERR_SECUREONLYCHAN:
+        return "the channel admits only connections over TLS";
+    case ERR_CANTJOINOPERSONLY:
+        return "the channel admits only server operators";
+    default:
+        return "the server would not let the bot join";
+    }
+}
+
+} // namespace
+
+ChannelMembership::ChannelMembership(Connection& connection, std::string name, std::string key)
+    : connection_(connection), name_(std::move(name)), key_(std::move(key)), id_(connection.add(*this)),
+      retry_(connection.scheduler_)
+{
+    retry_.onFire = [this] { join(); };
+    connectionChanged();
+    if (connection_.greeted())
+        join();
+}
+
+ChannelMembership::~ChannelMembership()
+{
+    connection_.remove(*this);
+}
+
+std::string ChannelMembership::description() const
+{
+    std::string text = name() + " on " + connection_.address().server() + ": ";
+    switch (status_.state) {
+    case chat::ChannelState::Connecting:
+        text += "connecting";
+        break;
+    case chat::ChannelState::Registering:
+        text += "logging in";
+        break;
+    case chat::ChannelState::Joining:
+        text += "joining";
+        break;
+    case chat::ChannelState::Joined:
+        text += "joined as " + nick();
+        break;
+    case chat::ChannelState::NotInChannel:
+        text += "not in the channel";
+        break;
+    case chat::ChannelState::Reconnecting:
+        text += "connection lost";
+        break;
+    case chat::ChannelState::Refused:
+        text += "refused";
+        break;
+    }
+    if (!status_.reason.empty())
+        text += " (" + status_.reason + ")";
+    if (status_.state == chat::ChannelState::Reconnecting || status_.state == chat::ChannelState::NotInChannel)
+        text += ", trying again in " + std::to_string(status_.retrySeconds) + " s";
+    if (connection_.unverified())
+        text += "; its certificate is not checked";
+    return text;
+}
+
+bool ChannelMembership::send(std::string_view text, chat::Priority priority)
+{
+    if (!status_.inChannel())
+        return false;
+    std::string plain;
+    for (char c : text.substr(0, Outbox::kMaxWaiting * kMaxLineBytes))
+        if (c != '\r' && c != '\n' && c != '\0')
+            plain += c;
+    if (plain.empty())
+        return false;
+    std::size_t const budget = connection_.textBudget(name_);
+    std::string_view rest = plain;
+    while (!rest.empty()) {
+        std::string_view piece = utf8Prefix(rest, budget);
+        // A long line breaks at its last space, where there is one in the later half.
+        if (piece.size() < rest.size()) {
+            std::size_t const space = piece.rfind(' ');
+            if (space != std::string_view::npos && space > piece.size() / 2)
+                piece = piece.substr(0, space + 1);
+        }
+        if (piece.empty())
+            piece = rest.substr(0, 1);
+        connection_.sendText(id_, priority, formatLine("PRIVMSG", {name_, piece}));
+        rest.remove_prefix(piece.size());
+    }
+    return true;
+}
+
+// --- what the connection tells ---
+
+void ChannelMembership::connectionChanged()
+{
+    chat::ChannelStatus const& connection = connection_.status();
+    if (connection.state == chat::ChannelState::Joining) {
+        // A new connection: the channel joins afresh, whatever the last one made of it.
+        joinAsked_ = false;
+        setStatus(chat::ChannelState::Joining);
+        return;
+    }
+    retry_.cancel();
+    joinAsked_ = false;
+    rejoins_ = 0;
+    setStatus(connection.state, connection.reason, connection.retrySeconds);
+}
+
+void ChannelMembership::greeted()
+{
+    if (!joinAsked_ && status_.state == chat::ChannelState::Joining)
+        join();
+}
+
+void ChannelMembership::joined()
+{
+    connection_.noteJoined();
+    joinedAt_ = connection_.scheduler_.clock().now();
+    retry_.cancel();
+    setStatus(chat::ChannelState::Joined);
+}
+
+void ChannelMembership::left(std::string reason)
+{
+    // Kicked again soon after joining, the bot waits longer each time.
+    if (connection_.scheduler_.clock().now() - joinedAt_ >= kLongestRetry)
+        rejoins_ = 0;
+    retryIn(std::move(reason));
+}
+
+void ChannelMembership::refused(int code)
+{
+    std::string reason = joinRefusal(code, !key_.empty());
+    // A full channel or one held for a while may let the bot in later.
+    if (code == ERR_CHANNELISFULL || code == ERR_UNAVAILRESOURCE)
+        retryIn(std::move(reason));
+    else
+        refuse(std::move(reason));
+}
+
+void ChannelMembership::invited()
+{
+    if (status_.state == chat::ChannelState::Refused)
+        join();
+}
+
+void ChannelMembership::cannotSpeak()
+{
+    if (status_.state == chat::ChannelState::Joined)
+        setStatus(chat::ChannelState::Joined, "the channel does not let the bot speak");
+}
+
+void ChannelMembership::received(chat::ChannelMessage const& message)
+{
+    if (status_.state == chat::ChannelState::Joined && onMessage)
+        onMessage(message);
+}
+
+void ChannelMembership::renamed()
+{
+    if (onStatusChanged)
+        onStatusChanged();
+}
+
+// --- the channel ---
+
+void ChannelMembership::join()
+{
+    if (!connection_.registered())
+        return;
+    joinAsked_ = true;
+    if (name_.empty()) {
+        refuse("no channel to join");
+        return;
+    }
+    ServerSupport const& support = connection_.support();
+    if (support.channelTypes.find(name_.front()) == std::string::npos) {
+        refuse("the server has no channels that begin with \"" + name_.substr(0, 1) + "\"");
+        return;
+    }
+    if (support.channelLength > 0 && name_.size() > support.channelLength) {
+        refuse("the server allows channel names of at most " + std::to_string(support.channelLength) + " bytes");
+        return;
+    }
+    setStatus(chat::ChannelState::Joining);
+    if (key_.empty())
+        connection_.sendControl(formatLine("JOIN", {name_}));
+    else
+        connection_.sendControl(formatLine("JOIN", {name_, key_}));
+}
+
+// A refusal of the channel keeps the connection, so that an invitation can still
+// bring the bot in.
+void ChannelMembership::refuse(std::string reason)
+{
+    retry_.cancel();
+    setStatus(chat::ChannelState::Refused, std::move(reason));
+}
+
+void ChannelMembership::retryIn(std::string reason)
+{
+    milliseconds const delay = retryDelay(rejoins_++, connection_.random_.next());
+    setStatus(chat::ChannelState::NotInChannel, std::move(reason), secondsOf(delay));
+    retry_.setIn(delay);
+}
+
+void ChannelMembership::setStatus(chat::ChannelState state, std::string reason, int retrySeconds)
+{
+    if (status_.state == state && status_.reason == reason && status_.retrySeconds == retrySeconds)
+        return;
+    if (state != chat::ChannelState::Joined)
+        connection_.forgetText(id_);
+    status_ = {state, std::move(reason), retrySeconds};
+    if (onStatusChanged)
+        onStatusChanged();
+}
+
+} // namespace irc

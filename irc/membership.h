@@ -1,0 +1,72 @@
+#pragma once
+
+// One channel on a connection: joining it (with its key), being kicked, banned or
+// refused and saying why in words, rejoining, and the channel's messages. Until the
+// connection is registered the channel shows how the connection stands.
+
+#include "channel.h"
+#include "connection.h"
+#include "outbox.h"
+#include "timing.h"
+
+#include <string>
+#include <string_view>
+
+namespace irc {
+
+class ChannelMembership final : public chat::Channel {
+public:
+    // Joins `name` as soon as the connection can, at once when it is registered
+    // already; going, it leaves the channel. It must go before `connection`.
+    ChannelMembership(Connection& connection, std::string name, std::string key = {});
+    ~ChannelMembership() override;
+    ChannelMembership(ChannelMembership const&) = delete;
+    ChannelMembership& operator=(ChannelMembership const&) = delete;
+
+    std::string const& name() const override { return name_; }
+    chat::ChannelStatus const& status() const override { return status_; }
+    std::string description() const override;
+    std::string const& nick() const override { return connection_.nick(); }
+    bool sameNick(std::string_view a, std::string_view b) const override { return connection_.sameName(a, b); }
+
+protected:
+    bool send(std::string_view text, chat::Priority priority) override;
+
+private:
+    friend class Connection;
+
+    // What the connection tells its channels.
+    void connectionChanged();
+    void greeted();
+    void joined();
+    void left(std::string reason);
+    void refused(int code);
+    void invited();
+    void cannotSpeak();
+    void received(chat::ChannelMessage const& message);
+    void renamed();
+    // Whether the server may count the bot in the channel (it asked to join on this
+    // connection and was not turned away), so that leaving takes a PART.
+    bool mayBeIn() const
+    {
+        return joinAsked_ &&
+            (status_.state == chat::ChannelState::Joined || status_.state == chat::ChannelState::Joining);
+    }
+
+    void join();
+    void refuse(std::string reason);
+    void retryIn(std::string reason);
+    void setStatus(chat::ChannelState state, std::string reason = {}, int retrySeconds = 0);
+
+    Connection& connection_;
+    std::string name_;
+    std::string key_;
+    Outbox::ChannelId id_;
+    core::Alarm retry_;
+    chat::ChannelStatus status_;
+    bool joinAsked_ = false;
+    int rejoins_ = 0;
+    core::Time joinedAt_{};
+};
+
+} // namespace irc
