@@ -50,7 +50,6 @@ public:
     bool running() const;
 
     std::uint16_t port() const { return port_; }
-    std::uint16_t tlsPort() const { return tlsPort_; }
     // "irc://127.0.0.1:PORT/" followed by `channel`, or the ircs:// one of the TLS
     // port, for a program's command line; `address` is the same as a value.
     std::string url(std::string const& channel, bool tls = false) const;
