@@ -343,13 +343,18 @@ CommandLine parseCommandLine(ProgramInfo const& info, std::vector<std::string> c
     }
 
     result.qtArguments.push_back(arguments.empty() ? program : arguments[0]);
+    // Qt 6.8 warns of asking a flag for its values, so a flag is only asked whether
+    // it is set.
     for (QtOption const& option : kQtOptions) {
+        if (!option.hasValue) {
+            if (parser.isSet(option.name))
+                result.qtArguments.push_back(std::string("-") + option.name);
+            continue;
+        }
         for (QString const& value : parser.values(option.name)) {
             result.qtArguments.push_back(std::string("-") + option.name);
             result.qtArguments.push_back(value.toStdString());
         }
-        if (!option.hasValue && parser.isSet(option.name))
-            result.qtArguments.push_back(std::string("-") + option.name);
     }
     return result;
 }

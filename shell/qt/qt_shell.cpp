@@ -90,6 +90,12 @@ public:
     void activate() override
     {
         QWidget::raise();
+        takeFocus();
+    }
+    // A window just shown is on top already; raising it again is no news, and some
+    // platforms warn of it.
+    void takeFocus()
+    {
         activateWindow();
         if (firstFocus_ && !isAncestorOf(QApplication::focusWidget()))
             firstFocus_->setFocus(Qt::ActiveWindowFocusReason);
@@ -142,9 +148,13 @@ void QtShell::windowShown(Window& window, bool activate)
 {
     QPointer<QWidget>& widget = widgets_[&window];
     if (!widget) {
-        widget = new WindowPeerWidget(window);
-        widget->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
-        widget->show();
+        auto* made = new WindowPeerWidget(window);
+        widget = made;
+        made->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+        made->show();
+        if (activate)
+            made->takeFocus();
+        return;
     }
     if (activate)
         static_cast<WindowPeerWidget*>(widget.data())->activate();
