@@ -374,9 +374,10 @@ bool Desktop::startOrca()
     if (pipe2(ends, O_CLOEXEC) != 0)
         return false;
     readInto(ends[0], orcaSays_);
-    // Orca refuses to start while another Orca of this user runs, such as the one
-    // of another test run; it is never told to replace it.
-    auto const deadline = Clock::now() + 120s;
+    // Orca refuses to start while another Orca runs, such as the one of another test
+    // run or another user's; it is never told to replace it. A test run's Orca ends
+    // within seconds, and waiting longer only delays saying that the test is skipped.
+    auto const deadline = Clock::now() + 15s;
     while (Clock::now() < deadline) {
         std::size_t const before = orcaSays_->text().size();
         orcaPid_ = launch({.command = {"orca", "--user-prefs", folder_ + "/orca", "--debug-file", terminal},
