@@ -14,6 +14,10 @@ function(practice_add_program program)
     cmake_parse_arguments(PROGRAM "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${program} ${PROGRAM_SOURCES})
     target_link_libraries(${program} PRIVATE ${PROGRAM_LIBRARIES} practice_options)
+    # The window icon, built into the program under one name for all of them.
+    set(icon ${PROJECT_SOURCE_DIR}/data/icons/64/org.practicesuite.${program}.png)
+    set_source_files_properties(${icon} PROPERTIES QT_RESOURCE_ALIAS window-icon.png)
+    qt_add_resources(${program} window_icon PREFIX "/" FILES ${icon})
     practice_install_program(${program})
 endfunction()
 

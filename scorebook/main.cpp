@@ -4,6 +4,7 @@
 #include "csv.h"
 #include "places.h"
 #include "qt/options.h"
+#include "qt/run.h"
 #include "report.h"
 #include "scorebook_window.h"
 #include "wording.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("scorebook");
     QApplication::setApplicationVersion(PRACTICE_VERSION);
     QGuiApplication::setDesktopFileName("org.practicesuite.scorebook");
+    shell::qt::useProgramIcon();
     scorebook::ScorebookWindow window(record::Places::forUser());
     window.show();
     return QApplication::exec();

@@ -9,7 +9,9 @@
 #include "recorder.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
+#include <QIcon>
 #include <QStyleHints>
 #include <QTimer>
 
@@ -59,10 +61,19 @@ private:
 
 } // namespace
 
+void useProgramIcon()
+{
+    // Every program carries its own icon, so that a task bar shows it beside the
+    // window without an icon theme to look it up in.
+    if (QFile::exists(":/window-icon.png"))
+        QApplication::setWindowIcon(QIcon(":/window-icon.png"));
+}
+
 void configureApplication(ProgramInfo const& info)
 {
     QApplication::setApplicationName(info.name);
     QGuiApplication::setDesktopFileName(info.desktopId);
+    useProgramIcon();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     new CaretRest(qApp);
     QFont font = QApplication::font();

@@ -33,6 +33,9 @@ int run(int argc, char** argv, ProgramInfo const& info, WindowFactory const& mak
 // The same for the program of a drill, as its description declares it.
 int run(int argc, char** argv, DrillDescription const& drill);
 
+// Gives every window of the program the icon built into it, if one is.
+void useProgramIcon();
+
 // The settings that every practice program's QApplication gets: no quitting on
 // its own, a caret that rests when the player does, and the designed default font.
 void configureApplication(ProgramInfo const& info);
