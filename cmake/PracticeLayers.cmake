@@ -61,4 +61,5 @@ function(practice_check_layers)
         COMMAND ${CMAKE_COMMAND} -DREPORT=${PROJECT_BINARY_DIR}/layers.txt -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
     add_test(NAME layers_headers
         COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/check_layer_headers.cmake)
+    set_tests_properties(layers_link_closure layers_headers PROPERTIES LABELS toolkit-free)
 endfunction()

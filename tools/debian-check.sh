@@ -4,6 +4,10 @@
 #   tools/debian-check.sh SUITE FOLDER test      ./practice test there
 #   tools/debian-check.sh SUITE FOLDER install   ./practice package there, then apt install
 #                                                the .deb, check what it brings, apt remove it
+#   tools/debian-check.sh SUITE FOLDER autopkgtest  ./practice package there (which runs the
+#                                                toolkit-free tests), apt install the .deb and
+#                                                the tests' dependencies, and run debian/tests
+#                                                on the installed package as autopkgtest does
 # SUITE is a Debian release (bookworm, trixie); FOLDER gets a minimal system made with
 # debootstrap unless it has one. The committed tree (git archive HEAD) is copied in.
 set -euo pipefail
@@ -64,8 +68,19 @@ install)
     fi
     echo "removed: no menu entry, manual page or program is left"
     ;;
+autopkgtest)
+    deb=$(inside 'cd /root/suite && ./practice package' | tail -n 1)
+    echo "built $deb"
+    depends=$(sed -n 's/^Depends: *//p' "$source/debian/tests/control" | tr ',' '\n' | sed 's/^ *//; s/ *$//' | grep -v '^@$' | tr '\n' ' ')
+    inside "apt-get install -y -qq '$deb' $depends >/dev/null"
+    for test in $(sed -n 's/^Tests: *//p' "$source/debian/tests/control"); do
+        inside "cd /root/suite && AUTOPKGTEST_TMP=\$(mktemp -d) debian/tests/$test"
+        echo "autopkgtest $test: passed"
+    done
+    inside 'apt-get remove -y -qq practice-suite >/dev/null'
+    ;;
 *)
-    echo "usage: tools/debian-check.sh SUITE FOLDER test|install" >&2
+    echo "usage: tools/debian-check.sh SUITE FOLDER test|install|autopkgtest" >&2
     exit 2
     ;;
 esac
