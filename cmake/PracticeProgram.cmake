@@ -18,6 +18,8 @@ function(practice_add_program program)
     set(icon ${PROJECT_SOURCE_DIR}/data/icons/64/org.practicesuite.${program}.png)
     set_source_files_properties(${icon} PROPERTIES QT_RESOURCE_ALIAS window-icon.png)
     qt_add_resources(${program} window_icon PREFIX "/" FILES ${icon})
+    # A drill asked for a channel loads the module.
+    add_dependencies(${program} practice_channel_module)
     practice_install_program(${program})
 endfunction()
 

@@ -1,9 +1,8 @@
 #include "qt/run.h"
 
-#include "drill_bridge.h"
-#include "irc_channel.h"
 #include "practice_window.h"
 #include "qt/announcer.h"
+#include "qt/channel_loader.h"
 #include "qt/qt_shell.h"
 #include "qt_driver.h"
 #include "recorder.h"
@@ -123,15 +122,23 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
     window = makeWindow(application, commandLine.options);
     // Declared after the window, so that it says goodbye to the server and goes
     // before the window it feeds.
-    std::unique_ptr<net::IrcChannel> channel;
-    std::unique_ptr<chat::DrillBridge> bridge;
+    std::unique_ptr<net::JoinedChannel> channel;
     if (Options& options = commandLine.options; options.channel) {
         if (auto* practice = dynamic_cast<PracticeWindow*>(window.get())) {
-            channel = std::make_unique<net::IrcChannel>(application.scheduler(), *options.channel, options.key,
-                irc::ConnectionConfig{.insecure = options.insecure,
+            net::ChannelRequest request{.scheduler = application.scheduler(),
+                .window = *practice,
+                .scriptedPlayer = info.scriptedPlayer,
+                .address = *options.channel,
+                .key = options.key,
+                .config = {.insecure = options.insecure,
                     .nick = options.nick.empty() ? info.scriptedPlayer : options.nick,
-                    .password = std::move(options.password)});
-            bridge = std::make_unique<chat::DrillBridge>(*practice, channel->channel(), info.scriptedPlayer);
+                    .password = std::move(options.password)}};
+            std::string error;
+            channel = joinChannel(request, error);
+            if (!channel) {
+                std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+                return 1;
+            }
         }
     }
     window->show();

@@ -1,0 +1,28 @@
+#include "channel_module.h"
+
+#include "drill_bridge.h"
+#include "irc_channel.h"
+
+namespace {
+
+class Joined final : public net::JoinedChannel {
+public:
+    explicit Joined(net::ChannelRequest& request)
+        : channel_(request.scheduler, request.address, std::move(request.key), std::move(request.config)),
+          bridge_(request.window, channel_.channel(), request.scriptedPlayer)
+    {
+    }
+
+private:
+    // The bridge goes first, then the channel says goodbye.
+    net::IrcChannel channel_;
+    chat::DrillBridge bridge_;
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) net::JoinedChannel* practice_join_channel(
+    net::ChannelRequest& request)
+{
+    return new Joined(request);
+}
