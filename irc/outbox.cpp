@@ -38,7 +38,7 @@ bool Outbox::text(ChannelId channel, chat::Priority priority, std::string line, 
             return false;
         std::deque<Waiting>& chat = queues.lines[rank(chat::Priority::Chat)];
         if (!chat.empty())
-            chat.pop_front();
+            chat.pop_back();
         else
             queues.lines[rank(chat::Priority::Drill)].pop_front();
     }

@@ -39,11 +39,12 @@ struct RateLimit {
 // first, in the order they came. Then the channels take turns, one line each: first
 // among those with a drill's line waiting, then among those with only chat waiting,
 // so that one busy channel never holds back another's verdict. A channel's lines wait
-// at most `kMaxWaiting` deep. A new chat line finding its channel full is refused, so
-// that a long paste loses its end rather than holes in its middle; a new drill line
-// pushes out the oldest chat line, or the oldest drill line when no chat waits. A
-// drill line may also carry the longest it may wait: one whose turn comes later is
-// dropped rather than sent, since a verdict or a move that late would mislead.
+// at most `kMaxWaiting` deep. A drill line may carry the longest it may wait: one
+// whose turn comes later is dropped, not sent, since a move or a verdict that late
+// would mislead. In a full channel, drill lines past their longest wait make room
+// first; otherwise a new chat line is refused, and a new drill line pushes out the
+// newest chat line, or the oldest drill line when only drill lines wait. So chat never
+// pushes out a drill line, and a long paste loses its end rather than its middle.
 class Outbox {
 public:
     using ChannelId = std::uint64_t;
