@@ -121,6 +121,12 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
                     .nick = options.nick.empty() ? info.scriptedPlayer : options.nick,
                     .password = std::move(options.password)});
             bridge = std::make_unique<chat::DrillBridge>(*practice, channel->channel(), info.scriptedPlayer);
+            // The bot says goodbye as the last window closes, while the event loop
+            // still runs.
+            application.onQuit = [&channel, quit = std::move(application.onQuit)] {
+                channel->connection().stop();
+                quit();
+            };
         }
     }
     window->show();

@@ -57,6 +57,9 @@ bool DrillChannel::joinBot(std::string const& nick)
         ++arrived_;
         toWindow(message);
     };
+    // As in the programs, the bot says goodbye to the server once the last window has
+    // closed.
+    session_.app.onQuit = [this] { channel_->connection().stop(); };
     if (!window_.isOpen())
         window_.show();
     if (!waitForBot())
