@@ -124,7 +124,8 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
             // The bot says goodbye as the last window closes, while the event loop
             // still runs.
             application.onQuit = [&channel, quit = std::move(application.onQuit)] {
-                channel->connection().stop();
+                if (channel)
+                    channel->connection().stop();
                 quit();
             };
         }

@@ -16,6 +16,7 @@ DrillChannel::DrillChannel(
 // The bot says goodbye to the server before the server stops.
 DrillChannel::~DrillChannel()
 {
+    session_.app.onQuit = nullptr;
     bridge_.reset();
     channel_.reset();
 }
@@ -59,7 +60,10 @@ bool DrillChannel::joinBot(std::string const& nick)
     };
     // As in the programs, the bot says goodbye to the server once the last window has
     // closed.
-    session_.app.onQuit = [this] { channel_->connection().stop(); };
+    session_.app.onQuit = [this] {
+        if (channel_)
+            channel_->connection().stop();
+    };
     if (!window_.isOpen())
         window_.show();
     if (!waitForBot())
