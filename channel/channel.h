@@ -5,7 +5,9 @@
 // Every callback runs through the scheduler's one door, one dispatch for each line
 // from the server, so the watchers settle after each.
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,13 +76,24 @@ public:
     // kept for later: a late verdict would mislead.
     bool say(std::string_view text, Priority priority = Priority::Drill) { return send(text, priority); }
 
+    // The longest that a drill's line may wait to go out, such as the drill's
+    // shortest delay: a line whose turn comes later is dropped rather than said, since
+    // a move or a verdict that late would mislead. Unset, drill lines wait their turn.
+    void limitDrillWait(std::chrono::milliseconds longest) { drillWait_ = longest; }
+    std::optional<std::chrono::milliseconds> drillWait() const { return drillWait_; }
+
     std::function<void(ChannelMessage const&)> onMessage;
     // After every change of `status()` or `nick()`.
     std::function<void()> onStatusChanged;
+    // A member of the channel other than the bot goes by a new nickname.
+    std::function<void(std::string const& from, std::string const& to)> onRenamed;
 
 protected:
     // What `say` does; apart, so that its default stays in one place.
     virtual bool send(std::string_view text, Priority priority) = 0;
+
+private:
+    std::optional<std::chrono::milliseconds> drillWait_;
 };
 
 } // namespace chat

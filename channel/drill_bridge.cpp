@@ -2,7 +2,30 @@
 
 #include "chat_line.h"
 
+#include <chrono>
+#include <string_view>
+#include <vector>
+
 namespace chat {
+
+namespace {
+
+// The lines of `text`, broken at each line feed, carriage return or both, with the
+// empty ones left out.
+std::vector<std::string_view> linesOf(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t const end = text.find_first_of("\r\n");
+        std::string_view const line = text.substr(0, end);
+        if (!line.empty())
+            lines.push_back(line);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return lines;
+}
+
+} // namespace
 
 DrillBridge::DrillBridge(shell::PracticeWindow& window, Channel& channel, std::string scriptedPlayer)
     : window_(window), channel_(channel), scriptedPlayer_(std::move(scriptedPlayer)), caption_(window.caption())
@@ -11,6 +34,11 @@ DrillBridge::DrillBridge(shell::PracticeWindow& window, Channel& channel, std::s
     window_.divertOwnInput([this](shell::TextBox& box) { sayOwnLine(box); });
     channel_.onMessage = [this](ChannelMessage const& message) { received(message); };
     channel_.onStatusChanged = [this] { statusChanged(); };
+    channel_.onRenamed = [this](std::string const& from, std::string const& to) { renamed(from, to); };
+    // A move or a verdict that could only go out after the drill's shortest delay
+    // would come after its use.
+    if (int const shortest = window_.shortestPeriod(); shortest > 0)
+        channel_.limitDrillWait(std::chrono::milliseconds(shortest));
     statusChanged();
 }
 
@@ -20,6 +48,7 @@ DrillBridge::~DrillBridge()
     window_.divertOwnInput(nullptr);
     channel_.onMessage = nullptr;
     channel_.onStatusChanged = nullptr;
+    channel_.onRenamed = nullptr;
 }
 
 void DrillBridge::posted(std::string const& line)
@@ -49,6 +78,17 @@ void DrillBridge::received(ChannelMessage const& message)
     window_.enterAsTrainee(message.text);
 }
 
+void DrillBridge::renamed(std::string const& from, std::string const& to)
+{
+    if (!window_.isOpen() || !channel_.sameNick(from, window_.nickname()))
+        return;
+    // The trainee plays on under the new name. The line is shown, not posted: the
+    // channel has seen the change itself, and no drill takes it for a move.
+    std::string const old = window_.nickname();
+    window_.setNickname(to);
+    window_.showLine("*** " + old + " is now known as " + to);
+}
+
 void DrillBridge::statusChanged()
 {
     window_.setCaption(caption_ + " - " + channel_.description());
@@ -61,10 +101,13 @@ void DrillBridge::statusChanged()
 
 void DrillBridge::sayOwnLine(shell::TextBox& box)
 {
-    std::string const line = box.text();
+    std::string const text = box.text();
     box.setText({});
-    if (channel_.say(line, Priority::Chat))
-        window_.showLine(shell::chatLine(channel_.nick(), line));
+    // A paste of several lines goes out as one message a line, as chat clients send
+    // it, however many lines it has; the host's chat waits behind the drill's lines.
+    for (std::string_view const line : linesOf(text))
+        if (channel_.say(line, Priority::Chat))
+            window_.showLine(shell::chatLine(channel_.nick(), line));
 }
 
 } // namespace chat

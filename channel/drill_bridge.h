@@ -4,9 +4,12 @@
 // the trainee's lines there (the nick in the nickname box) are entered as the
 // trainee would type them, other members' lines only enter the transcript, and what
 // the drill posts is said to the channel, a line of the scripted player as its text
-// alone. A line typed into the program's own input lines is said to the channel as
-// plain chat and not judged. The caption names the channel and how the connection
-// stands, and the channel hears the banner whenever the bot joins it.
+// alone, or not at all when it could only go out after the drill's shortest delay. A
+// line typed into the program's own input lines is said to the channel as plain chat
+// and not judged, a paste of several lines as one message a line. When the trainee
+// changes nickname in the channel, the nickname box follows. The caption names the
+// channel and how the connection stands, and the channel hears the banner whenever
+// the bot joins it.
 
 #include "channel.h"
 #include "practice_window.h"
@@ -28,6 +31,7 @@ private:
     void posted(std::string const& line);
     void received(ChannelMessage const& message);
     void statusChanged();
+    void renamed(std::string const& from, std::string const& to);
     void sayOwnLine(shell::TextBox& box);
 
     shell::PracticeWindow& window_;

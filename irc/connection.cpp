@@ -90,9 +90,10 @@ void Connection::remove(ChannelMembership& membership)
         outbox_.control(formatLine("PART", {membership.name()}));
 }
 
-void Connection::sendText(Outbox::ChannelId channel, chat::Priority priority, std::string line)
+bool Connection::sendText(
+    Outbox::ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait)
 {
-    outbox_.text(channel, priority, std::move(line));
+    return outbox_.text(channel, priority, std::move(line), maxWait);
 }
 
 std::size_t Connection::textBudget(std::string_view target) const
@@ -439,8 +440,16 @@ void Connection::parted(Message const& message)
 
 void Connection::renamed(Message const& message)
 {
-    if (!isUs(nickOf(message.source)) || message.param(0).empty())
+    if (message.param(0).empty())
         return;
+    if (!isUs(nickOf(message.source))) {
+        std::string const from = decodeText(nickOf(message.source));
+        std::string const to = decodeText(message.param(0));
+        if (from.empty())
+            return;
+        forEachMember([&](ChannelMembership& channel) { channel.memberRenamed(from, to); });
+        return;
+    }
     nick_ = message.param(0);
     forEachMember([](ChannelMembership& channel) { channel.renamed(); });
 }

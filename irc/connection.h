@@ -106,7 +106,8 @@ private:
     bool registered() const { return phase_ == Phase::Registered; }
     bool greeted() const { return registered() && greeted_; }
     void sendControl(std::string line) { outbox_.control(std::move(line)); }
-    void sendText(Outbox::ChannelId channel, chat::Priority priority, std::string line);
+    bool sendText(
+        Outbox::ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait);
     void forgetText(Outbox::ChannelId channel) { outbox_.forget(channel); }
     // The longest text of a PRIVMSG to `target` that the server can relay whole.
     std::size_t textBudget(std::string_view target) const;

@@ -107,6 +107,7 @@ bool ChannelMembership::send(std::string_view text, chat::Priority priority)
         return false;
     std::size_t const budget = connection_.textBudget(name_);
     std::string_view rest = plain;
+    bool queued = false;
     while (!rest.empty()) {
         std::string_view piece = utf8Prefix(rest, budget);
         // A long line breaks at its last space, where there is one in the later half.
@@ -117,10 +118,12 @@ bool ChannelMembership::send(std::string_view text, chat::Priority priority)
         }
         if (piece.empty())
             piece = rest.substr(0, 1);
-        connection_.sendText(id_, priority, formatLine("PRIVMSG", {name_, piece}));
+        if (!connection_.sendText(id_, priority, formatLine("PRIVMSG", {name_, piece}), drillWait()))
+            break;
+        queued = true;
         rest.remove_prefix(piece.size());
     }
-    return true;
+    return queued;
 }
 
 // --- what the connection tells ---
@@ -194,6 +197,12 @@ void ChannelMembership::renamed()
 {
     if (onStatusChanged)
         onStatusChanged();
+}
+
+void ChannelMembership::memberRenamed(std::string const& from, std::string const& to)
+{
+    if (status_.state == chat::ChannelState::Joined && onRenamed)
+        onRenamed(from, to);
 }
 
 // --- the channel ---

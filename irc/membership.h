@@ -45,6 +45,7 @@ private:
     void cannotSpeak();
     void received(chat::ChannelMessage const& message);
     void renamed();
+    void memberRenamed(std::string const& from, std::string const& to);
     // Whether the server may count the bot in the channel (it asked to join on this
     // connection and was not turned away), so that leaving takes a PART.
     bool mayBeIn() const

@@ -25,21 +25,27 @@ void Outbox::control(std::string line)
     pump();
 }
 
-void Outbox::text(ChannelId channel, chat::Priority priority, std::string line)
+bool Outbox::text(ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait)
 {
+    core::Time const now = scheduler_.clock().now();
+    bool const drill = priority == chat::Priority::Drill;
     Queues& queues = channels_[channel];
+    if (queues.size() == kMaxWaiting)
+        dropLate(queues, now);
     if (queues.size() == kMaxWaiting) {
         ++dropped_;
-        std::deque<std::string>& chat = queues.lines[rank(chat::Priority::Chat)];
+        if (!drill)
+            return false;
+        std::deque<Waiting>& chat = queues.lines[rank(chat::Priority::Chat)];
         if (!chat.empty())
-            chat.pop_front();
-        else if (priority == chat::Priority::Chat)
-            return;
+            chat.pop_back();
         else
             queues.lines[rank(chat::Priority::Drill)].pop_front();
     }
-    queues.lines[rank(priority)].push_back(std::move(line));
+    core::Time const deadline = drill && maxWait ? now + *maxWait : core::Time::max();
+    queues.lines[rank(priority)].push_back({std::move(line), deadline});
     pump();
+    return true;
 }
 
 void Outbox::forget(ChannelId channel)
@@ -75,12 +81,26 @@ core::Time Outbox::costOf(std::string const& line) const
     return std::max<core::Time>(limit_.interval, byBytes);
 }
 
-std::string Outbox::next()
+void Outbox::dropLate(Queues& queues, core::Time now)
+{
+    std::deque<Waiting>& drill = queues.lines[rank(chat::Priority::Drill)];
+    while (!drill.empty() && drill.front().deadline < now) {
+        drill.pop_front();
+        ++dropped_;
+        ++droppedLate_;
+    }
+}
+
+std::optional<std::string> Outbox::next(core::Time now)
 {
     if (!control_.empty()) {
         std::string line = std::move(control_.front());
         control_.pop_front();
         return line;
+    }
+    for (auto each = channels_.begin(); each != channels_.end();) {
+        dropLate(each->second, now);
+        each = each->second.size() == 0 ? channels_.erase(each) : std::next(each);
     }
     for (std::size_t const priority : {std::size_t{0}, std::size_t{1}}) {
         auto const hasLine = [priority](auto const& entry) { return !entry.second.lines[priority].empty(); };
@@ -92,15 +112,15 @@ std::string Outbox::next()
             if (found == after)
                 continue;
         }
-        std::deque<std::string>& queue = found->second.lines[priority];
-        std::string line = std::move(queue.front());
+        std::deque<Waiting>& queue = found->second.lines[priority];
+        std::string line = std::move(queue.front().line);
         queue.pop_front();
         lastServed_ = found->first;
         if (found->second.size() == 0)
             channels_.erase(found);
         return line;
     }
-    return {};
+    return std::nullopt;
 }
 
 void Outbox::pump()
@@ -113,9 +133,11 @@ void Outbox::pump()
             alarm_.setAt(paidAt_ - allowance);
             return;
         }
-        std::string const line = next();
-        paidAt_ += costOf(line);
-        send_(line);
+        std::optional<std::string> const line = next(now);
+        if (!line)
+            break;
+        paidAt_ += costOf(*line);
+        send_(*line);
     }
     alarm_.cancel();
 }

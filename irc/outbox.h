@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace irc {
@@ -38,9 +39,12 @@ struct RateLimit {
 // first, in the order they came. Then the channels take turns, one line each: first
 // among those with a drill's line waiting, then among those with only chat waiting,
 // so that one busy channel never holds back another's verdict. A channel's lines wait
-// at most `kMaxWaiting` deep; beyond that the oldest of its lowest priority is
-// dropped (a new chat line itself, when only drill lines wait), since a line that late
-// would mislead.
+// at most `kMaxWaiting` deep. A drill line may carry the longest it may wait: one
+// whose turn comes later is dropped, not sent, since a move or a verdict that late
+// would mislead. In a full channel, drill lines past their longest wait make room
+// first; otherwise a new chat line is refused, and a new drill line pushes out the
+// newest chat line, or the oldest drill line when only drill lines wait. So chat never
+// pushes out a drill line, and a long paste loses its end rather than its middle.
 class Outbox {
 public:
     using ChannelId = std::uint64_t;
@@ -50,26 +54,37 @@ public:
     Outbox(core::Scheduler& scheduler, RateLimit limit, std::function<void(std::string const&)> send);
 
     void control(std::string line);
-    void text(ChannelId channel, chat::Priority priority, std::string line);
+    // Queues a line of `channel`; false when it is refused for want of room. `maxWait`
+    // counts for a drill line only.
+    bool text(
+        ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait = std::nullopt);
     // Forgets the lines of one channel waiting, such as when the bot leaves it.
     void forget(ChannelId channel);
     // Forgets every line waiting and the cost of those sent, for a new connection.
     void reset();
 
     std::size_t waiting() const;
-    // Lines of channels dropped while waiting, as too late or when their channel was
-    // left.
+    // Lines of channels dropped or refused while waiting, as too late, for want of
+    // room or when their channel was left; of them, the drill lines whose turn came
+    // after their longest wait.
     std::size_t dropped() const { return dropped_; }
+    std::size_t droppedLate() const { return droppedLate_; }
 
 private:
+    struct Waiting {
+        std::string line;
+        // Past it the line is not sent.
+        core::Time deadline;
+    };
     // A channel's lines of each priority, in `chat::Priority` order.
     struct Queues {
-        std::deque<std::string> lines[2];
+        std::deque<Waiting> lines[2];
         std::size_t size() const { return lines[0].size() + lines[1].size(); }
     };
 
     void pump();
-    std::string next();
+    std::optional<std::string> next(core::Time now);
+    void dropLate(Queues& queues, core::Time now);
     core::Time costOf(std::string const& line) const;
 
     core::Scheduler& scheduler_;
@@ -84,6 +99,7 @@ private:
     // When the cost of every line sent so far is paid off.
     core::Time paidAt_{};
     std::size_t dropped_ = 0;
+    std::size_t droppedLate_ = 0;
 };
 
 } // namespace irc

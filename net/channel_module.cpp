@@ -13,6 +13,8 @@ public:
     {
     }
 
+    void sayGoodbye() override { channel_.connection().stop(); }
+
 private:
     // The bridge goes first, then the channel says goodbye.
     net::IrcChannel channel_;

@@ -29,6 +29,8 @@ struct ChannelRequest {
 class JoinedChannel {
 public:
     virtual ~JoinedChannel() = default;
+    // Says goodbye to the server now, while the event loop still runs to send it.
+    virtual void sayGoodbye() = 0;
 };
 
 // The module's one entry, by this name.

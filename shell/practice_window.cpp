@@ -115,6 +115,15 @@ int PracticeWindow::chosenPeriod(std::span<DelayOption const> options)
     return 0;
 }
 
+int PracticeWindow::shortestPeriod() const
+{
+    int shortest = 0;
+    for (DelayOption const& each : practice().delayOptions)
+        if (shortest == 0 || each.periodMs < shortest)
+            shortest = each.periodMs;
+    return shortest;
+}
+
 void PracticeWindow::pollDelayOptions(std::span<DelayOption const> options, std::initializer_list<Timer*> timers)
 {
     int const period = chosenPeriod(options);

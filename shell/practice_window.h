@@ -51,6 +51,8 @@ public:
     TextBox& inputLine() const { return practice().input; }
     // The current text of the nickname box, read afresh at every use.
     std::string const& nickname() const { return practice().nickname.text(); }
+    // Puts `nick` into the nickname box by code, which raises no event.
+    void setNickname(std::string nick) { practice().nickname.setText(std::move(nick)); }
     // Whether lines are time-stamped now: the time option exists and is checked.
     bool stampsTime() const;
 
@@ -70,6 +72,8 @@ public:
 
     // The period of the chosen delay option, or 0 while none is chosen.
     static int chosenPeriod(std::span<DelayOption const> options);
+    // The shortest period among the window's delay options, or 0 when it has none.
+    int shortestPeriod() const;
     // The option poller's tick: gives each of `timers` the chosen option's period.
     static void pollDelayOptions(std::span<DelayOption const> options, std::initializer_list<Timer*> timers);
 

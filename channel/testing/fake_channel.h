@@ -53,6 +53,14 @@ public:
                 onMessage({std::move(nick), std::move(text), action});
         });
     }
+    // A member other than the bot goes by `to` from now on, as one line from the server.
+    void rename(std::string from, std::string to)
+    {
+        scheduler_.dispatch([&] {
+            if (onRenamed)
+                onRenamed(from, to);
+        });
+    }
     void setStatus(ChannelStatus status)
     {
         scheduler_.dispatch([&] {

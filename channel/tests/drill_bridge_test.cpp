@@ -85,6 +85,37 @@ TEST_F(PracticeChannelTest, TheHostsOwnLineIsPlainChatAndNotJudged)
     EXPECT_EQ(window.Text1.text(), "half");
 }
 
+// A paste reaches the box with its line breaks, as the input line's peer mirrors it.
+TEST_F(PracticeChannelTest, TheHostsPasteIsSaidAsOneMessageALineEmptyLinesLeftOut)
+{
+    window.Text1.edit("first\n\nsecond\r\nthird\rfourth\n");
+    window.Text1.pressKey(kEnterKey);
+    EXPECT_THAT(channel.chatted, ElementsAre("first", "second", "third", "fourth"));
+    EXPECT_THAT(channel.said, channel.chatted);
+    EXPECT_THAT(window.List1.items(),
+        ElementsAre("--- hello ---", "(Wisket)first", "(Wisket)second", "(Wisket)third", "(Wisket)fourth"));
+    EXPECT_EQ(window.Text1.text(), "");
+    // Enter in an empty box says nothing.
+    window.Text1.pressKey(kEnterKey);
+    EXPECT_EQ(channel.said.size(), 4u);
+}
+
+TEST_F(PracticeChannelTest, TheNicknameBoxFollowsTheTraineesNewNickname)
+{
+    // Another member's change is no concern of the window's.
+    channel.rename("Bob", "Robert");
+    EXPECT_EQ(window.Text2.text(), "NickName");
+    channel.rename("nickname", "Ann");
+    EXPECT_EQ(window.Text2.text(), "Ann");
+    channel.arrive("Ann", "::up::");
+    // The old name is anyone's now.
+    channel.arrive("NickName", "not the trainee");
+    EXPECT_THAT(window.List1.items(),
+        ElementsAre("--- hello ---", "*** NickName is now known as Ann", "(Ann)::up::", "(NickName)not the trainee"));
+    // The change is shown, not said.
+    EXPECT_TRUE(channel.said.empty());
+}
+
 TEST_F(PracticeChannelTest, OutOfTheChannelNothingIsSaidNowOrLaterAndTheCaptionSaysSo)
 {
     EXPECT_NE(window.caption().find("#practice"), std::string::npos);

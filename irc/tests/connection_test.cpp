@@ -535,6 +535,37 @@ TEST_F(ConnectionTest, TellsWhenTheChannelDoesNotLetTheBotSpeak)
         channel->description(), "#practice on irc.test: joined as Wisket (the channel does not let the bot speak)");
 }
 
+TEST_F(ConnectionTest, ReportsAnotherMembersNewNicknameWhileInTheChannel)
+{
+    make(config());
+    std::vector<std::string> renames;
+    channel->onRenamed = [&](std::string const& from, std::string const& to) { renames.push_back(from + ">" + to); };
+    registerAs();
+    server.saysLine(":Early!u@h NICK :Before");
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
+    server.saysLine(":NickName!u@h NICK :Bob");
+    server.saysLine("NICK :NoSource");
+    // The bot's own change is its nickname, not a member's.
+    server.saysLine(":wisket!~practice@127.0.0.1 NICK :Wisket_");
+    EXPECT_THAT(renames, ElementsAre("NickName>Bob"));
+    EXPECT_EQ(channel->nick(), "Wisket_");
+}
+
+TEST_F(ConnectionTest, DropsADrillLineThatCouldOnlyGoAfterTheLongestWaitItWasGiven)
+{
+    make(config());
+    joinAs();
+    advance(seconds(1));
+    channel->limitDrillWait(milliseconds(500));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(channel->say("move " + std::to_string(i)));
+    EXPECT_TRUE(channel->say("chat", chat::Priority::Chat));
+    EXPECT_EQ(server.take().size(), 3u);
+    advance(seconds(2));
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :move 3", "PRIVMSG #practice chat"));
+    EXPECT_EQ(connection->droppedOutgoing(), 1u);
+}
+
 TEST_F(ConnectionTest, OneConnectionHoldsManyChannelsEachWithItsOwnStateAndMessages)
 {
     random.queue(0.5);

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,14 +80,18 @@ TEST_F(OutboxTest, ControlLinesGoFirstAndOnlyTheNewestLinesOfAChannelWait)
 }
 
 // The order lines go in once the burst is spent, and which are dropped: channel 0
-// stands for a protocol line.
+// stands for a protocol line. Lines come at 0 ms unless they say otherwise, and the
+// next line goes every 300 ms.
 TEST_F(OutboxTest, ChannelsTakeTurnsDrillLinesGoBeforeChatAndTheLowestPriorityIsDropped)
 {
     using chat::Priority;
+    using std::chrono::milliseconds;
     struct Line {
         Outbox::ChannelId channel;
         Priority priority;
         std::string text;
+        std::optional<milliseconds> maxWait = std::nullopt;
+        int atMs = 0;
     };
     auto lines = [](Outbox::ChannelId channel, Priority priority, std::string const& prefix, int count) {
         std::vector<Line> made;
@@ -100,12 +105,19 @@ TEST_F(OutboxTest, ChannelsTakeTurnsDrillLinesGoBeforeChatAndTheLowestPriorityIs
             all.insert(all.end(), part.begin(), part.end());
         return all;
     };
+    auto waiting = [](std::vector<Line> made, milliseconds maxWait) {
+        for (Line& line : made)
+            line.maxWait = maxWait;
+        return made;
+    };
     struct Case {
         std::string what;
         std::vector<Line> queued;
         // The first lines sent, in order.
         std::vector<std::string> first;
         std::size_t dropped;
+        // Of them, the drill lines whose turn came too late.
+        std::size_t late = 0;
     };
     std::size_t const full = Outbox::kMaxWaiting;
     auto const fullOfDrill = static_cast<int>(full);
@@ -122,29 +134,57 @@ TEST_F(OutboxTest, ChannelsTakeTurnsDrillLinesGoBeforeChatAndTheLowestPriorityIs
         {"protocol lines before all", {{1, Priority::Drill, "d"}, {0, Priority::Drill, "PONG"}}, {"PONG", "d"}, 0},
         {"a full channel drops its oldest drill line", lines(1, Priority::Drill, "d", fullOfDrill + 1), {"d1", "d2"},
             1},
-        {"a full channel drops its oldest chat line first",
+        {"a full channel drops a chat line first",
             join({lines(1, Priority::Chat, "c", 2), lines(1, Priority::Drill, "d", fullOfDrill - 1)}), {"d0", "d1"}, 1},
         {"a chat line finding only drill lines in a full channel is dropped itself",
             join({lines(1, Priority::Drill, "d", fullOfDrill), lines(1, Priority::Chat, "c", 1)}), {"d0", "d1"}, 1},
         {"the limit is each channel's own",
             join({lines(1, Priority::Drill, "a", fullOfDrill), lines(2, Priority::Drill, "b", fullOfDrill)}),
             {"a0", "b0"}, 0},
+        {"a full channel refuses new chat, so a paste loses its end", lines(1, Priority::Chat, "c", fullOfDrill + 2),
+            {"c0", "c1"}, 2},
+        {"a verdict after a 40-line paste goes next and pushes out the paste's newest line",
+            join({lines(1, Priority::Chat, "paste", 40), {{1, Priority::Drill, "verdict", milliseconds(1500)}}}),
+            {"verdict", "paste0", "paste1", "paste2"}, 9},
+        {"a drill line whose turn comes after its longest wait is dropped, then chat goes",
+            join({waiting(lines(1, Priority::Drill, "d", 5), milliseconds(1000)), lines(1, Priority::Chat, "c", 1)}),
+            {"d0", "d1", "d2", "c0"}, 2, 2},
+        {"a line goes at its deadline, not after it",
+            {{1, Priority::Drill, "d0", milliseconds(300)}, {1, Priority::Drill, "d1", milliseconds(599)},
+                {1, Priority::Drill, "d2", milliseconds(600)}},
+            {"d0", "d2"}, 1, 1},
+        {"chat has no deadline", waiting(lines(1, Priority::Chat, "c", 3), milliseconds(1)), {"c0", "c1", "c2"}, 0},
+        {"another channel's late lines cost no turn",
+            join({waiting(lines(1, Priority::Drill, "a", 3), milliseconds(0)),
+                waiting(lines(2, Priority::Drill, "b", 3), milliseconds(1000))}),
+            {"b0", "b1", "b2"}, 3, 3},
+        {"in a full channel late lines make room before chat is pushed out",
+            join({lines(1, Priority::Chat, "c", 1),
+                waiting(lines(1, Priority::Drill, "old", fullOfDrill - 1), milliseconds(100)),
+                {{1, Priority::Drill, "new", milliseconds(1000), 200}}}),
+            {"new", "c0"}, fullOfDrill - 1, fullOfDrill - 1},
     };
     for (Case const& c : cases) {
         sent.clear();
         outbox.reset();
+        core::Time const start = clock.now();
         std::size_t const droppedBefore = outbox.dropped();
+        std::size_t const lateBefore = outbox.droppedLate();
         // The burst goes on protocol lines, so that everything after waits.
         for (int i = 0; i < 3; ++i)
             outbox.control("burst");
         for (Line const& line : c.queued) {
+            auto const due = start + milliseconds(line.atMs);
+            if (clock.now() < due)
+                clock.advance(static_cast<int>(std::chrono::duration_cast<milliseconds>(due - clock.now()).count()));
             if (line.channel == 0)
                 outbox.control(line.text);
             else
-                outbox.text(line.channel, line.priority, line.text);
+                outbox.text(line.channel, line.priority, line.text, line.maxWait);
         }
-        EXPECT_EQ(outbox.dropped() - droppedBefore, c.dropped) << c.what;
         clock.advance(60'000);
+        EXPECT_EQ(outbox.dropped() - droppedBefore, c.dropped) << c.what;
+        EXPECT_EQ(outbox.droppedLate() - lateBefore, c.late) << c.what;
         std::vector<std::string> texts;
         for (std::size_t i = 3; i < sent.size(); ++i)
             texts.push_back(sent[i].substr(0, sent[i].find('@')));

@@ -139,6 +139,13 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
                 std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
                 return 1;
             }
+            // The bot says goodbye as the last window closes, while the event loop
+            // still runs.
+            application.onQuit = [&channel, quit = std::move(application.onQuit)] {
+                if (channel)
+                    channel->sayGoodbye();
+                quit();
+            };
         }
     }
     window->show();

@@ -6,6 +6,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace catchdrill {
 namespace {
 
@@ -105,6 +109,60 @@ TEST_F(CatchChannelTest, HostileLinesEnterTheTranscriptAsAUserReadsThemAndThePla
     ASSERT_TRUE(channel.play("::catches::"));
     EXPECT_TRUE(channel.hear(kCatches));
     EXPECT_THAT(channel.lastLines(4), ElementsAre("(NickName)::right::", "(NickName)::catches::", kCatches, kCaught));
+}
+
+TEST_F(CatchChannelTest, TheNicknameBoxFollowsTheTraineesNewNicknameAndThePlayGoesOn)
+{
+    drill.Command1.click();
+    wisketMoves(Up);
+    ASSERT_TRUE(channel.play(drill.List2.item(Up))) << channel.error();
+    channel.trainee().sendRaw("NICK Bob\r\n");
+    ASSERT_TRUE(net::testing::waitUntil([&] { return drill.nickname() == "Bob"; })) << drill.nickname();
+    wisketMoves(Left);
+    ASSERT_TRUE(channel.play(drill.List2.item(Left))) << channel.error();
+    EXPECT_EQ(drill.streak, 2);
+    EXPECT_THAT(
+        channel.lastLines(3), ElementsAre("*** NickName is now known as Bob", "(Wisket)::left::", "(Bob)::left::"));
+}
+
+// The host's paste waits its turn behind the drill: the verdict goes at the next
+// line's turn, well within the drill's shortest delay.
+TEST_F(CatchChannelTest, AVerdictGoesBeforeTheHostsFortyLinePaste)
+{
+    std::string paste;
+    for (int i = 0; i < 40; ++i)
+        paste += "line " + std::to_string(i) + "\n";
+    shell::testing::pasteLine(drill.Text1, paste);
+    ASSERT_TRUE(channel.play("::catches::")) << channel.error();
+    constexpr char const* kNoCatch = "------ NO CATCH ------";
+    EXPECT_EQ(drill.lastLine(), kNoCatch);
+    channel.advance(300);
+    ASSERT_TRUE(channel.hear(kNoCatch));
+    std::vector<std::string> heard = channel.heard();
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard.front(), kBanner);
+    EXPECT_EQ(heard.back(), kNoCatch);
+    EXPECT_LE(heard.size(), 2u + 3u) << "more than the burst of the paste went before the verdict";
+    // The paste goes on from where it was, each line once and in order.
+    channel.advance(2000);
+    ASSERT_TRUE(channel.hear("line 5"));
+    heard = channel.heard();
+    heard.erase(std::find(heard.begin(), heard.end(), kNoCatch));
+    for (std::size_t i = 1; i < heard.size(); ++i)
+        EXPECT_EQ(heard[i], "line " + std::to_string(i - 1));
+}
+
+// Closing the window ends the program, and the channel sees the bot quit rather than
+// time out.
+TEST_F(CatchChannelTest, ClosingTheWindowSaysGoodbyeToTheServer)
+{
+    std::string const source = ":" + channel.bot().nick() + "!";
+    drill.close();
+    EXPECT_TRUE(session.app.hasEnded());
+    EXPECT_TRUE(channel.trainee().waitForLine([&](std::string const& line) {
+        return line.starts_with(source) && line.find(" QUIT :") != std::string::npos &&
+            line.find("practice over") != std::string::npos;
+    }));
 }
 
 } // namespace

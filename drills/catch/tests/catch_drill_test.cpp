@@ -362,6 +362,19 @@ TEST_F(CatchChannelTest, TheTraineeFollowsAndCatchesFromTheChannel)
     EXPECT_THAT(channel.said, ElementsAre("::up::", "::left::", "::down::", kCatches, kCaught));
 }
 
+TEST_F(CatchChannelTest, TheTraineePlaysOnUnderANewNickname)
+{
+    wisketMoves(Up);
+    trainee("::up::");
+    channel.rename("NickName", "Bob");
+    wisketMoves(Left);
+    channel.arrive("Bob", "::left::");
+    EXPECT_EQ(drill.streak, 2);
+    EXPECT_THAT(lastLines(3), ElementsAre("*** NickName is now known as Bob", "(Wisket)::left::", "(Bob)::left::"));
+    // A move the channel could only hear after the shortest delay would come too late.
+    EXPECT_EQ(channel.drillWait(), std::chrono::milliseconds(500));
+}
+
 TEST_F(CatchChannelTest, AnotherMembersLineStandsBetweenAMoveAndItsAnswer)
 {
     wisketMoves(Up);

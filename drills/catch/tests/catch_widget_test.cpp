@@ -1,9 +1,11 @@
 #include "catch_drill.h"
+#include "drill_bridge.h"
 #include "qt/qt_shell.h"
 #include "qt/testing/accessible.h"
 #include "qt/testing/drill_fixture.h"
 #include "qt/testing/keys.h"
 #include "qt/testing/widgets.h"
+#include "testing/fake_channel.h"
 #include "testing/session.h"
 
 #include <QCheckBox>
@@ -132,6 +134,31 @@ TEST_F(CatchWidgetTest, HostileLinesAreEchoedExactly)
     }
     // The empty nickname's catch was judged like any other.
     EXPECT_TRUE(transcript().contains("------ NO CATCH ------"));
+}
+
+// Qt's line edit keeps the line breaks of a paste, and the model has them as it
+// shows them. Alone, the drill echoes what the box holds as one line, which is no
+// move; joined to a channel, the host's paste goes out as one message a line.
+TEST_F(CatchWidgetTest, AMultiLinePasteIsOneLineAloneAndAMessageALineInAChannel)
+{
+    auto* input = find<QLineEdit>("Text1");
+    shell::qt::testing::pasteLine(input, "::up::\n::left::");
+    EXPECT_EQ(drill.lastLine(), "(NickName)::up::\n::left::");
+
+    chat::testing::FakeChannel channel{session.app.scheduler()};
+    chat::DrillBridge bridge(drill, channel, "Wisket");
+    shell::qt::testing::pasteText(input, "hello\nthere\r\n\nall\n");
+    EXPECT_EQ(QString::fromStdString(drill.Text1.text()), input->text());
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_THAT(channel.chatted, ::testing::ElementsAre("hello", "there", "all"));
+    EXPECT_EQ(
+        transcript().mid(transcript().size() - 3), (QStringList{"(Wisket)hello", "(Wisket)there", "(Wisket)all"}));
+    EXPECT_EQ(input->text(), "");
+
+    // The nickname box shows the trainee's new nickname.
+    channel.rename("NickName", "Bob");
+    EXPECT_EQ(find<QLineEdit>("Text2")->text(), "Bob");
+    EXPECT_EQ(transcript().last(), "*** NickName is now known as Bob");
 }
 
 // What a screen reader's user does plays exactly as the mouse and keys do.

@@ -16,6 +16,7 @@ DrillChannel::DrillChannel(
 // The bot says goodbye to the server before the server stops.
 DrillChannel::~DrillChannel()
 {
+    session_.app.onQuit = nullptr;
     bridge_.reset();
     channel_.reset();
 }
@@ -56,6 +57,12 @@ bool DrillChannel::joinBot(std::string const& nick)
     channel.onMessage = [this, toWindow = std::move(channel.onMessage)](chat::ChannelMessage const& message) {
         ++arrived_;
         toWindow(message);
+    };
+    // As in the programs, the bot says goodbye to the server once the last window has
+    // closed.
+    session_.app.onQuit = [this] {
+        if (channel_)
+            channel_->connection().stop();
     };
     if (!window_.isOpen())
         window_.show();

@@ -47,7 +47,8 @@ public:
     // channel; the one before, if any, goes.
     bool joinTrainee();
     // Joins the window to the channel with the bot under `nick` (the scripted
-    // player's name when empty), shows the window and waits for the bot.
+    // player's name when empty), shows the window and waits for the bot. Once the
+    // window has closed, the bot quits, as in the programs.
     bool joinBot(std::string const& nick = {});
     // Runs the event loop until the bot is in the channel with no line waiting. While
     // lines wait for its rate limit, it moves the clock on to the next countdown or
