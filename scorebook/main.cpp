@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -41,9 +42,23 @@ int printCsv(QStringList const& drills)
             return 2;
         }
     }
+    std::filesystem::path const database = record::Places::forUser().database;
+    std::ios::sync_with_stdio(false);
     try {
-        record::Store const store = record::Store::open(record::Places::forUser().database);
-        record::exportCsv(store, program, std::cout);
+        // No record yet is a record of no attempts; --csv never makes one.
+        if (!std::filesystem::exists(database)) {
+            record::writeCsvHeader(std::cout);
+        } else {
+            record::Store const store = record::Store::openToRead(database);
+            if (store.keptAside()) {
+                std::fprintf(stderr,
+                    "scorebook: the practice record \"%s\" was damaged; it is kept as \"%s\" and a new record "
+                    "begins\n",
+                    database.c_str(), store.keptAside()->c_str());
+                return 1;
+            }
+            record::exportCsv(store, program, std::cout);
+        }
     } catch (record::StoreError const& error) {
         std::fprintf(stderr, "scorebook: the record cannot be read: %s\n", error.what());
         return 1;

@@ -29,9 +29,9 @@ TEST(CsvTest, WritesAHeaderAndQuotesOnlyWhatNeedsIt)
     writeCsvRow(out, stored);
     EXPECT_EQ(out.str(),
         "session,session_started_ms,program,kind,outcome,success,reaction_ms,second_ms,move,streak,named_goal,wall_ms,"
-        "time,period_ms,time_option,nickname\n"
+        "time,period_ms,time_option,nickname\r\n"
         "7,1766400000000,orbhunt,follow,followed,1,730,,::loop the loop::,,,1766400001234,2025-12-22T10:40:01.234Z,"
-        "2000,0,\"say \"\"hi\"\", Zoë\"\n");
+        "2000,0,\"say \"\"hi\"\", Zoë\"\r\n");
 }
 
 TEST(CsvTest, ReadsBackTheSameAttemptsWhateverTheirTexts)

@@ -140,7 +140,7 @@ TEST(SqliteRecorderTest, AFaultTurnsRecordingOffSaysOnceWhyAndLeavesANote)
     EXPECT_FALSE(readOffNote(f.places.offNote));
 }
 
-TEST(SqliteRecorderTest, AFileLockedLongerThanTheWaitTurnsRecordingOffAndKeepsTheEarlierAttempts)
+TEST(SqliteRecorderTest, AFileLockedLongerThanTheWaitPausesRecordingAndKeepsEveryAttempt)
 {
     RecorderFixture f;
     f.options.store.busyTimeoutMs = 0;
@@ -152,11 +152,14 @@ TEST(SqliteRecorderTest, AFileLockedLongerThanTheWaitTurnsRecordingOffAndKeepsTh
     recorder.record(testing::follow(2, 500));
     recorder.record(testing::follow(3, 500));
     recorder.flush();
-    EXPECT_FALSE(recorder.status().on);
+    EXPECT_TRUE(recorder.status().on);
+    EXPECT_TRUE(recorder.status().paused);
     ASSERT_EQ(f.said.size(), 1u);
     EXPECT_THAT(f.said[0], HasSubstr("locked"));
     other.exec("ROLLBACK");
-    EXPECT_EQ(Store::open(f.places.database).count(), 1);
+    recorder.flush();
+    EXPECT_FALSE(recorder.status().paused);
+    EXPECT_EQ(Store::open(f.places.database).count(), 3);
 }
 
 TEST(SqliteRecorderTest, ADamagedRecordIsKeptAsideAndRecordingGoesOn)
