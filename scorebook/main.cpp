@@ -1,7 +1,7 @@
 // scorebook: the practice record of every drill, as charts, bests and tables; with
 // --csv, the record as CSV on standard output, for scripts.
 
-#include "csv.h"
+#include "csv_command.h"
 #include "places.h"
 #include "qt/options.h"
 #include "report.h"
@@ -27,7 +27,7 @@ int wrongCommandLine(std::string const& what)
     return 2;
 }
 
-int printCsv(QStringList const& drills)
+int csvCommand(QStringList const& drills)
 {
     std::optional<std::string> program;
     if (drills.size() > 1) {
@@ -42,33 +42,9 @@ int printCsv(QStringList const& drills)
             return 2;
         }
     }
-    std::filesystem::path const database = record::Places::forUser().database;
     std::ios::sync_with_stdio(false);
-    try {
-        // No record yet is a record of no attempts; --csv never makes one.
-        if (!std::filesystem::exists(database)) {
-            record::writeCsvHeader(std::cout);
-        } else {
-            record::Store const store = record::Store::openToRead(database);
-            if (store.keptAside()) {
-                std::fprintf(stderr,
-                    "scorebook: the practice record \"%s\" was damaged; it is kept as \"%s\" and a new record "
-                    "begins\n",
-                    database.c_str(), store.keptAside()->c_str());
-                return 1;
-            }
-            record::exportCsv(store, program, std::cout);
-        }
-    } catch (record::StoreError const& error) {
-        std::fprintf(stderr, "scorebook: the record cannot be read: %s\n", error.what());
-        return 1;
-    }
-    std::cout.flush();
-    if (!std::cout) {
-        std::fprintf(stderr, "scorebook: the CSV could not be written in full\n");
-        return 1;
-    }
-    return 0;
+    return scorebook::printCsv(record::Places::forUser().database, program, std::cout,
+        [](std::string const& line) { std::fprintf(stderr, "scorebook: %s\n", line.c_str()); });
 }
 
 } // namespace
@@ -106,7 +82,7 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (parser.isSet(csv))
-        return printCsv(parser.positionalArguments());
+        return csvCommand(parser.positionalArguments());
     if (!parser.positionalArguments().isEmpty())
         return wrongCommandLine("a drill is named only with --csv");
 

@@ -52,6 +52,24 @@ TEST(SqliteRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
     EXPECT_THAT(f.said, ::testing::IsEmpty());
 }
 
+TEST(SqliteRecorderTest, OnceTheDrillHasClosedTheFileAloneHoldsEveryAttempt)
+{
+    RecorderFixture f;
+    {
+        SqliteRecorder recorder("orbhunt", f.options);
+        for (int i = 0; i < 30; ++i)
+            recorder.record(testing::follow(i, 300 + i));
+    }
+    EXPECT_FALSE(fs::exists(f.places.database.string() + "-wal"));
+    // As a player backs the record up or moves it: the one file, elsewhere.
+    fs::path const copy = f.folder / "elsewhere" / "record.sqlite3";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(f.places.database, copy);
+    Store const store = Store::open(copy);
+    EXPECT_EQ(store.count("orbhunt"), 30);
+    EXPECT_EQ(store.latest(std::nullopt, 1).front().attempt, testing::follow(29, 329));
+}
+
 TEST(SqliteRecorderTest, ARunWithoutAttemptsLeavesNoSession)
 {
     RecorderFixture f;
