@@ -166,7 +166,7 @@ Recognition recognise(sqlite::Connection const& connection)
         return {Recognition::Empty, 0, {}};
     if (version > 0 && hasColumn(connection, "sessions", "program") && hasColumn(connection, "attempts", "nickname"))
         return {Recognition::Record, version, {}};
-    return {Recognition::Foreign, version, "it is a database of another program, not a practice record"};
+    return {Recognition::Foreign, version, "it is a database of another program"};
 }
 
 void migrate(sqlite::Connection& connection)
