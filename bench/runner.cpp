@@ -432,17 +432,23 @@ int main()
         }
     }
 
-    // Showing the record: scorebook opens a made-up record of 100,000 attempts, from
-    // process start until every page holds it and the window has been painted.
-    std::printf("practice bench: scorebook showing 100,000 attempts\n");
-    std::vector<double> scorebookMs;
-    {
+    // Showing the record: scorebook opens a made-up record of 100,000 attempts, and
+    // one of a million, from process start until every page holds it and the window
+    // has been painted.
+    struct Shown {
+        std::vector<double> ms;
+        std::vector<double> peakMiB;
+    };
+    auto showRecord = [&](int attempts, std::string const& label) {
+        std::printf("practice bench: scorebook showing %s attempts\n", label.c_str());
+        Shown shown;
         std::string folder = (fs::temp_directory_path() / "practice-bench-record-XXXXXX").string();
         if (!mkdtemp(folder.data()))
             fail("no temporary folder for the record");
         fs::path const home = folder;
-        run({path("record_sample"), (home / "data" / "practice-suite" / "record.sqlite3").string(), "100000"},
-            seconds(300));
+        run({path("record_sample"), (home / "data" / "practice-suite" / "record.sqlite3").string(),
+                std::to_string(attempts)},
+            seconds(600));
         std::vector<std::string> const env{"XDG_DATA_HOME=" + (home / "data").string(),
             "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_STATE_HOME=" + (home / "state").string(),
             "LD_PRELOAD=" PRACTICE_SCOREBOOK_HOOK};
@@ -451,15 +457,21 @@ int main()
             Child child = spawn({path("scorebook")}, env);
             readAll({&child}, Clock::now() + seconds(30));
             finish(child, milliseconds(2000));
-            long long const shownNs = std::atoll(child.output.c_str());
-            if (shownNs <= 0)
+            long long shownNs = 0;
+            long peakKiB = 0;
+            if (std::sscanf(child.output.c_str(), "%lld %ld", &shownNs, &peakKiB) != 2 || shownNs <= 0)
                 fail("scorebook did not show the record");
-            if (round > 0)
-                scorebookMs.push_back(static_cast<double>(shownNs - child.started.time_since_epoch().count()) / 1e6);
+            if (round > 0) {
+                shown.ms.push_back(static_cast<double>(shownNs - child.started.time_since_epoch().count()) / 1e6);
+                shown.peakMiB.push_back(static_cast<double>(peakKiB) / 1024.0);
+            }
         }
         std::error_code error;
         fs::remove_all(home, error);
-    }
+        return shown;
+    };
+    Shown const shown100k = showRecord(100'000, "100,000");
+    Shown const shown1m = showRecord(1'000'000, "1,000,000");
 
     // Idle cost and delay accuracy run side by side: the idle programs only sleep, and
     // the delay probes start once the idle programs have loaded.
@@ -621,9 +633,15 @@ int main()
         }
     }
 
-    add({"scorebook", "show 100,000 attempts, median", format("%.1f ms", bench::median(scorebookMs)), "", "",
-        "< 500 ms", judge(bench::median(scorebookMs) < 500)});
-    add({"scorebook", "show 100,000 attempts, largest", format("%.1f ms", bench::largest(scorebookMs))});
+    add({"scorebook", "show 100,000 attempts, median", format("%.1f ms", bench::median(shown100k.ms)), "", "",
+        "< 500 ms", judge(bench::median(shown100k.ms) < 500)});
+    add({"scorebook", "show 100,000 attempts, largest", format("%.1f ms", bench::largest(shown100k.ms))});
+    add({"scorebook", "show 1,000,000 attempts, median", format("%.1f ms", bench::median(shown1m.ms)), "", "",
+        "< 300 ms", judge(bench::median(shown1m.ms) < 300)});
+    add({"scorebook", "show 1,000,000 attempts, largest", format("%.1f ms", bench::largest(shown1m.ms))});
+    add({"scorebook", "show 1,000,000 attempts, peak memory (VmHWM)",
+        format("%.1f MiB", bench::largest(shown1m.peakMiB)), "", "", "< 60 MiB",
+        judge(bench::largest(shown1m.peakMiB) < 60)});
 
     // A bot joined to a quiet channel wakes only for the server, which pings it once
     // in two minutes, and for its own ping after a minute of silence.

@@ -1,7 +1,7 @@
 // Preloaded into scorebook by its benchmark: once the window has shown the record
 // it read (it then sets its "recordShown" property) and has been painted with it,
-// prints the steady-clock time in nanoseconds on standard output and ends the
-// process.
+// prints the steady-clock time in nanoseconds and the peak of its resident memory
+// in KiB (VmHWM) on standard output and ends the process.
 
 #include <QApplication>
 #include <QDynamicPropertyChangeEvent>
@@ -12,6 +12,19 @@
 #include <unistd.h>
 
 namespace {
+
+long peakKiB()
+{
+    long kib = 0;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %ld", &kib) == 1)
+                break;
+        std::fclose(status);
+    }
+    return kib;
+}
 
 class ShownProbe final : public QObject {
 protected:
@@ -27,8 +40,9 @@ protected:
                 [window] {
                     window->repaint();
                     auto const now = std::chrono::steady_clock::now().time_since_epoch();
-                    std::printf("%lld\n",
-                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                    std::printf("%lld %ld\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+                        peakKiB());
                     std::fflush(stdout);
                     _exit(0);
                 },

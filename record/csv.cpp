@@ -16,13 +16,21 @@ constexpr std::array<std::string_view, 16> kColumns{"session", "session_started_
     "success", "reaction_ms", "second_ms", "move", "streak", "named_goal", "wall_ms", "time", "period_ms",
     "time_option", "nickname"};
 
-void field(std::ostream& out, std::string_view text)
+// The characters that make a spreadsheet read a cell as a formula, and the quote
+// that marks a text as text; a text that begins with one is written after a quote.
+bool needsTextMark(std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    return !text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos;
+}
+
+void field(std::ostream& out, std::string_view text, bool isText)
+{
+    bool const mark = isText && needsTextMark(text);
+    if (!mark && text.find_first_of(",\"\r\n") == std::string_view::npos) {
         out << text;
         return;
     }
-    out << '"';
+    out << (mark ? "\"'" : "\"");
     for (char c : text) {
         if (c == '"')
             out << '"';
@@ -30,6 +38,10 @@ void field(std::ostream& out, std::string_view text)
     }
     out << '"';
 }
+
+// Which of kColumns hold texts rather than numbers.
+constexpr std::array<bool, 16> kIsText{
+    false, false, true, true, true, false, false, false, true, false, false, false, true, false, false, true};
 
 std::string number(std::optional<std::int64_t> value)
 {
@@ -54,11 +66,12 @@ std::string isoTime(std::int64_t wallMs)
     return text;
 }
 
-// Reads one record of fields; false at the end of the input. A quoted field may hold
-// line breaks.
-bool readRecord(std::istream& in, std::vector<std::string>& fields, int& line)
+// Reads one record of fields, and which of them were quoted; false at the end of the
+// input. A quoted field may hold line breaks.
+bool readRecord(std::istream& in, std::vector<std::string>& fields, std::vector<bool>& quotedFields, int& line)
 {
     fields.clear();
+    quotedFields.clear();
     int c = in.get();
     if (c == std::char_traits<char>::eof())
         return false;
@@ -71,6 +84,7 @@ bool readRecord(std::istream& in, std::vector<std::string>& fields, int& line)
             if (quoted)
                 throw CsvError("line " + std::to_string(line) + ": a quoted field does not end");
             fields.push_back(std::move(current));
+            quotedFields.push_back(wasQuoted);
             return true;
         }
         auto const ch = static_cast<char>(c);
@@ -94,12 +108,14 @@ bool readRecord(std::istream& in, std::vector<std::string>& fields, int& line)
             wasQuoted = true;
         } else if (ch == ',') {
             fields.push_back(std::move(current));
+            quotedFields.push_back(wasQuoted);
             current.clear();
             wasQuoted = false;
         } else if (ch == '\n' || ch == '\r') {
             if (ch == '\r' && in.peek() == '\n')
                 in.get();
             fields.push_back(std::move(current));
+            quotedFields.push_back(wasQuoted);
             return true;
         } else {
             current += ch;
@@ -109,9 +125,19 @@ bool readRecord(std::istream& in, std::vector<std::string>& fields, int& line)
 
 class Row {
 public:
-    Row(std::map<std::string, std::size_t> const& columns, std::vector<std::string> const& fields, int line)
-        : columns_(columns), fields_(fields), line_(line)
+    Row(std::map<std::string, std::size_t> const& columns, std::vector<std::string> const& fields,
+        std::vector<bool> const& quoted, int line)
+        : columns_(columns), fields_(fields), quoted_(quoted), line_(line)
     {
+    }
+
+    // A text column's value, without the quote that marked it as text.
+    std::string words(std::string const& name) const
+    {
+        std::string const& value = text(name);
+        auto const found = columns_.find(name);
+        bool const quoted = found != columns_.end() && found->second < quoted_.size() && quoted_[found->second];
+        return quoted && value.starts_with('\'') ? value.substr(1) : value;
     }
 
     std::string const& text(std::string const& name) const
@@ -159,6 +185,7 @@ public:
 private:
     std::map<std::string, std::size_t> const& columns_;
     std::vector<std::string> const& fields_;
+    std::vector<bool> const& quoted_;
     int line_;
 };
 
@@ -168,7 +195,7 @@ void writeCsvHeader(std::ostream& out)
 {
     for (std::size_t i = 0; i < kColumns.size(); ++i)
         out << (i ? "," : "") << kColumns[i];
-    out << '\n';
+    out << "\r\n";
 }
 
 void writeCsvRow(std::ostream& out, StoredAttempt const& stored, shell::DrillList drills)
@@ -183,9 +210,9 @@ void writeCsvRow(std::ostream& out, StoredAttempt const& stored, shell::DrillLis
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i)
             out << ',';
-        field(out, fields[i]);
+        field(out, fields[i], kIsText[i]);
     }
-    out << '\n';
+    out << "\r\n";
 }
 
 void exportCsv(Store const& store, std::optional<std::string_view> program, std::ostream& out)
@@ -198,8 +225,9 @@ std::vector<StoredAttempt> readCsv(std::istream& in, shell::DrillList drills)
 {
     std::vector<StoredAttempt> attempts;
     std::vector<std::string> fields;
+    std::vector<bool> quoted;
     int line = 0;
-    if (!readRecord(in, fields, line))
+    if (!readRecord(in, fields, quoted, line))
         throw CsvError("the file is empty: it has no header row");
     std::map<std::string, std::size_t> columns;
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -208,14 +236,14 @@ std::vector<StoredAttempt> readCsv(std::istream& in, shell::DrillList drills)
         if (!columns.contains(needed))
             throw CsvError(std::string("the header row has no column ") + needed);
 
-    while (readRecord(in, fields, line)) {
+    while (readRecord(in, fields, quoted, line)) {
         if (fields.size() == 1 && fields[0].empty())
             continue;
-        Row const row(columns, fields, line);
+        Row const row(columns, fields, quoted, line);
         StoredAttempt stored;
         stored.session.id = row.number("session").value_or(0);
         stored.session.startedMs = row.number("session_started_ms").value_or(0);
-        stored.session.program = row.text("program");
+        stored.session.program = row.words("program");
         shell::Attempt& attempt = stored.attempt;
         shell::KindDescription const* const kind = shell::kindIn(drills, shell::AttemptKind{row.text("kind")});
         if (!kind)
@@ -227,14 +255,14 @@ std::vector<StoredAttempt> readCsv(std::istream& in, shell::DrillList drills)
         attempt.outcome = *outcome;
         attempt.reactionMs = row.smallNumber("reaction_ms");
         attempt.secondMs = row.smallNumber("second_ms");
-        attempt.move = row.text("move");
+        attempt.move = row.words("move");
         attempt.streak = row.smallNumber("streak");
         if (std::optional<int> const named = row.smallNumber("named_goal"))
             attempt.namedGoal = *named != 0;
         attempt.wallMs = row.required("wall_ms");
         attempt.periodMs = row.smallNumber("period_ms").value_or(0);
         attempt.timeOption = row.required("time_option") != 0;
-        attempt.nickname = row.text("nickname");
+        attempt.nickname = row.words("nickname");
         attempts.push_back(std::move(stored));
     }
     return attempts;

@@ -1,9 +1,13 @@
 #pragma once
 
-// The record as CSV: a header row, then one row per attempt in the order they were
-// stored. Fields that hold a comma, a quote or a line break are quoted, with quotes
-// doubled. An empty field is a value the attempt does not have. readCsv() reads
-// such a file back into the same attempts.
+// The record as CSV (RFC 4180): a header row, then one row per attempt in the order
+// they were stored, each line ending in CRLF. Fields that hold a comma, a quote or a
+// line break are quoted, with quotes doubled. A text that begins with =, +, -, @, a
+// tab, a carriage return or a quote is written quoted after a leading quote
+// (OWASP's rule against formula injection), so that a spreadsheet shows it as
+// text; numbers are written as they are. An empty field is a value the attempt does
+// not have. readCsv() reads such a file back into the same attempts, and the record
+// streams out a row at a time.
 //
 // Columns: session, session_started_ms, program, kind, outcome, success,
 // reaction_ms, second_ms, move, streak, named_goal, wall_ms, time (UTC, ISO 8601,

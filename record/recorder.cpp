@@ -2,7 +2,7 @@
 
 #include "settings.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 
 namespace record {
@@ -13,6 +13,17 @@ std::int64_t systemWallMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// Faults that no try again can mend: recording turns off for the rest of the run.
+bool isLasting(Fault fault)
+{
+    return fault == Fault::Folder || fault == Fault::Newer || fault == Fault::Foreign || fault == Fault::Damaged;
+}
+
+std::string attemptsText(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " attempt" : " attempts");
 }
 
 } // namespace
@@ -38,19 +49,35 @@ SqliteRecorder::~SqliteRecorder()
 
 void SqliteRecorder::record(shell::Attempt attempt)
 {
+    bool full = false;
     {
         std::lock_guard lock(mutex_);
         if (!status_.on)
             return;
-        queue_.push_back(std::move(attempt));
+        if (queue_.size() >= options_.waitingLimit) {
+            full = leftOut_++ == 0;
+        } else {
+            queue_.push_back(std::move(attempt));
+            status_.waiting = queue_.size();
+        }
     }
+    if (full)
+        say("recording is paused and " + attemptsText(options_.waitingLimit) + " wait for " + quotedDatabase() +
+            ", the most that are kept; later attempts are not recorded until these are written");
     wake_.notify_one();
 }
 
 void SqliteRecorder::flush()
 {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.empty() && !writing_; });
+    std::uint64_t const round = rounds_;
+    if (pausedBy_) {
+        retryNow_ = true;
+        wake_.notify_one();
+    }
+    idle_.wait(lock, [&] {
+        return !writing_ && (!status_.on || (queue_.empty() && !retryNow_) || (pausedBy_ && rounds_ != round));
+    });
 }
 
 SqliteRecorder::Status SqliteRecorder::status() const
@@ -62,80 +89,157 @@ SqliteRecorder::Status SqliteRecorder::status() const
 void SqliteRecorder::work()
 {
     std::unique_lock lock(mutex_);
+    std::chrono::milliseconds delay = options_.firstRetry;
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) {
-            if (stopping_)
-                break;
-            continue;
-        }
-        shell::Attempt attempt = std::move(queue_.front());
-        queue_.pop_front();
-        bool const on = status_.on;
+        if (pausedBy_)
+            wake_.wait_for(lock, delay, [this] { return stopping_ || retryNow_; });
+        else
+            wake_.wait(lock, [this] { return stopping_ || retryNow_ || !queue_.empty(); });
+        bool const last = stopping_;
+        bool const wasPaused = pausedBy_.has_value();
+        retryNow_ = false;
         writing_ = true;
-        lock.unlock();
-        if (on)
-            write(attempt);
-        lock.lock();
+        // An attempt leaves the queue only once it is stored, so a try that fails
+        // tries the same attempt again: in order, none lost, none twice.
+        while (!queue_.empty() && status_.on) {
+            shell::Attempt const attempt = queue_.front();
+            lock.unlock();
+            Result const result = write(attempt);
+            lock.lock();
+            if (result.written == Written::Yes) {
+                queue_.pop_front();
+                status_.waiting = queue_.size();
+                if (pausedBy_)
+                    resume();
+                continue;
+            }
+            if (result.written == Written::Off)
+                turnOff(result.why);
+            else
+                pause(result);
+            break;
+        }
+        delay = pausedBy_ && wasPaused ? std::min(delay * 2, options_.lastRetry) : options_.firstRetry;
+        if (last && !queue_.empty() && status_.on) {
+            std::string const line = "recording ends with " + attemptsText(queue_.size()) + " not written into " +
+                quotedDatabase() + " because " + status_.why;
+            lock.unlock();
+            say(line);
+            lock.lock();
+        }
         writing_ = false;
-        if (queue_.empty())
-            idle_.notify_all();
+        ++rounds_;
+        idle_.notify_all();
+        if (last)
+            break;
     }
-    idle_.notify_all();
 }
 
-bool SqliteRecorder::ensureOpen()
+std::optional<SqliteRecorder::Result> SqliteRecorder::ensureOpen()
 {
     if (store_)
-        return true;
+        return std::nullopt;
     try {
         store_.emplace(Store::open(options_.database, options_.store));
         if (store_->keptAside())
             tellKeptAside(*store_->keptAside());
         if (!session_)
             session_ = store_->beginSession(program_, startedMs_);
-        return true;
+        return std::nullopt;
     } catch (StoreError const& error) {
         store_.reset();
-        turnOff(error.what());
-        return false;
+        return Result{isLasting(error.fault()) ? Written::Off : Written::Paused, error.fault(), error.what()};
     }
 }
 
-void SqliteRecorder::write(shell::Attempt const& attempt)
+SqliteRecorder::Result SqliteRecorder::write(shell::Attempt const& attempt)
 {
     // A record found damaged while in use is kept aside and the attempt goes into a
     // fresh one; a second failure turns recording off.
-    for (int round = 0; round < 2; ++round) {
-        if (!ensureOpen())
-            return;
+    for (int round = 0;; ++round) {
+        if (std::optional<Result> failed = ensureOpen())
+            return *failed;
         try {
             store_->append(*session_, attempt);
             if (!committed_) {
                 committed_ = true;
-                // Recording works again: a note of an earlier failure no longer holds.
+                // Recording works: a note of an earlier failure no longer holds.
                 if (!options_.offNote.empty())
                     removeOffNote(options_.offNote);
             }
-            return;
+            return {};
         } catch (StoreError const& error) {
-            if (error.fault() != Fault::Damaged || round > 0) {
-                store_.reset();
-                turnOff(error.what());
-                return;
-            }
+            // The next try opens the file again, which may by then be another one.
             Store::Identity const identity = store_->identity();
             store_.reset();
+            if (error.fault() != Fault::Damaged || round > 0)
+                return {isLasting(error.fault()) ? Written::Off : Written::Paused, error.fault(), error.what()};
             try {
                 std::filesystem::path const aside = Store::keepAside(options_.database, identity);
                 if (!aside.empty())
                     tellKeptAside(aside);
             } catch (StoreError const& asideError) {
-                turnOff(asideError.what());
-                return;
+                return {Written::Off, asideError.fault(), asideError.what()};
             }
         }
     }
+}
+
+// The following three run on the writer with the lock held; they let it go while
+// they say what changed.
+void SqliteRecorder::pause(Result const& result)
+{
+    bool const first = !pausedBy_;
+    bool const changed = pausedBy_ != result.fault;
+    pausedBy_ = result.fault;
+    status_.paused = true;
+    status_.why = result.why;
+    if (!changed)
+        return;
+    std::string const line = first ? "recording is paused: " + result.why +
+            "; the attempts wait in memory and are written once the record can be written"
+                                   : "recording is still paused: " + result.why;
+    mutex_.unlock();
+    say(line);
+    if (!options_.offNote.empty())
+        writeOffNote(options_.offNote, {program_, options_.wallMs(), result.why, true});
+    mutex_.lock();
+}
+
+void SqliteRecorder::resume()
+{
+    std::size_t const waited = queue_.size() + 1;
+    std::string line = "recording resumed: " + quotedDatabase() + " can be written again, and the " +
+        attemptsText(waited) + " that waited " + (waited == 1 ? "is" : "are") + " written";
+    if (leftOut_ > 0)
+        line += "; " + attemptsText(leftOut_) + " made while " + attemptsText(options_.waitingLimit) +
+            " waited are not recorded";
+    pausedBy_.reset();
+    leftOut_ = 0;
+    status_.paused = false;
+    status_.why.clear();
+    mutex_.unlock();
+    say(line);
+    if (!options_.offNote.empty())
+        removeOffNote(options_.offNote);
+    mutex_.lock();
+}
+
+void SqliteRecorder::turnOff(std::string const& why)
+{
+    if (!status_.on)
+        return;
+    status_.on = false;
+    status_.paused = false;
+    status_.why = why;
+    status_.waiting = 0;
+    pausedBy_.reset();
+    queue_.clear();
+    mutex_.unlock();
+    say("recording is off: " + why);
+    if (!options_.offNote.empty())
+        writeOffNote(options_.offNote, {program_, options_.wallMs(), why});
+    mutex_.lock();
 }
 
 void SqliteRecorder::tellKeptAside(std::filesystem::path const& aside)
@@ -147,19 +251,9 @@ void SqliteRecorder::tellKeptAside(std::filesystem::path const& aside)
     status_.why = why;
 }
 
-void SqliteRecorder::turnOff(std::string const& why)
+std::string SqliteRecorder::quotedDatabase() const
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (!status_.on)
-            return;
-        status_.on = false;
-        status_.why = why;
-        queue_.clear();
-    }
-    say("recording is off: " + why);
-    if (!options_.offNote.empty())
-        writeOffNote(options_.offNote, {program_, options_.wallMs(), why});
+    return "\"" + options_.database.string() + "\"";
 }
 
 void SqliteRecorder::say(std::string const& line) const

@@ -3,14 +3,20 @@
 // The recorder a program uses: it hands each attempt to a writer thread and goes
 // on at once, so that a verdict never waits for the disk. The writer opens the
 // record and begins the program's session at the first attempt. When the record
-// cannot be written it turns recording off, says once why (on standard error and in
-// a note that scorebook shows), and the program goes on as before.
+// cannot be written for a while (another program's lock, a full disk, a read-only
+// moment) recording pauses: the attempts wait in memory, the writer tries again
+// after a growing delay, and they are written in order once it can. Only a record
+// that can never be written (another program's file, a newer version's) turns
+// recording off. Each change is said once, on standard error and in a note that
+// scorebook shows, and the program goes on as before.
 
 #include "places.h"
 #include "record.h"
 #include "store.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -24,51 +30,81 @@ class SqliteRecorder final : public shell::Recorder {
 public:
     struct Options {
         std::filesystem::path database;
-        // Where to leave the note when recording turns off; none when empty.
+        // Where to leave the note while recording is paused or off; none when empty.
         std::filesystem::path offNote;
         Store::Options store;
         // Says a line to the player; standard error when not given.
         std::function<void(std::string const&)> say;
         // The wall clock, in milliseconds since the epoch.
         std::function<std::int64_t()> wallMs;
+        // How many attempts may wait while recording is paused; later ones are not
+        // recorded until the waiting ones are written.
+        std::size_t waitingLimit = 100'000;
+        // The delay before the first try again, doubled after each failed try up to
+        // the last.
+        std::chrono::milliseconds firstRetry{250};
+        std::chrono::milliseconds lastRetry{5000};
     };
 
     SqliteRecorder(std::string program, Options options);
-    // Writes what has been handed over, then ends the writer.
+    // Tries once more to write what has been handed over, says what could not be
+    // written, then ends the writer.
     ~SqliteRecorder() override;
 
     // Hands the attempt to the writer; never waits for SQLite.
     void record(shell::Attempt attempt) override;
 
-    // Waits until every attempt handed over so far has been written or dropped.
+    // Tries at once to write what waits, and waits until every attempt handed over so
+    // far has been written, or the try has failed and recording is paused or off.
     void flush();
 
     struct Status {
         bool on = true;
-        // Why recording is off; or, while it is on, what the writer had to do (a
-        // damaged record kept aside).
+        // Whether the attempts wait for the record to be writable again.
+        bool paused = false;
+        // Why recording is paused or off; or, while it is on, what the writer had to
+        // do (a damaged record kept aside).
         std::string why;
+        // How many attempts wait to be written.
+        std::size_t waiting = 0;
     };
     Status status() const;
 
 private:
+    enum class Written { Yes, Paused, Off };
+    struct Result {
+        Written written = Written::Yes;
+        Fault fault = Fault::Failed;
+        std::string why;
+    };
+
     void work();
-    void write(shell::Attempt const& attempt);
-    bool ensureOpen();
+    Result write(shell::Attempt const& attempt);
+    std::optional<Result> ensureOpen();
+    void pause(Result const& result);
+    void resume();
     void turnOff(std::string const& why);
     void tellKeptAside(std::filesystem::path const& aside);
     void say(std::string const& line) const;
+    std::string quotedDatabase() const;
 
     std::string program_;
     Options options_;
     std::int64_t startedMs_;
 
+    // Guards what follows; the writer says its lines while holding it.
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<shell::Attempt> queue_;
     bool writing_ = false;
     bool stopping_ = false;
+    bool retryNow_ = false;
+    // Counts the writer's rounds, so that flush() knows when a try has ended.
+    std::uint64_t rounds_ = 0;
+    std::optional<Fault> pausedBy_;
+    // Attempts left out while the waiting ones filled the limit.
+    std::size_t leftOut_ = 0;
     Status status_;
 
     // Used by the writer thread only.

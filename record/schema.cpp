@@ -48,12 +48,84 @@ CREATE INDEX attempts_by_streak ON attempts (kind, success, streak);
 CREATE INDEX sessions_by_program ON sessions (program, id);
 )";
 
-constexpr char const* kSteps[] = {kVersion1, kVersion2};
+// The summaries of version 3, in the schema `in` ("main" or "temp"): the attempts
+// and successes of each kind in each session, and how many attempts of each kind had
+// each reaction time. scorebook reads its counts, rates and medians over the whole
+// record from them, so that a record of millions reads as fast as a small one.
+std::string summaries(std::string const& in)
+{
+    return "CREATE TABLE " + in + R"(.session_kinds (
+    session_id INTEGER NOT NULL,
+    kind TEXT NOT NULL,
+    attempts INTEGER NOT NULL,
+    successes INTEGER NOT NULL,
+    PRIMARY KEY (kind, session_id)
+) WITHOUT ROWID;
+CREATE INDEX )" +
+        in +
+        R"(.session_kinds_by_session ON session_kinds (session_id, attempts);
+CREATE TABLE )" +
+        in +
+        R"(.reaction_counts (
+    kind TEXT NOT NULL,
+    reaction_ms INTEGER NOT NULL,
+    attempts INTEGER NOT NULL,
+    PRIMARY KEY (kind, reaction_ms)
+) WITHOUT ROWID;
+INSERT INTO )" +
+        in +
+        R"(.session_kinds SELECT session_id, kind, count(*), sum(success) FROM attempts GROUP BY kind, session_id;
+INSERT INTO )" +
+        in +
+        R"(.reaction_counts SELECT kind, reaction_ms, count(*) FROM attempts WHERE reaction_ms IS NOT NULL
+    GROUP BY kind, reaction_ms;
+)";
+}
+
+// Triggers keep the summaries in the transaction that changes the attempts, so they
+// cannot disagree with them.
+constexpr char const* kSummaryTriggers = R"(
+CREATE TRIGGER attempts_counted AFTER INSERT ON attempts BEGIN
+    INSERT INTO session_kinds VALUES (NEW.session_id, NEW.kind, 1, NEW.success)
+        ON CONFLICT (kind, session_id) DO UPDATE SET attempts = attempts + 1, successes = successes + excluded.successes;
+    INSERT INTO reaction_counts SELECT NEW.kind, NEW.reaction_ms, 1 WHERE NEW.reaction_ms IS NOT NULL
+        ON CONFLICT (kind, reaction_ms) DO UPDATE SET attempts = attempts + 1;
+END;
+CREATE TRIGGER attempts_uncounted AFTER DELETE ON attempts BEGIN
+    UPDATE session_kinds SET attempts = attempts - 1, successes = successes - OLD.success
+        WHERE kind = OLD.kind AND session_id = OLD.session_id;
+    DELETE FROM session_kinds WHERE kind = OLD.kind AND session_id = OLD.session_id AND attempts <= 0;
+    UPDATE reaction_counts SET attempts = attempts - 1 WHERE kind = OLD.kind AND reaction_ms = OLD.reaction_ms;
+    DELETE FROM reaction_counts WHERE kind = OLD.kind AND reaction_ms = OLD.reaction_ms AND attempts <= 0;
+END;
+CREATE TRIGGER attempts_recounted AFTER UPDATE OF session_id, kind, reaction_ms, success ON attempts BEGIN
+    UPDATE session_kinds SET attempts = attempts - 1, successes = successes - OLD.success
+        WHERE kind = OLD.kind AND session_id = OLD.session_id;
+    DELETE FROM session_kinds WHERE kind = OLD.kind AND session_id = OLD.session_id AND attempts <= 0;
+    UPDATE reaction_counts SET attempts = attempts - 1 WHERE kind = OLD.kind AND reaction_ms = OLD.reaction_ms;
+    DELETE FROM reaction_counts WHERE kind = OLD.kind AND reaction_ms = OLD.reaction_ms AND attempts <= 0;
+    INSERT INTO session_kinds VALUES (NEW.session_id, NEW.kind, 1, NEW.success)
+        ON CONFLICT (kind, session_id) DO UPDATE SET attempts = attempts + 1, successes = successes + excluded.successes;
+    INSERT INTO reaction_counts SELECT NEW.kind, NEW.reaction_ms, 1 WHERE NEW.reaction_ms IS NOT NULL
+        ON CONFLICT (kind, reaction_ms) DO UPDATE SET attempts = attempts + 1;
+END;
+)";
+
+std::string const kVersion3 = summaries("main") + kSummaryTriggers;
+
+std::string const kSteps[] = {kVersion1, kVersion2, kVersion3};
 static_assert(std::size(kSteps) == kCurrentVersion);
 
 int versionOf(sqlite::Connection const& connection)
 {
     return static_cast<int>(connection.integer("PRAGMA user_version").value_or(0));
+}
+
+bool hasColumn(sqlite::Connection const& connection, std::string_view table, std::string_view column)
+{
+    sqlite::Statement row = connection.prepare("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
+    row.bind(1, table).bind(2, column);
+    return row.step();
 }
 
 } // namespace
@@ -73,11 +145,36 @@ void createFirstSchema(sqlite::Connection& connection)
     transaction.commit();
 }
 
+Recognition recognise(sqlite::Connection const& connection)
+{
+    auto const id = connection.integer("PRAGMA application_id").value_or(0);
+    int const version = versionOf(connection);
+    if (id == kApplicationId)
+        return {Recognition::Record, version, {}};
+    if (id != 0)
+        return {
+            Recognition::Foreign, version, "it belongs to another program (application id " + std::to_string(id) + ")"};
+    // Before the application id, a record was known by its version and its tables; a
+    // version beyond this build's is taken as a newer record, which is left alone all
+    // the same.
+    if (version > kCurrentVersion)
+        return {Recognition::Record, version, {}};
+    bool const anyTable =
+        connection.integer("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")
+            .value_or(0) > 0;
+    if (version == 0 && !anyTable)
+        return {Recognition::Empty, 0, {}};
+    if (version > 0 && hasColumn(connection, "sessions", "program") && hasColumn(connection, "attempts", "nickname"))
+        return {Recognition::Record, version, {}};
+    return {Recognition::Foreign, version, "it is a database of another program"};
+}
+
 void migrate(sqlite::Connection& connection)
 {
     // Most opens find the file up to date and take no write lock at all.
+    auto const idOf = [&] { return connection.integer("PRAGMA application_id").value_or(0); };
     int version = versionOf(connection);
-    if (version == kCurrentVersion)
+    if (version == kCurrentVersion && idOf() == kApplicationId)
         return;
     if (version > kCurrentVersion)
         throw NewerSchema(version);
@@ -88,8 +185,15 @@ void migrate(sqlite::Connection& connection)
         throw NewerSchema(version);
     for (int step = version; step < kCurrentVersion; ++step)
         connection.exec(kSteps[step]);
-    connection.exec("PRAGMA user_version = " + std::to_string(kCurrentVersion));
+    connection.exec("PRAGMA user_version = " + std::to_string(kCurrentVersion) +
+        "; PRAGMA application_id = " + std::to_string(kApplicationId));
     transaction.commit();
+}
+
+void summariseInMemory(sqlite::Connection& connection)
+{
+    connection.exec("PRAGMA temp_store = MEMORY");
+    connection.exec(summaries("temp"));
 }
 
 } // namespace record::schema

@@ -1,24 +1,53 @@
 #pragma once
 
 // The record's schema and its migrations. PRAGMA user_version names the schema a
-// file has; each migration brings a file from one version to the next, all of them
-// in one transaction, so that two programs that open an old file at once migrate
-// it exactly once.
+// file has, and PRAGMA application_id says that the file is a practice record at
+// all; each migration brings a file from one version to the next, all of them in
+// one transaction, so that two programs that open an old file at once migrate it
+// exactly once.
 
 #include "sqlite.h"
+
+#include <string>
 
 namespace record::schema {
 
 // The version this build writes and reads.
-inline constexpr int kCurrentVersion = 2;
+inline constexpr int kCurrentVersion = 3;
+// "Prac": what the header of every practice record holds.
+inline constexpr std::int32_t kApplicationId = 0x50726163;
 
 // Creates the first schema the record ever had (version 1) in an empty database.
 // Kept so that a test can migrate a file made by it.
 void createFirstSchema(sqlite::Connection& connection);
 
-// Brings the database up to kCurrentVersion. Throws sqlite::Error; a file from a
-// newer build is left as it is and reported as NewerSchema.
+// What a file is, read without writing to it.
+struct Recognition {
+    enum Kind {
+        // An empty database, which becomes a practice record.
+        Empty,
+        // A practice record of `version`; one of the versions before the
+        // application id may lack it.
+        Record,
+        // A database of another program, never to be written.
+        Foreign,
+    };
+    Kind kind = Empty;
+    int version = 0;
+    // Why a foreign file is not a practice record.
+    std::string why;
+};
+Recognition recognise(sqlite::Connection const& connection);
+
+// Brings a practice record (or an empty database) up to kCurrentVersion and gives it
+// the application id. Throws sqlite::Error; a file from a newer build is left as it
+// is and reported as NewerSchema.
 void migrate(sqlite::Connection& connection);
+
+// Builds the summaries of version 3 as temporary tables of the connection, for a
+// record of version 2 that cannot be written; the store's queries then read them as
+// they read the stored ones.
+void summariseInMemory(sqlite::Connection& connection);
 
 class NewerSchema : public std::runtime_error {
 public:

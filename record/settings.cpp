@@ -77,6 +77,8 @@ std::optional<OffNote> readOffNote(fs::path const& path)
     } catch (std::exception const&) {
         return std::nullopt;
     }
+    std::string state;
+    note.paused = std::getline(in, state) && state == "paused";
     return note;
 }
 
@@ -88,7 +90,9 @@ void writeOffNote(fs::path const& path, OffNote const& note)
     for (char& c : reason)
         if (c == '\n' || c == '\r')
             c = ' ';
-    replaceFile(path, note.program + "\n" + std::to_string(note.wallMs) + "\n" + reason + "\n", why);
+    replaceFile(path,
+        note.program + "\n" + std::to_string(note.wallMs) + "\n" + reason + "\n" + (note.paused ? "paused\n" : ""),
+        why);
 }
 
 void removeOffNote(fs::path const& path)

@@ -16,11 +16,14 @@ bool recordingEnabled(std::filesystem::path const& settings);
 // Writes the choice, creating the folder as needed; returns why it failed, if it did.
 std::optional<std::string> setRecordingEnabled(std::filesystem::path const& settings, bool enabled);
 
-// The note a recorder leaves when it has turned off, so that scorebook can say why.
+// The note a recorder leaves when recording has paused or turned off, so that
+// scorebook can say why.
 struct OffNote {
     std::string program;
     std::int64_t wallMs = 0;
     std::string why;
+    // Paused: the attempts wait for the record to be writable again.
+    bool paused = false;
 };
 std::optional<OffNote> readOffNote(std::filesystem::path const& path);
 // Best effort: a note that cannot be written is only a note lost.

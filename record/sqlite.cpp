@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <utility>
 
 namespace record::sqlite {
@@ -20,13 +21,43 @@ void check(sqlite3* db, int code)
         fail(db, code);
 }
 
+// The URI of a file that SQLite reads as immutable; a path may hold any character
+// that a URI gives a meaning of its own.
+std::string immutableUri(std::filesystem::path const& path)
+{
+    std::string uri = "file:";
+    for (char const each : std::filesystem::absolute(path).string()) {
+        auto const c = static_cast<unsigned char>(each);
+        if (c == '%' || c == '?' || c == '#' || c <= ' ' || c >= 0x7f) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        } else {
+            uri += each;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 } // namespace
 
-Connection::Connection(std::filesystem::path const& path, bool readOnly)
+Connection::Connection(std::filesystem::path const& path, Mode mode)
 {
-    int const flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-        SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE;
-    int const code = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    int flags = SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE;
+    std::string name = path.string();
+    switch (mode) {
+    case Mode::Write:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case Mode::Read:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case Mode::Immutable:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = immutableUri(path);
+        break;
+    }
+    int const code = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (code != SQLITE_OK) {
         std::string const message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
         int const extended = db_ ? sqlite3_extended_errcode(db_) : code;
@@ -90,9 +121,9 @@ void Connection::setBusyTimeout(int ms)
     check(db_, sqlite3_busy_timeout(db_, ms));
 }
 
-void Connection::keepWalOnClose()
+void Connection::setCheckpointOnClose(bool checkpoint)
 {
-    check(db_, sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr));
+    check(db_, sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, checkpoint ? 0 : 1, nullptr));
 }
 
 Statement::Statement(Statement&& other) noexcept : db_(other.db_), statement_(std::exchange(other.statement_, nullptr))

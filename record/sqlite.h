@@ -38,8 +38,22 @@ class Statement;
 
 class Connection {
 public:
+    enum class Mode {
+        // Opens the file for writing, creating it as needed.
+        Write,
+        // Opens the file for reading only; SQLite may still need to make the WAL's
+        // index beside it.
+        Read,
+        // Reads the file as one that nothing changes, which needs no file beside it:
+        // for a file in a folder that cannot be written.
+        Immutable,
+    };
+    explicit Connection(std::filesystem::path const& path, Mode mode);
     // Opens (and creates, unless readOnly) the database file at `path`.
-    explicit Connection(std::filesystem::path const& path, bool readOnly = false);
+    explicit Connection(std::filesystem::path const& path, bool readOnly = false)
+        : Connection(path, readOnly ? Mode::Read : Mode::Write)
+    {
+    }
     ~Connection();
     Connection(Connection&& other) noexcept;
     Connection& operator=(Connection&& other) noexcept;
@@ -53,9 +67,9 @@ public:
     std::optional<std::int64_t> integer(std::string_view sql) const;
     std::int64_t lastInsertId() const;
     void setBusyTimeout(int ms);
-    // Leaves the WAL as it is when the connection closes, rather than copying it into
-    // the database file and removing it.
-    void keepWalOnClose();
+    // Whether the last connection to close copies the WAL into the database file and
+    // removes it, as SQLite does unless told otherwise.
+    void setCheckpointOnClose(bool checkpoint);
 
     sqlite3* handle() const { return db_; }
 

@@ -39,6 +39,11 @@ std::string quoted(fs::path const& path)
     return "\"" + path.string() + "\"";
 }
 
+std::string foreignWhy(fs::path const& path, std::string const& why)
+{
+    return quoted(path) + " is not a practice record: " + why + "; it is left as it is";
+}
+
 // Moves `from` to `to` unless `to` exists; false when it does.
 bool moveWithoutReplacing(fs::path const& from, fs::path const& to)
 {
@@ -180,6 +185,28 @@ std::optional<double> medianOf(std::vector<int>& values)
     return (lower + upper) / 2;
 }
 
+std::optional<double> medianOfCounts(std::vector<ValueCount> const& counts)
+{
+    std::int64_t total = 0;
+    for (ValueCount const& each : counts)
+        total += each.count;
+    if (total == 0)
+        return std::nullopt;
+    // The values at the two middle places, which are one place when `total` is odd.
+    std::int64_t const lowerPlace = (total - 1) / 2;
+    std::int64_t const upperPlace = total / 2;
+    std::optional<int> lower;
+    std::int64_t seen = 0;
+    for (ValueCount const& each : counts) {
+        seen += each.count;
+        if (!lower && seen > lowerPlace)
+            lower = each.value;
+        if (seen > upperPlace)
+            return (*lower + static_cast<double>(each.value)) / 2;
+    }
+    return std::nullopt;
+}
+
 StoreError faultOf(sqlite::Error const& error, fs::path const& path)
 {
     std::string const detail = " (" + std::string(error.what()) + ")";
@@ -213,8 +240,7 @@ StoreError faultOf(sqlite::Error const& error, fs::path const& path)
         }
         // SQLite does not always keep the errno of a failed write; a disk with next
         // to no room left tells what it was.
-        if (struct statvfs disk{}; statvfs(path.parent_path().c_str(), &disk) == 0 &&
-            static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < 1024 * 1024)
+        if (diskFull(path))
             return {Fault::Full, "the disk that holds " + quoted(path) + " is full"};
         return {Fault::Failed, quoted(path) + " cannot be written" + detail};
     default:
@@ -266,8 +292,22 @@ Store Store::openOnce(fs::path const& path, Options options)
     fs::path const folder = path.parent_path();
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error)
-        throw StoreError(Fault::Folder, "the folder " + quoted(folder) + " cannot be made (" + error.message() + ")");
+    if (error) {
+        std::string const why = "the folder " + quoted(folder) + " cannot be made (" + error.message() + ")";
+        // A folder that may not be made now may be made later; only a folder that
+        // cannot be made at all (a file in its way) is the end of recording.
+        switch (error.value()) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            throw StoreError(Fault::ReadOnly, why);
+        case ENOSPC:
+        case EDQUOT:
+            throw StoreError(Fault::Full, why);
+        default:
+            throw StoreError(Fault::Folder, why);
+        }
+    }
     // SQLite needs to make its WAL beside the file, so a folder it cannot write is as
     // bad as a file it cannot write.
     if (access(folder.c_str(), W_OK | X_OK) != 0)
@@ -276,13 +316,18 @@ Store Store::openOnce(fs::path const& path, Options options)
     try {
         sqlite::Connection connection(path);
         connection.setBusyTimeout(options.busyTimeoutMs);
-        // Closing a connection would copy the WAL into a file that may turn out to be
-        // damaged; the WAL stays, and checkpoints happen as commits go.
-        connection.keepWalOnClose();
-        // A file of a newer version is left exactly as it is, journal mode and all.
-        if (std::int64_t const version = connection.integer("PRAGMA user_version").value_or(0);
-            version > schema::kCurrentVersion)
-            throw schema::NewerSchema(static_cast<int>(version));
+        // Closing a connection to a file that turns out to be damaged must not fold
+        // its WAL, the newest part of it, into it or remove it; once the file has
+        // proved sound, the last program to close it leaves the file whole alone.
+        connection.setCheckpointOnClose(false);
+        // What the file is, read before anything is written: another program's
+        // database and a newer version's record are left exactly as they are,
+        // journal mode and all.
+        schema::Recognition const found = schema::recognise(connection);
+        if (found.kind == schema::Recognition::Foreign)
+            throw StoreError(Fault::Foreign, foreignWhy(path, found.why));
+        if (found.version > schema::kCurrentVersion)
+            throw schema::NewerSchema(found.version);
         {
             sqlite::Statement mode = connection.prepare("PRAGMA journal_mode = WAL");
             mode.step();
@@ -291,6 +336,7 @@ Store Store::openOnce(fs::path const& path, Options options)
         schema::migrate(connection);
         // Reading the tables finds a damaged schema now rather than at the first attempt.
         connection.integer("SELECT count(*) FROM (SELECT 1 FROM sessions LIMIT 1)");
+        connection.setCheckpointOnClose(true);
         std::optional<Identity> const identity = identityOf(path);
         return Store(std::move(connection), path, identity.value_or(Identity{}), options.drills);
     } catch (sqlite::Error const& sqliteError) {
@@ -298,6 +344,60 @@ Store Store::openOnce(fs::path const& path, Options options)
     } catch (schema::NewerSchema const& newer) {
         throw StoreError(Fault::Newer, quoted(path) + ": " + newer.what());
     }
+}
+
+Store Store::openToRead(fs::path const& path, Options options)
+{
+    try {
+        return open(path, options);
+    } catch (StoreError const& error) {
+        bool const mayRead =
+            error.fault() == Fault::ReadOnly || error.fault() == Fault::Full || error.fault() == Fault::Failed;
+        if (!mayRead || !fs::exists(path))
+            throw;
+        return openReadOnly(path, options, error.what());
+    }
+}
+
+Store Store::openReadOnly(fs::path const& path, Options options, std::string why)
+{
+    // Reading a WAL file needs its index beside it, which a folder that cannot be
+    // written may not hold: then the file is read as immutable.
+    std::optional<StoreError> failure;
+    for (auto mode : {sqlite::Connection::Mode::Read, sqlite::Connection::Mode::Immutable}) {
+        try {
+            sqlite::Connection connection(path, mode);
+            connection.setBusyTimeout(options.busyTimeoutMs);
+            schema::Recognition const found = schema::recognise(connection);
+            if (found.kind == schema::Recognition::Foreign)
+                throw StoreError(Fault::Foreign, foreignWhy(path, found.why));
+            if (found.version > schema::kCurrentVersion)
+                throw StoreError(Fault::Newer, quoted(path) + ": " + schema::NewerSchema(found.version).what());
+            if (found.version < 2)
+                throw StoreError(Fault::ReadOnly,
+                    why + "; an old version of the suite wrote it, and it cannot be brought up to date unwritten");
+            if (found.version == 2)
+                schema::summariseInMemory(connection);
+            connection.integer("SELECT count(*) FROM (SELECT 1 FROM sessions LIMIT 1)");
+            std::optional<Identity> const identity = identityOf(path);
+            Store store(std::move(connection), path, identity.value_or(Identity{}), options.drills);
+            store.readOnly_ = why;
+            return store;
+        } catch (sqlite::Error const& error) {
+            failure = faultOf(error, path);
+        }
+    }
+    throw *failure;
+}
+
+bool diskFull(fs::path const& path)
+{
+    // Less than this, and a transaction of one attempt with its WAL frames and
+    // summaries may not fit.
+    constexpr std::uint64_t kRoomNeeded = 1024 * 1024;
+    struct statvfs disk {};
+    return statvfs(path.parent_path().c_str(), &disk) == 0 &&
+        static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < kRoomNeeded;
 }
 
 fs::path Store::keepAside(
@@ -385,9 +485,10 @@ std::int64_t Store::count(std::optional<std::string_view> program) const
 {
     try {
         if (!program)
-            return connection_.integer("SELECT count(*) FROM attempts").value_or(0);
-        sqlite::Statement statement = connection_.prepare(
-            "SELECT count(*) FROM attempts a JOIN sessions s ON s.id = a.session_id WHERE s.program = ?1");
+            return connection_.integer("SELECT coalesce(sum(attempts), 0) FROM session_kinds").value_or(0);
+        sqlite::Statement statement =
+            connection_.prepare("SELECT coalesce(sum(k.attempts), 0) FROM sessions s "
+                                "JOIN session_kinds k ON k.session_id = s.id WHERE s.program = ?1");
         statement.bind(1, *program);
         statement.step();
         return statement.integer(0);
@@ -485,11 +586,40 @@ KindFigures Store::sessionFigures(AttemptKind kind, std::int64_t sessionId) cons
 
 KindFigures Store::figuresBefore(AttemptKind kind, std::int64_t sessionId) const
 {
+    // From the summaries of the whole record less the few attempts from the session
+    // on, rather than from every attempt before it.
     try {
-        sqlite::Statement rows =
-            connection_.prepare("SELECT reaction_ms, success FROM attempts WHERE kind = ?1 AND session_id < ?2");
-        rows.bind(1, kind.name).bind(2, sessionId);
-        return figuresOf(rows, kind);
+        KindFigures figures{.kind = kind};
+        sqlite::Statement totals = connection_.prepare("SELECT coalesce(sum(attempts), 0), coalesce(sum(successes), 0) "
+                                                       "FROM session_kinds WHERE kind = ?1 AND session_id < ?2");
+        totals.bind(1, kind.name).bind(2, sessionId);
+        totals.step();
+        figures.attempts = totals.int32(0);
+        figures.successes = totals.int32(1);
+
+        std::vector<int> later;
+        sqlite::Statement laterRows = connection_.prepare(
+            "SELECT reaction_ms FROM attempts WHERE kind = ?1 AND session_id >= ?2 AND reaction_ms IS NOT NULL");
+        laterRows.bind(1, kind.name).bind(2, sessionId);
+        while (laterRows.step())
+            later.push_back(laterRows.int32(0));
+        std::sort(later.begin(), later.end());
+
+        std::vector<ValueCount> counts;
+        sqlite::Statement countRows = connection_.prepare(
+            "SELECT reaction_ms, attempts FROM reaction_counts WHERE kind = ?1 ORDER BY reaction_ms");
+        countRows.bind(1, kind.name);
+        auto next = later.begin();
+        while (countRows.step()) {
+            int const value = countRows.int32(0);
+            std::int64_t count = countRows.integer(1);
+            for (; next != later.end() && *next <= value; ++next)
+                count -= *next == value ? 1 : 0;
+            if (count > 0)
+                counts.push_back({value, count});
+        }
+        figures.medianReactionMs = medianOfCounts(counts);
+        return figures;
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
     }
@@ -499,9 +629,9 @@ std::optional<double> Store::medianAttemptsPerSessionBefore(
     std::string_view program, AttemptKind kind, std::int64_t sessionId) const
 {
     try {
-        sqlite::Statement rows = connection_.prepare(
-            "SELECT count(a.id) FROM sessions s LEFT JOIN attempts a ON a.session_id = s.id AND a.kind = ?1 "
-            "WHERE s.program = ?2 AND s.id < ?3 GROUP BY s.id");
+        sqlite::Statement rows =
+            connection_.prepare("SELECT coalesce(k.attempts, 0) FROM sessions s LEFT JOIN session_kinds k "
+                                "ON k.kind = ?1 AND k.session_id = s.id WHERE s.program = ?2 AND s.id < ?3");
         rows.bind(1, kind.name).bind(2, program).bind(3, sessionId);
         std::vector<int> counts;
         while (rows.step())

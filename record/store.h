@@ -1,9 +1,11 @@
 #pragma once
 
 // The practice record on disk: one SQLite file shared by every program, in WAL
-// mode, one transaction per attempt. A Store is one connection; it is used from
-// one thread at a time. Every fault comes out as a StoreError that says, in words a
-// player understands, why the record cannot be used.
+// mode, one transaction per attempt. The last connection to close copies the WAL
+// back into the file, so that with no program running the file alone is the whole
+// record. A Store is one connection; it is used from one thread at a time. Every
+// fault comes out as a StoreError that says, in words a player understands, why the
+// record cannot be used.
 
 #include "drill_list.h"
 #include "record.h"
@@ -27,6 +29,7 @@ enum class Fault {
     Locked, // another program holds the file
     Damaged, // the file is not a sound database
     Newer, // a newer version of the suite wrote the file
+    Foreign, // the file is another program's database
     Failed, // any other failure of the file system or of SQLite
 };
 
@@ -79,6 +82,12 @@ struct KindFigures {
 // The median of `values` (the mean of the middle two when there are an even number
 // of them), or nothing for none. Reorders `values`.
 std::optional<double> medianOf(std::vector<int>& values);
+// The same of values given as how many times each occurs, in increasing order.
+struct ValueCount {
+    int value = 0;
+    std::int64_t count = 0;
+};
+std::optional<double> medianOfCounts(std::vector<ValueCount> const& counts);
 
 class Store {
 public:
@@ -98,6 +107,13 @@ public:
     static Store open(std::filesystem::path const& path, Options options);
     static Store open(std::filesystem::path const& path) { return open(path, Options{}); }
 
+    // Opens the record at `path` for reading: for writing when it can be written (as
+    // open() does), otherwise only for reading, or as an immutable file when even
+    // that needs a file beside it that cannot be made. readOnlyWhy() then says why. Throws StoreError; a record that
+    // does not exist is not made.
+    static Store openToRead(std::filesystem::path const& path, Options options);
+    static Store openToRead(std::filesystem::path const& path) { return openToRead(path, Options{}); }
+
     // Moves a damaged record at `path` aside under a dated name beside it, with its
     // WAL, and returns that name. When `identity` is given, the file is moved only if
     // `path` still is that file, so that a program never moves a fresh record that
@@ -115,6 +131,8 @@ public:
     shell::DrillList drills() const { return drills_; }
     // The file this store opened.
     Identity identity() const { return identity_; }
+    // Why the store was opened only for reading, when it was.
+    std::optional<std::string> const& readOnlyWhy() const { return readOnly_; }
 
     // Starts a session of `program` and returns it.
     Session beginSession(std::string_view program, std::int64_t startedMs);
@@ -164,13 +182,18 @@ private:
     Store(sqlite::Connection connection, std::filesystem::path path, Identity identity, shell::DrillList drills);
     static Store openOnce(std::filesystem::path const& path, Options options);
     static Store openWaiting(std::filesystem::path const& path, Options options);
+    static Store openReadOnly(std::filesystem::path const& path, Options options, std::string why);
 
     sqlite::Connection connection_;
     std::filesystem::path path_;
     Identity identity_;
     shell::DrillList drills_;
     std::optional<std::filesystem::path> keptAside_;
+    std::optional<std::string> readOnly_;
 };
+
+// Whether the disk that holds `path` has next to no room left.
+bool diskFull(std::filesystem::path const& path);
 
 // Turns an SQLite error met while using the record at `path` into a StoreError.
 StoreError faultOf(sqlite::Error const& error, std::filesystem::path const& path);

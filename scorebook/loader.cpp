@@ -1,7 +1,12 @@
 #include "loader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace scorebook {
 
@@ -16,11 +21,30 @@ std::vector<std::string> keptAsideBeside(fs::path const& database)
     std::error_code error;
     for (auto const& entry : fs::directory_iterator(database.parent_path(), error)) {
         std::string const name = entry.path().filename().string();
-        if (name.starts_with(prefix) && !name.ends_with("-wal") && !name.ends_with("-shm"))
+        // A kept record's WAL and index go along with it, and are part of it.
+        if (name.starts_with(prefix) && !name.ends_with("-wal") && !name.ends_with("-shm") &&
+            !name.ends_with("-journal"))
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string quoted(fs::path const& path)
+{
+    return "\"" + path.string() + "\"";
+}
+
+std::optional<std::string> whyNotWritable(LoaderState const& state, record::Store const& store)
+{
+    if (store.readOnlyWhy())
+        return store.readOnlyWhy();
+    fs::path const folder = state.places.database.parent_path();
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return "the folder " + quoted(folder) + " cannot be written (" + std::strerror(errno) + ")";
+    if (state.diskFull && state.diskFull(state.places.database))
+        return "the disk that holds " + quoted(state.places.database) + " is full";
+    return std::nullopt;
 }
 
 } // namespace
@@ -32,8 +56,16 @@ Snapshot readSnapshot(LoaderState& state, record::ReportRange const& range, bool
     snapshot.state.offNote = record::readOffNote(state.places.offNote);
     try {
         if (!state.store) {
-            state.store.emplace(record::Store::open(state.places.database));
+            state.store.emplace(record::Store::openToRead(state.places.database));
             state.lastVersion.reset();
+            if (std::optional<fs::path> const& aside = state.store->keptAside()) {
+                std::string const line = "the practice record " + quoted(state.places.database) +
+                    " was damaged; it is kept as " + quoted(*aside) + " and a new record begins";
+                if (state.say)
+                    state.say(line);
+                else
+                    std::fprintf(stderr, "scorebook: %s\n", line.c_str());
+            }
         }
         record::Store& store = *state.store;
         std::int64_t const version = store.dataVersion();
@@ -52,6 +84,11 @@ Snapshot readSnapshot(LoaderState& state, record::ReportRange const& range, bool
             state.lastVersion = version;
         }
         snapshot.state.attempts = store.count();
+        snapshot.state.cannotWrite = whyNotWritable(state, store);
+        // A record read only for reading is opened afresh next time, in case it can
+        // be written by then.
+        if (store.readOnlyWhy())
+            state.store.reset();
     } catch (record::StoreError const& error) {
         state.store.reset();
         snapshot.state.openError = error.what();

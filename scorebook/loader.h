@@ -31,10 +31,16 @@ struct LoaderState {
     record::Places places;
     std::optional<record::Store> store;
     std::optional<std::int64_t> lastVersion;
+    // Whether the disk that holds a file has next to no room left.
+    std::function<bool(std::filesystem::path const&)> diskFull = record::diskFull;
+    // Says a line on standard error.
+    std::function<void(std::string const&)> say;
 };
 
 // Reads what the window shows: the state of recording always, the reports of every
 // drill unless `onlyIfChanged` and nothing was committed since the last reading.
+// Whether the record can be written is asked of the record itself, each time: a
+// drill's note of a pause may never have reached a full disk.
 Snapshot readSnapshot(LoaderState& state, record::ReportRange const& range, bool onlyIfChanged);
 
 class Loader {

@@ -1,7 +1,7 @@
 // scorebook: the practice record of every drill, as charts, bests and tables; with
 // --csv, the record as CSV on standard output, for scripts.
 
-#include "csv.h"
+#include "csv_command.h"
 #include "places.h"
 #include "qt/options.h"
 #include "qt/run.h"
@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -27,7 +28,7 @@ int wrongCommandLine(std::string const& what)
     return 2;
 }
 
-int printCsv(QStringList const& drills)
+int csvCommand(QStringList const& drills)
 {
     std::optional<std::string> program;
     if (drills.size() > 1) {
@@ -42,19 +43,9 @@ int printCsv(QStringList const& drills)
             return 2;
         }
     }
-    try {
-        record::Store const store = record::Store::open(record::Places::forUser().database);
-        record::exportCsv(store, program, std::cout);
-    } catch (record::StoreError const& error) {
-        std::fprintf(stderr, "scorebook: the record cannot be read: %s\n", error.what());
-        return 1;
-    }
-    std::cout.flush();
-    if (!std::cout) {
-        std::fprintf(stderr, "scorebook: the CSV could not be written in full\n");
-        return 1;
-    }
-    return 0;
+    std::ios::sync_with_stdio(false);
+    return scorebook::printCsv(record::Places::forUser().database, program, std::cout,
+        [](std::string const& line) { std::fprintf(stderr, "scorebook: %s\n", line.c_str()); });
 }
 
 } // namespace
@@ -92,7 +83,7 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (parser.isSet(csv))
-        return printCsv(parser.positionalArguments());
+        return csvCommand(parser.positionalArguments());
     if (!parser.positionalArguments().isEmpty())
         return wrongCommandLine("a drill is named only with --csv");
 

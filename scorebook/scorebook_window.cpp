@@ -257,8 +257,9 @@ void ScorebookWindow::exportRecord(std::optional<std::string> program)
     loader_->post([this, target, program](LoaderState& state) {
         QString message;
         try {
+            // A record that cannot be written can still be exported.
             if (!state.store)
-                state.store.emplace(record::Store::open(state.places.database));
+                state.store.emplace(record::Store::openToRead(state.places.database));
             std::ofstream out(target, std::ios::binary | std::ios::trunc);
             if (out)
                 record::exportCsv(*state.store, program, out);

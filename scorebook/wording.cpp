@@ -183,6 +183,11 @@ std::string statusText(RecordState const& state, std::string (*localTime)(std::i
     std::string text;
     if (!state.settingOn)
         text = "Recording is off: you turned it off (Record menu).";
+    else if (state.offNote && state.offNote->paused)
+        text = "Recording is paused in " + state.offNote->program + " since " + localTime(state.offNote->wallMs) +
+            " because " + state.offNote->why + "; its attempts wait until the record can be written.";
+    else if (state.cannotWrite)
+        text = "Recording is off because " + *state.cannotWrite + ".";
     else if (state.offNote)
         text = "Recording is off in " + state.offNote->program + " since " + localTime(state.offNote->wallMs) +
             " because " + state.offNote->why + ".";

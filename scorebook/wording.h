@@ -48,6 +48,9 @@ struct RecordState {
     std::optional<record::OffNote> offNote;
     // Why scorebook itself could not open the record, if it could not.
     std::optional<std::string> openError;
+    // Why the record cannot be written now, as the record itself shows: opened only
+    // for reading, a folder that cannot be written, a full disk.
+    std::optional<std::string> cannotWrite;
     // Damaged records kept aside beside the record, by file name.
     std::vector<std::string> keptAside;
     std::int64_t attempts = 0;

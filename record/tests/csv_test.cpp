@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 
 namespace record {
@@ -29,9 +31,9 @@ TEST(CsvTest, WritesAHeaderAndQuotesOnlyWhatNeedsIt)
     writeCsvRow(out, stored);
     EXPECT_EQ(out.str(),
         "session,session_started_ms,program,kind,outcome,success,reaction_ms,second_ms,move,streak,named_goal,wall_ms,"
-        "time,period_ms,time_option,nickname\n"
+        "time,period_ms,time_option,nickname\r\n"
         "7,1766400000000,orbhunt,follow,followed,1,730,,::loop the loop::,,,1766400001234,2025-12-22T10:40:01.234Z,"
-        "2000,0,\"say \"\"hi\"\", Zoë\"\n");
+        "2000,0,\"say \"\"hi\"\", Zoë\"\r\n");
 }
 
 TEST(CsvTest, ReadsBackTheSameAttemptsWhateverTheirTexts)
@@ -62,6 +64,115 @@ TEST(CsvTest, ReadsBackTheSameAttemptsWhateverTheirTexts)
         EXPECT_EQ(read[i].attempt, written[i].attempt) << i;
         EXPECT_EQ(read[i].session, written[i].session) << i;
     }
+}
+
+// A follow of `nickname` and `move`, the texts a player or a drill chose.
+StoredAttempt followOf(std::string nickname, std::string move = "::up::", int secondMs = -400)
+{
+    return {.session = {1, "orbhunt", 100},
+        .attempt = {.kind = catchdrill::kFollow,
+            .outcome = catchdrill::outcomes::kMissed,
+            .reactionMs = 0,
+            .secondMs = secondMs,
+            .move = std::move(move),
+            .wallMs = 1000,
+            .periodMs = 500,
+            .nickname = std::move(nickname)}};
+}
+
+TEST(CsvTest, TextsASpreadsheetWouldTakeForFormulasAreWrittenAsTextAndNumbersAsNumbers)
+{
+    struct Case {
+        std::string nickname;
+        std::string field;
+    };
+    for (Case const& c : std::vector<Case>{
+             {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+             {"+1", "\"'+1\""},
+             {"-2", "\"'-2\""},
+             {"@SUM(A1)", "\"'@SUM(A1)\""},
+             {"\t=1+2", "\"'\t=1+2\""},
+             {"\r=1+2", "\"'\r=1+2\""},
+             {"'quoted", "\"''quoted\""},
+             {"a=b", "a=b"},
+             {"Zoë", "Zoë"},
+         }) {
+        std::ostringstream out;
+        writeCsvRow(out, followOf(c.nickname));
+        // The numbers before it stay numbers, a negative one too.
+        EXPECT_EQ(out.str(),
+            "1,100,orbhunt,follow,missed,0,0,-400,::up::,,,1000,1970-01-01T00:00:01.000Z,500,0," + c.field + "\r\n")
+            << c.nickname;
+        std::istringstream in(
+            "kind,outcome,wall_ms,period_ms,time_option,nickname\r\nfollow,missed,1,0,0," + c.field + "\r\n");
+        EXPECT_EQ(readCsv(in).at(0).attempt.nickname, c.nickname);
+    }
+}
+
+// Runs python3 on `script` with `argument`, and returns what it printed.
+std::string runPython(std::string const& script, std::string const& argument)
+{
+    testing::TempFolder folder;
+    testing::writeFile(folder / "read.py", script);
+    std::string const command = "python3 " + (folder / "read.py").string() + " " + argument + " 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+TEST(CsvTest, PythonsCsvModuleReadsTheSameFieldsBack)
+{
+    std::vector<std::string> const nicknames{"plain", "comma,inside", "\"quoted\"", "line\nbreak", "cr\r\nlf",
+        "Zoë ∂ 中", "=1+1", "+1", "-2", "@A1", "\t=x", "\r=x", "'x", ""};
+    testing::TempFolder folder;
+    {
+        std::ofstream out(folder / "record.csv", std::ios::binary);
+        writeCsvHeader(out);
+        for (std::string const& nickname : nicknames)
+            writeCsvRow(out, followOf(nickname, "::" + nickname + "::", 7));
+    }
+    // Each field of each row as hex, so that no character is lost on the way back;
+    // and whether every line ends in CRLF.
+    std::string const output = runPython(R"(import csv, sys
+data = open(sys.argv[1], 'rb').read()
+lines = data.split(b'\r\n')
+with open(sys.argv[1], newline='', encoding='utf-8') as f:
+    rows = csv.reader(f)
+    print(len(next(rows)))
+    for row in rows:
+        print(len(row), int(row[6]), int(row[7]), row[2].encode().hex(), row[8].encode().hex(), row[15].encode().hex())
+print('crlf' if data.endswith(b'\r\n') and all(not l.endswith(b'\r') for l in lines) else 'not crlf')
+)",
+        (folder / "record.csv").string());
+    std::istringstream lines(output);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line)) << output;
+    EXPECT_EQ(line, "16") << "the header";
+    auto hex = [](std::string const& text) {
+        std::string out;
+        char digits[3];
+        for (char const c : text) {
+            std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+            out += digits;
+        }
+        return out;
+    };
+    auto asText = [](std::string const& text) {
+        return !text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos ? "'" + text
+                                                                                                           : text;
+    };
+    for (std::string const& nickname : nicknames) {
+        ASSERT_TRUE(std::getline(lines, line)) << output;
+        EXPECT_EQ(line, "16 0 7 " + hex("orbhunt") + " " + hex("::" + nickname + "::") + " " + hex(asText(nickname)))
+            << nickname;
+    }
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "crlf");
 }
 
 TEST(CsvTest, ExportsOneDrillOrAll)

@@ -1,6 +1,9 @@
 #include "catch_description.h"
+#include "recorder.h"
+#include "settings.h"
 #include "store.h"
 #include "testing/child_process.h"
+#include "tests/full_disk.h"
 #include "tests/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -143,6 +146,152 @@ TEST(StoreFaultTest, AReadOnlyFolderTurnsTheRecordOffAndKeepsWhatItHolds)
     });
     fs::permissions(path.parent_path(), fs::perms::owner_all);
     EXPECT_EQ(Store::open(path).count(), 1);
+}
+
+// A fault that passes, as a test brings it about and ends it.
+struct PassingFault {
+    char const* name;
+    // What the recorder says of it.
+    char const* said;
+    std::function<void(Places const&)> begin;
+    std::function<void(Places const&)> end;
+};
+
+// Records while `fault` holds and after it has passed, and reports what went wrong:
+// every attempt must be in the record once, in order, and each change said once.
+int recordThrough(PassingFault const& fault, Places const& places, Report const& report)
+{
+    std::vector<std::string> said;
+    std::mutex saying;
+    SqliteRecorder::Options options{.database = places.database,
+        .offNote = places.offNote,
+        .store = {.busyTimeoutMs = 0},
+        .say =
+            [&](std::string const& line) {
+                std::lock_guard lock(saying);
+                said.push_back(line);
+            },
+        // Only flush() tries again, so the test runs on no clock at all.
+        .firstRetry = std::chrono::hours(1),
+        .lastRetry = std::chrono::hours(1)};
+    bool sound = true;
+    auto check = [&](bool holds, std::string const& what) {
+        if (!holds)
+            report(std::string(fault.name) + ": " + what);
+        sound = sound && holds;
+    };
+    auto lastSaid = [&] { return said.empty() ? std::string() : said.back(); };
+    {
+        fault.begin(places);
+        SqliteRecorder recorder("orbhunt", options);
+        for (int i = 1; i <= 5; ++i)
+            recorder.record(testing::follow(i, 300 + i));
+        recorder.flush();
+        SqliteRecorder::Status status = recorder.status();
+        check(status.on && status.paused && status.waiting == 5, "not paused with 5 waiting: " + status.why);
+        check(said.size() == 1 && lastSaid().find("recording is paused: ") == 0 &&
+                lastSaid().find(fault.said) != std::string::npos,
+            "said: " + lastSaid());
+        std::optional<OffNote> const note = readOffNote(places.offNote);
+        check(note && note->paused, "no note of the pause");
+        // Trying again while the fault holds says nothing new.
+        recorder.record(testing::follow(6, 306));
+        recorder.flush();
+        check(recorder.status().paused && said.size() == 1, "a second try said: " + lastSaid());
+
+        fault.end(places);
+        recorder.flush();
+        status = recorder.status();
+        check(status.on && !status.paused && status.waiting == 0, "not resumed: " + status.why);
+        check(said.size() == 2 && lastSaid().find("recording resumed: \"" + places.database.string()) == 0 &&
+                lastSaid().find("the 6 attempts that waited are written") != std::string::npos,
+            "said: " + lastSaid());
+        check(!readOffNote(places.offNote), "the note of the pause stayed");
+        recorder.record(testing::follow(7, 307));
+    }
+    Store const store = Store::open(places.database);
+    std::vector<std::int64_t> times;
+    store.forEach(std::nullopt, [&](StoredAttempt const& stored) { times.push_back(stored.attempt.wallMs); });
+    check(times == std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7},
+        "stored " + std::to_string(times.size()) + " attempts, not each once in order");
+    return sound ? 0 : 1;
+}
+
+TEST(StoreFaultTest, ALockAFullDiskAndAReadOnlyFolderPauseRecordingAndLoseNothing)
+{
+    // In place in the parent, so that the child inherits it.
+    testing::FullDisk full;
+    std::optional<sqlite::Connection> holder;
+    std::vector<PassingFault> const faults{
+        {"a lock longer than the wait", "another program holds",
+            [&](Places const& places) {
+                holder.emplace(places.database);
+                holder->exec("BEGIN EXCLUSIVE");
+            },
+            [&](Places const&) {
+                holder->exec("COMMIT");
+                holder.reset();
+            }},
+        {"a full disk", "is full", [&](Places const&) { full.setFull(true); },
+            [&](Places const&) { full.setFull(false); }},
+        {"a read-only folder", "cannot be written",
+            [](Places const& places) {
+                fs::permissions(places.database.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+            },
+            [](Places const& places) { fs::permissions(places.database.parent_path(), fs::perms::owner_all); }},
+    };
+    for (PassingFault const& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        TempFolder folder;
+        Places const places = Places::inside(folder.path());
+        {
+            Store store = Store::open(places.database);
+            store.append(store.beginSession("orbhunt", 0), testing::follow(0, 300));
+        }
+        fs::create_directories(places.offNote.parent_path());
+        withoutPrivileges(folder, [&](Report const& report) { return recordThrough(fault, places, report); });
+    }
+}
+
+TEST(StoreFaultTest, AttemptsBeyondTheLimitOfThoseWaitingAreLeftOutAndSaidSo)
+{
+    TempFolder folder;
+    Places const places = Places::inside(folder.path());
+    Store::open(places.database);
+    std::vector<std::string> said;
+    SqliteRecorder::Options const options{.database = places.database,
+        .store = {.busyTimeoutMs = 0},
+        .say = [&](std::string const& line) { said.push_back(line); },
+        .waitingLimit = 3,
+        .firstRetry = std::chrono::hours(1),
+        .lastRetry = std::chrono::hours(1)};
+    sqlite::Connection holder(places.database);
+    holder.exec("BEGIN EXCLUSIVE");
+    {
+        SqliteRecorder recorder("orbhunt", options);
+        for (int i = 1; i <= 3; ++i)
+            recorder.record(testing::follow(i, 300));
+        recorder.flush();
+        recorder.record(testing::follow(4, 300));
+        recorder.record(testing::follow(5, 300));
+        EXPECT_EQ(recorder.status().waiting, 3u);
+        holder.exec("COMMIT");
+        recorder.flush();
+        recorder.record(testing::follow(6, 300));
+        recorder.flush();
+        holder.exec("BEGIN EXCLUSIVE");
+        recorder.record(testing::follow(7, 300));
+        recorder.flush();
+    }
+    holder.exec("COMMIT");
+    ASSERT_EQ(said.size(), 5u) << ::testing::PrintToString(said);
+    EXPECT_THAT(said[0], ::testing::StartsWith("recording is paused: another program holds"));
+    EXPECT_THAT(said[1], ::testing::HasSubstr("3 attempts wait for \"" + places.database.string() + "\", the most"));
+    EXPECT_THAT(said[2], ::testing::HasSubstr("the 3 attempts that waited are written; 2 attempts made while"));
+    // A program that ends while paused says what it could not write.
+    EXPECT_THAT(said[3], ::testing::StartsWith("recording is paused: "));
+    EXPECT_THAT(said[4], ::testing::StartsWith("recording ends with 1 attempt not written into \""));
+    EXPECT_EQ(Store::open(places.database).count(), 4);
 }
 
 TEST(StoreFaultTest, AFileLockedByAnotherProgramTurnsTheRecordOff)

@@ -52,6 +52,24 @@ TEST(SqliteRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
     EXPECT_THAT(f.said, ::testing::IsEmpty());
 }
 
+TEST(SqliteRecorderTest, OnceTheDrillHasClosedTheFileAloneHoldsEveryAttempt)
+{
+    RecorderFixture f;
+    {
+        SqliteRecorder recorder("orbhunt", f.options);
+        for (int i = 0; i < 30; ++i)
+            recorder.record(testing::follow(i, 300 + i));
+    }
+    EXPECT_FALSE(fs::exists(f.places.database.string() + "-wal"));
+    // As a player backs the record up or moves it: the one file, elsewhere.
+    fs::path const copy = f.folder / "elsewhere" / "record.sqlite3";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(f.places.database, copy);
+    Store const store = Store::open(copy);
+    EXPECT_EQ(store.count("orbhunt"), 30);
+    EXPECT_EQ(store.latest(std::nullopt, 1).front().attempt, testing::follow(29, 329));
+}
+
 TEST(SqliteRecorderTest, ARunWithoutAttemptsLeavesNoSession)
 {
     RecorderFixture f;
@@ -140,7 +158,7 @@ TEST(SqliteRecorderTest, AFaultTurnsRecordingOffSaysOnceWhyAndLeavesANote)
     EXPECT_FALSE(readOffNote(f.places.offNote));
 }
 
-TEST(SqliteRecorderTest, AFileLockedLongerThanTheWaitTurnsRecordingOffAndKeepsTheEarlierAttempts)
+TEST(SqliteRecorderTest, AFileLockedLongerThanTheWaitPausesRecordingAndKeepsEveryAttempt)
 {
     RecorderFixture f;
     f.options.store.busyTimeoutMs = 0;
@@ -152,11 +170,14 @@ TEST(SqliteRecorderTest, AFileLockedLongerThanTheWaitTurnsRecordingOffAndKeepsTh
     recorder.record(testing::follow(2, 500));
     recorder.record(testing::follow(3, 500));
     recorder.flush();
-    EXPECT_FALSE(recorder.status().on);
+    EXPECT_TRUE(recorder.status().on);
+    EXPECT_TRUE(recorder.status().paused);
     ASSERT_EQ(f.said.size(), 1u);
     EXPECT_THAT(f.said[0], HasSubstr("locked"));
     other.exec("ROLLBACK");
-    EXPECT_EQ(Store::open(f.places.database).count(), 1);
+    recorder.flush();
+    EXPECT_FALSE(recorder.status().paused);
+    EXPECT_EQ(Store::open(f.places.database).count(), 3);
 }
 
 TEST(SqliteRecorderTest, ADamagedRecordIsKeptAsideAndRecordingGoesOn)

@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace record {
 namespace {
 
@@ -179,6 +181,9 @@ TEST(StoreTest, MigratesAFileMadeByTheFirstSchema)
     EXPECT_EQ(store.extreme(catchdrill::kFollow, Store::Column::Reaction, false, false)->value, 640);
     EXPECT_EQ(
         store.connection().integer("SELECT count(*) FROM sqlite_master WHERE name = 'attempts_by_kind_and_time'"), 1);
+    EXPECT_EQ(store.connection().integer("PRAGMA application_id"), schema::kApplicationId);
+    EXPECT_EQ(store.count("orbhunt"), 2);
+    EXPECT_EQ(store.figuresBefore(catchdrill::kFollow, 2).medianReactionMs, 470.0);
 }
 
 TEST(StoreTest, LeavesAFileOfANewerVersionAsItIs)
@@ -230,6 +235,172 @@ TEST(StoreTest, MedianOfAnOddAndAnEvenNumberOfValues)
              {{}, std::nullopt}, {{5}, 5.0}, {{9, 1, 5}, 5.0}, {{4, 1, 3, 2}, 2.5}, {{700, 700, 100, 900}, 700.0}}) {
         std::vector<int> values = c.values;
         EXPECT_EQ(medianOf(values), c.median) << ::testing::PrintToString(c.values);
+    }
+}
+
+} // namespace
+} // namespace record
+
+namespace record {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(StoreTest, EachFileThatIsNotARecordOfThisBuildIsLeftAsItIsOrKeptAsideAndSaid)
+{
+    struct Case {
+        char const* name;
+        // Makes the file at the path.
+        std::function<void(fs::path const&)> make;
+        // The fault opening it, or none when it is kept aside and a new record begins.
+        std::optional<Fault> fault;
+        char const* said;
+    };
+    auto withSql = [](std::string sql) { return [sql](fs::path const& path) { sqlite::Connection(path).exec(sql); }; };
+    std::vector<Case> const cases{
+        {"another program's database", withSql("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x')"),
+            Fault::Foreign, "is not a practice record"},
+        {"another program's database with sessions of its own",
+            withSql(
+                "CREATE TABLE sessions (id INTEGER PRIMARY KEY, who TEXT); INSERT INTO sessions (who) VALUES ('x')"),
+            Fault::Foreign, "is not a practice record"},
+        {"a database marked as another program's",
+            withSql("PRAGMA application_id = 1234; CREATE TABLE sessions (program TEXT)"), Fault::Foreign,
+            "application id 1234"},
+        {"a record of a newer version",
+            withSql("PRAGMA application_id = " + std::to_string(schema::kApplicationId) +
+                "; PRAGMA user_version = 9; CREATE TABLE sessions (program TEXT)"),
+            Fault::Newer, "newer version"},
+        {"a damaged record", [](fs::path const& path) { testing::writeFile(path, std::string(5000, '\x7f')); },
+            std::nullopt, ""},
+        {"a truncated record",
+            [](fs::path const& path) {
+                {
+                    Store store = Store::open(path);
+                    std::vector<Attempt> many(400, testing::follow(1, 500));
+                    store.appendAll(store.beginSession("orbhunt", 1), many);
+                }
+                fs::resize_file(path, fs::file_size(path) / 2);
+            },
+            std::nullopt, ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        fs::path const path = folder / "record.sqlite3";
+        c.make(path);
+        std::string const before = testing::contentsOf(path);
+        try {
+            Store store = Store::open(path);
+            ASSERT_FALSE(c.fault) << "opened";
+            ASSERT_TRUE(store.keptAside());
+            EXPECT_TRUE(testing::contentsOf(*store.keptAside()) == before);
+            EXPECT_EQ(store.count(), 0);
+            EXPECT_EQ(store.connection().integer("PRAGMA application_id"), schema::kApplicationId);
+        } catch (StoreError const& error) {
+            ASSERT_TRUE(c.fault) << error.what();
+            EXPECT_EQ(error.fault(), *c.fault);
+            EXPECT_THAT(error.what(), ::testing::HasSubstr(c.said));
+            EXPECT_THAT(error.what(), ::testing::HasSubstr(path.string()));
+            EXPECT_TRUE(testing::contentsOf(path) == before);
+            std::vector<std::string> names;
+            for (auto const& entry : fs::directory_iterator(folder.path()))
+                names.push_back(entry.path().filename().string());
+            EXPECT_THAT(names, ::testing::Not(::testing::Contains(::testing::HasSubstr("damaged"))));
+        }
+    }
+}
+
+TEST(StoreTest, ARecordOfThisVersionWithoutTheApplicationIdGainsItAndKeepsItsAttempts)
+{
+    TempFolder folder;
+    fs::path const path = folder / "record.sqlite3";
+    {
+        Store store = Store::open(path);
+        store.append(store.beginSession("orbhunt", 1), testing::follow(2, 300));
+        store.connection().exec("PRAGMA application_id = 0");
+    }
+    Store const store = Store::open(path);
+    EXPECT_EQ(store.connection().integer("PRAGMA application_id"), schema::kApplicationId);
+    EXPECT_EQ(attemptsIn(store), std::vector<Attempt>{testing::follow(2, 300)});
+}
+
+// The figures of a kind in the sessions before one, worked out from every attempt.
+KindFigures countedBefore(Store const& store, shell::AttemptKind kind, std::int64_t sessionId)
+{
+    sqlite::Statement rows =
+        store.connection().prepare("SELECT reaction_ms, success FROM attempts WHERE kind = ?1 AND session_id < ?2");
+    rows.bind(1, kind.name).bind(2, sessionId);
+    KindFigures figures{.kind = kind};
+    std::vector<int> reactions;
+    while (rows.step()) {
+        ++figures.attempts;
+        figures.successes += static_cast<int>(rows.integer(1));
+        if (!rows.isNull(0))
+            reactions.push_back(rows.int32(0));
+    }
+    figures.medianReactionMs = medianOf(reactions);
+    return figures;
+}
+
+TEST(StoreTest, TheSummariesAgreeWithTheAttemptsThroughWritingMigratingAndClearing)
+{
+    TempFolder folder;
+    fs::path const path = folder / "record.sqlite3";
+    Store store = Store::open(path);
+    std::vector<Session> sessions;
+    for (int s = 0; s < 6; ++s) {
+        sessions.push_back(store.beginSession(s % 2 ? "orbhunt" : "vorlash", s));
+        for (int i = 0; i < 7 + s; ++i) {
+            // Equal reaction times repeat, and some attempts have none.
+            Attempt attempt = testing::follow(i, 300 + (i * 37 + s * 11) % 90, (i + s) % 3 != 0);
+            if (i % 5 == 4)
+                attempt.reactionMs.reset();
+            store.append(sessions.back(), attempt);
+        }
+    }
+    auto agree = [&](char const* when) {
+        SCOPED_TRACE(when);
+        for (Session const& session : sessions) {
+            KindFigures const figures = store.figuresBefore(catchdrill::kFollow, session.id);
+            KindFigures const counted = countedBefore(store, catchdrill::kFollow, session.id);
+            EXPECT_EQ(figures.attempts, counted.attempts) << session.id;
+            EXPECT_EQ(figures.successes, counted.successes) << session.id;
+            EXPECT_EQ(figures.medianReactionMs, counted.medianReactionMs) << session.id;
+        }
+        EXPECT_EQ(store.count(), store.connection().integer("SELECT count(*) FROM attempts"));
+        EXPECT_EQ(store.count("orbhunt"),
+            store.connection().integer("SELECT count(*) FROM attempts a JOIN sessions s "
+                                       "ON s.id = a.session_id WHERE s.program = 'orbhunt'"));
+    };
+    agree("written");
+    store.connection().exec("UPDATE attempts SET success = 1 - success, reaction_ms = reaction_ms + 1 WHERE id % 4 = 0;"
+                            "DELETE FROM attempts WHERE id % 9 = 0");
+    agree("changed and deleted");
+    // A migration rebuilds the summaries from the attempts.
+    store.connection().exec("DELETE FROM session_kinds; DELETE FROM reaction_counts; PRAGMA user_version = 2; "
+                            "DROP TRIGGER attempts_counted; DROP TRIGGER attempts_uncounted; "
+                            "DROP TRIGGER attempts_recounted; DROP TABLE session_kinds; DROP TABLE reaction_counts");
+    store = Store::open(path);
+    agree("migrated");
+    store.clear();
+    EXPECT_EQ(store.connection().integer("SELECT count(*) FROM session_kinds"), 0);
+    EXPECT_EQ(store.connection().integer("SELECT count(*) FROM reaction_counts"), 0);
+}
+
+TEST(StoreTest, MedianOfCountedValues)
+{
+    struct Case {
+        std::vector<ValueCount> counts;
+        std::optional<double> median;
+    };
+    for (Case const& c : std::vector<Case>{{{}, std::nullopt}, {{{5, 1}}, 5.0}, {{{1, 1}, {5, 1}, {9, 1}}, 5.0},
+             {{{1, 2}, {3, 2}}, 2.0}, {{{100, 1}, {700, 2}, {900, 1}}, 700.0}, {{{1, 3}, {2, 1}}, 1.0}}) {
+        std::vector<int> values;
+        for (ValueCount const& each : c.counts)
+            values.insert(values.end(), static_cast<std::size_t>(each.count), each.value);
+        EXPECT_EQ(medianOfCounts(c.counts), c.median) << ::testing::PrintToString(values);
+        EXPECT_EQ(medianOf(values), c.median);
     }
 }
 

@@ -66,6 +66,11 @@ TEST(ScorebookTextTest, SaysWhyRecordingIsOff)
              {{.offNote = record::OffNote{"orbhunt", 5, "the disk that holds \"/r\" is full"}, .attempts = 2},
                  "Recording is off in orbhunt since 2026-12-22 10:11:12 because the disk that holds \"/r\" is full. 2 "
                  "attempts in the record."},
+             {{.offNote = record::OffNote{"orbhunt", 5, "another program holds \"/r\" locked", true}, .attempts = 2},
+                 "Recording is paused in orbhunt since 2026-12-22 10:11:12 because another program holds \"/r\" "
+                 "locked; its attempts wait until the record can be written. 2 attempts in the record."},
+             {{.cannotWrite = "the disk that holds \"/r\" is full", .attempts = 4},
+                 "Recording is off because the disk that holds \"/r\" is full. 4 attempts in the record."},
              {{.openError = "\"/r\" cannot be written", .keptAside = {"record.sqlite3.damaged-2026-12-22T10-11-12"}},
                  "Recording is off because \"/r\" cannot be written. A damaged record is kept aside as "
                  "record.sqlite3.damaged-2026-12-22T10-11-12."},
