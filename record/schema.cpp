@@ -145,7 +145,9 @@ void createFirstSchema(sqlite::Connection& connection)
     transaction.commit();
 }
 
-Recognition recognise(sqlite::Connection const& connection)
+namespace {
+
+Recognition recogniseNow(sqlite::Connection const& connection)
 {
     auto const id = connection.integer("PRAGMA application_id").value_or(0);
     int const version = versionOf(connection);
@@ -167,6 +169,27 @@ Recognition recognise(sqlite::Connection const& connection)
     if (version > 0 && hasColumn(connection, "sessions", "program") && hasColumn(connection, "attempts", "nickname"))
         return {Recognition::Record, version, {}};
     return {Recognition::Foreign, version, "it is a database of another program"};
+}
+
+} // namespace
+
+Recognition recognise(sqlite::Connection& connection)
+{
+    // One read transaction, so that a record that another program is making at the
+    // same moment is seen either not yet begun or whole, never half made (its tables
+    // there but not yet its version, which would pass for another program's file).
+    connection.exec("BEGIN");
+    try {
+        Recognition found = recogniseNow(connection);
+        connection.exec("COMMIT");
+        return found;
+    } catch (...) {
+        try {
+            connection.exec("ROLLBACK");
+        } catch (sqlite::Error const&) {
+        }
+        throw;
+    }
 }
 
 void migrate(sqlite::Connection& connection)

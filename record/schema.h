@@ -37,7 +37,7 @@ struct Recognition {
     // Why a foreign file is not a practice record.
     std::string why;
 };
-Recognition recognise(sqlite::Connection const& connection);
+Recognition recognise(sqlite::Connection& connection);
 
 // Brings a practice record (or an empty database) up to kCurrentVersion and gives it
 // the application id. Throws sqlite::Error; a file from a newer build is left as it
