@@ -283,27 +283,94 @@ TEST_F(ConnectionTest, GoesByTheNicknameTheServerGivesAndComparesByItsCaseMappin
     EXPECT_EQ(channel->nick(), "Renamed");
 }
 
-TEST_F(ConnectionTest, AnswersPingsAndPingsASilentServerThenGivesItUp)
+TEST_F(ConnectionTest, AnswersPingsAndPingsASilentServerThenResetsTheConnection)
+{
+    struct Case {
+        Keepalive keepalive;
+        milliseconds quiet;
+        milliseconds answer;
+    };
+    for (Case const& c : {Case{{}, seconds(30), seconds(15)},
+             Case{{.quietBeforePing = seconds(2), .pongTimeout = milliseconds(500)}, seconds(2), milliseconds(500)}}) {
+        server = {};
+        Settings settings = config();
+        settings.keepalive = c.keepalive;
+        make(std::move(settings));
+        joinAs();
+        server.saysLine("PING :irc.test");
+        EXPECT_THAT(server.take(), ElementsAre("PONG irc.test"));
+        advance(c.quiet - milliseconds(1));
+        EXPECT_THAT(server.take(), IsEmpty());
+        advance(milliseconds(1));
+        EXPECT_THAT(server.take(), ElementsAre("PING practice"));
+        server.saysLine(":irc.test PONG irc.test :practice");
+        advance(c.quiet + c.answer - milliseconds(1));
+        EXPECT_THAT(server.take(), ElementsAre("PING practice"));
+        EXPECT_EQ(channel->status().state, ChannelState::Joined);
+        advance(milliseconds(1));
+        EXPECT_FALSE(server.open);
+        EXPECT_EQ(server.aborts, 1) << "a connection given up is reset, not closed";
+        EXPECT_EQ(channel->status().state, ChannelState::Reconnecting);
+        EXPECT_EQ(channel->description(),
+            "#practice on irc.test: connection lost (the server stopped answering), trying again in 1 s");
+        advance(seconds(1));
+        EXPECT_EQ(server.endpoints.size(), 2u);
+        reset();
+    }
+}
+
+TEST_F(ConnectionTest, WritesNothingForTheChannelsWhileThePingIsUnanswered)
 {
     make(config());
+    ChannelMembership second(*connection, "#second");
     joinAs();
-    server.saysLine("PING :irc.test");
-    EXPECT_THAT(server.take(), ElementsAre("PONG irc.test"));
-    advance(Connection::kQuietBeforePing - milliseconds(1));
-    EXPECT_THAT(server.take(), IsEmpty());
-    advance(milliseconds(1));
-    EXPECT_THAT(server.take(), ElementsAre("PING practice"));
-    server.saysLine(":irc.test PONG irc.test :practice");
-    advance(Connection::kQuietBeforePing + Connection::kPongTimeout - milliseconds(1));
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#second");
+    advance(seconds(30) - milliseconds(100));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(channel->say("move " + std::to_string(i)));
+    EXPECT_TRUE(second.say("verdict", chat::Priority::Chat));
+    EXPECT_EQ(server.take().size(), 3u);
+    // The PING is due with three lines still waiting: they are dropped, and so is
+    // whatever the channels say until the server answers.
+    advance(milliseconds(100));
+    EXPECT_EQ(connection->droppedOutgoing(), 3u);
+    EXPECT_FALSE(channel->say("while unanswered"));
+    EXPECT_FALSE(second.say("while unanswered"));
+    advance(seconds(15) - milliseconds(1));
     EXPECT_THAT(server.take(), ElementsAre("PING practice"));
     EXPECT_EQ(channel->status().state, ChannelState::Joined);
-    advance(milliseconds(1));
-    EXPECT_FALSE(server.open);
-    EXPECT_EQ(channel->status().state, ChannelState::Reconnecting);
-    EXPECT_EQ(channel->description(),
-        "#practice on irc.test: connection lost (the server stopped answering), trying again in 1 s");
-    advance(seconds(1));
-    EXPECT_EQ(server.endpoints.size(), 2u);
+    // An answer in time lets the channels speak again, and brings back nothing dropped.
+    server.saysLine(":irc.test PONG irc.test :practice");
+    EXPECT_TRUE(channel->say("after the answer"));
+    advance(seconds(5));
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :after the answer"));
+    EXPECT_TRUE(server.open);
+}
+
+TEST_F(ConnectionTest, ResetsAConnectionWhoseServerStopsTakingItsLines)
+{
+    // Whether the server's side takes what waits again just before the limit.
+    for (bool const takesAgain : {true, false}) {
+        server = {};
+        make(config());
+        joinAs();
+        server.taking = false;
+        EXPECT_TRUE(channel->say("stuck"));
+        advance(seconds(1));
+        EXPECT_TRUE(channel->say("stuck too"));
+        advance(milliseconds(3900));
+        if (takesAgain) {
+            server.taking = true;
+            server.unacknowledgedBytes = 0;
+        }
+        advance(milliseconds(99));
+        EXPECT_TRUE(server.open);
+        advance(milliseconds(1));
+        EXPECT_EQ(server.open, takesAgain);
+        EXPECT_EQ(server.aborts, takesAgain ? 0 : 1);
+        EXPECT_EQ(channel->status().reason, takesAgain ? "" : "the server stopped taking the bot's lines");
+        reset();
+    }
 }
 
 TEST(RetryTest, WaitsAGrowingJitteredDelayFromOneSecondUpToAMinute)
