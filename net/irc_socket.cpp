@@ -124,6 +124,7 @@ void IrcSocket::close()
 {
     if (!socket_)
         return;
+    context_.reset();
     // What was written last, such as a QUIT, goes out before the connection ends.
     socket_->flush();
     retire();
