@@ -342,7 +342,6 @@ TEST_F(IrcSocketTest, AStoppedServerGetsNothingMoreOnceItsPingIsUnansweredAndThe
     ASSERT_TRUE(waitUntil([&] { return movesFrom(trainee, "Wisket").size() >= 5; }));
 
     server->pause();
-    int const stoppedAt = play.said();
     QElapsedTimer stall;
     stall.start();
     ASSERT_TRUE(bot.waitFor(chat::ChannelState::Reconnecting)) << bot.client.description();
@@ -369,13 +368,10 @@ TEST_F(IrcSocketTest, AStoppedServerGetsNothingMoreOnceItsPingIsUnansweredAndThe
     }));
     play.timer.stop();
     // What the bot wrote into the stopped server before its PING, the server relays
-    // when it wakes; nothing the bot was asked to say after it had stopped writing.
-    int firstHeld = stoppedAt;
-    while (firstHeld < noticedAt && play.accepted[static_cast<std::size_t>(firstHeld)])
-        ++firstHeld;
+    // when it wakes; nothing the bot dropped comes back.
     for (std::string const nick : {"Wisket", "Wisket2"})
         for (int const move : movesFrom(trainee, nick))
-            EXPECT_FALSE(move >= firstHeld && move < backAt) << nick << " said move " << move << " of the stall";
+            EXPECT_TRUE(play.accepted[static_cast<std::size_t>(move)]) << nick << " said move " << move << ", dropped";
 }
 
 // A server that greets the bot, lets it join, and then never reads: what the bot
