@@ -26,10 +26,10 @@ constexpr std::size_t kLongestHost = 63;
 Connection::Connection(core::Scheduler& scheduler, Transport& transport, core::RandomSource& random,
     ServerAddress address, ConnectionConfig config)
     : scheduler_(scheduler), transport_(transport), random_(random), address_(std::move(address)),
-      config_(std::move(config)),
-      outbox_(scheduler, config_.rate, [this](std::string const& line) { transport_.send(line); }), timeout_(scheduler),
-      registrationTimeout_(scheduler), keepalive_(scheduler), retry_(scheduler), nick_(protocolNick(config_.nick)),
-      nickBase_(nick_), nickLimit_(std::numeric_limits<std::size_t>::max())
+      config_(std::move(config)), outbox_(scheduler, config_.rate, [this](std::string const& line) { write(line); }),
+      timeout_(scheduler), registrationTimeout_(scheduler), keepalive_(scheduler), retry_(scheduler),
+      unacknowledged_(scheduler), nickCheck_(scheduler), nick_(protocolNick(config_.nick)), nickBase_(nick_),
+      nickLimit_(std::numeric_limits<std::size_t>::max())
 {
     transport_.onConnected = [this] { scheduler_.dispatch([this] { connected(); }); };
     transport_.onReceived = [this](std::string_view bytes) { received(bytes); };
@@ -38,6 +38,8 @@ Connection::Connection(core::Scheduler& scheduler, Transport& transport, core::R
         scheduler_.dispatch([&] { refuse("the server's certificate was refused: " + reason); });
     };
     keepalive_.onFire = [this] { checkQuiet(); };
+    unacknowledged_.onFire = [this] { checkUnacknowledged(); };
+    nickCheck_.onFire = [this] { askForNick(); };
     registrationTimeout_.onFire = [this] { drop("the server did not let the bot log in"); };
 }
 
@@ -113,6 +115,42 @@ template <class Each> void Connection::forEachMember(Each&& each)
             each(*member);
 }
 
+// --- what the outbox writes ---
+
+void Connection::write(std::string const& line)
+{
+    if (overdueUnacknowledged()) {
+        // Written now, the line could reach the server later than the limit allows.
+        unacknowledged_.setIn(milliseconds(0));
+        return;
+    }
+    transport_.send(line);
+    written_ += line.size();
+    core::Time const now = scheduler_.clock().now();
+    unacknowledgedLines_.push_back({now, written_});
+    if (unacknowledgedLines_.size() == 1)
+        unacknowledged_.setAt(now + config_.keepalive.unacknowledgedLimit);
+}
+
+bool Connection::overdueUnacknowledged()
+{
+    std::uint64_t const taken = written_ - std::min<std::uint64_t>(written_, transport_.unacknowledged());
+    while (!unacknowledgedLines_.empty() && unacknowledgedLines_.front().end <= taken)
+        unacknowledgedLines_.pop_front();
+    return !unacknowledgedLines_.empty() &&
+        scheduler_.clock().now() - unacknowledgedLines_.front().at >= config_.keepalive.unacknowledgedLimit;
+}
+
+void Connection::checkUnacknowledged()
+{
+    if (overdueUnacknowledged()) {
+        drop("the server stopped taking the bot's lines");
+        return;
+    }
+    if (!unacknowledgedLines_.empty())
+        unacknowledged_.setAt(unacknowledgedLines_.front().at + config_.keepalive.unacknowledgedLimit);
+}
+
 // --- transport events ---
 
 void Connection::connect()
@@ -127,6 +165,8 @@ void Connection::connect()
     greeted_ = false;
     ownSource_.clear();
     lastError_.clear();
+    heardAny_ = false;
+    nickInUse_.clear();
     support_ = {.nickLength = support_.nickLength};
     setStatus(chat::ChannelState::Connecting);
     timeout_.onFire = [this] { drop("the server did not answer"); };
@@ -151,6 +191,16 @@ void Connection::received(std::string_view bytes)
 {
     if (phase_ == Phase::Idle || phase_ == Phase::Connecting || phase_ == Phase::Stopped)
         return;
+    if (!heardAny_ && !bytes.empty()) {
+        heardAny_ = true;
+        // A TLS record, such as the alert a TLS port answers plain text with, begins
+        // with its type: 0x15 or 0x16. No IRC line does.
+        auto const first = static_cast<unsigned char>(bytes.front());
+        if (!address_.tls && (first == 0x15 || first == 0x16)) {
+            scheduler_.dispatch([this] { refuse("this port speaks TLS: use ircs://"); });
+            return;
+        }
+    }
     std::uint64_t const connection = connection_;
     reader_.feed(bytes, [&](std::string_view line) {
         scheduler_.dispatch([&] {
@@ -200,6 +250,9 @@ void Connection::handle(Message const& message)
     case Command::Nick:
         renamed(message);
         break;
+    case Command::Quit:
+        nickLeft(nickOf(message.source));
+        break;
     case Command::Invite:
         if (ChannelMembership* const channel = member(message.param(1)))
             channel->invited();
@@ -229,6 +282,21 @@ void Connection::numeric(Message const& message)
     case RPL_ENDOFMOTD:
     case ERR_NOMOTD:
         greet();
+        break;
+    case RPL_ISON:
+        nicksOnline(message.param(1));
+        break;
+    case RPL_MONOFFLINE:
+        // "nick,nick!user@host,...".
+        for (std::string_view rest = message.param(1); !rest.empty();) {
+            std::size_t const comma = rest.find(',');
+            nickLeft(nickOf(rest.substr(0, comma)));
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+        break;
+    case ERR_MONLISTFULL:
+        monitoring_ = false;
+        askForNick();
         break;
     case ERR_CANNOTSENDTOCHAN:
         if (ChannelMembership* const target = channel())
@@ -370,9 +438,14 @@ void Connection::nickRefused(int code)
             drop("the server accepts no nickname the bot tries");
             return;
         }
-    } else if (++nickTry_ > kMaxNickTries) {
-        drop("every nickname the bot tried is in use");
-        return;
+    } else {
+        // Its own nickname held, the bot takes it back once it is free.
+        if (nickTry_ == 0)
+            nickInUse_ = nick_;
+        if (++nickTry_ > kMaxNickTries) {
+            drop("every nickname the bot tried is in use");
+            return;
+        }
     }
     sendNick();
 }
@@ -389,7 +462,7 @@ void Connection::welcomed(Message const& message)
     timeout_.onFire = [this] { greet(); };
     timeout_.setIn(kJoinAfterWelcome);
     pingSentAt_.reset();
-    keepalive_.setAt(lastHeard_ + kQuietBeforePing);
+    keepalive_.setAt(lastHeard_ + config_.keepalive.quietBeforePing);
 }
 
 void Connection::greet()
@@ -398,7 +471,50 @@ void Connection::greet()
         return;
     greeted_ = true;
     timeout_.cancel();
+    watchNick();
     forEachMember([](ChannelMembership& channel) { channel.greeted(); });
+}
+
+// --- taking its own nickname back ---
+
+void Connection::watchNick()
+{
+    if (nickInUse_.empty() || sameName(nick_, nickInUse_))
+        return;
+    nickToRegain_ = nickInUse_;
+    if (support_.monitor) {
+        monitoring_ = true;
+        outbox_.control(formatLine("MONITOR", {"+", nickToRegain_}));
+    } else {
+        askForNick();
+    }
+}
+
+void Connection::askForNick()
+{
+    if (nickToRegain_.empty() || monitoring_ || !registered())
+        return;
+    outbox_.control(formatLine("ISON", {nickToRegain_}));
+    nickCheck_.setIn(config_.nickCheck);
+}
+
+void Connection::nicksOnline(std::string_view list)
+{
+    if (nickToRegain_.empty())
+        return;
+    for (std::string_view rest = list; !rest.empty();) {
+        std::size_t const space = rest.find(' ');
+        if (sameName(rest.substr(0, space), nickToRegain_))
+            return;
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    nickLeft(nickToRegain_);
+}
+
+void Connection::nickLeft(std::string_view nick)
+{
+    if (!nickToRegain_.empty() && registered() && sameName(nick, nickToRegain_))
+        outbox_.control(formatLine("NICK", {nickToRegain_}));
 }
 
 // --- what concerns the channels ---
@@ -440,17 +556,26 @@ void Connection::parted(Message const& message)
 
 void Connection::renamed(Message const& message)
 {
-    if (message.param(0).empty())
-        return;
-    if (!isUs(nickOf(message.source))) {
-        std::string const from = decodeText(nickOf(message.source));
+    std::string_view const source = nickOf(message.source);
+    if (!isUs(source)) {
+        // A member's new name: the one it left may be the bot's own to take back.
+        nickLeft(source);
+        std::string const from = decodeText(source);
         std::string const to = decodeText(message.param(0));
-        if (from.empty())
-            return;
-        forEachMember([&](ChannelMembership& channel) { channel.memberRenamed(from, to); });
+        if (!from.empty() && !to.empty())
+            forEachMember([&](ChannelMembership& channel) { channel.memberRenamed(from, to); });
         return;
     }
+    if (message.param(0).empty())
+        return;
     nick_ = message.param(0);
+    if (!nickToRegain_.empty() && sameName(nick_, nickToRegain_)) {
+        if (monitoring_)
+            outbox_.control(formatLine("MONITOR", {"-", nickToRegain_}));
+        nickToRegain_.clear();
+        monitoring_ = false;
+        nickCheck_.cancel();
+    }
     forEachMember([](ChannelMembership& channel) { channel.renamed(); });
 }
 
@@ -494,27 +619,31 @@ void Connection::checkQuiet()
 {
     if (phase_ != Phase::Registered)
         return;
+    Keepalive const& keepalive = config_.keepalive;
     core::Time const now = scheduler_.clock().now();
     if (pingSentAt_) {
-        if (now - *pingSentAt_ >= kPongTimeout) {
+        if (now - *pingSentAt_ >= keepalive.pongTimeout) {
             drop("the server stopped answering");
             return;
         }
-        keepalive_.setAt(*pingSentAt_ + kPongTimeout);
+        keepalive_.setAt(*pingSentAt_ + keepalive.pongTimeout);
         return;
     }
-    if (now - lastHeard_ >= kQuietBeforePing) {
+    if (now - lastHeard_ >= keepalive.quietBeforePing) {
+        // The server may have stopped: until it answers, what the channels say would
+        // reach them late, if ever.
         pingSentAt_ = now;
+        forEachMember([this](ChannelMembership& channel) { outbox_.forget(channel.id_); });
         outbox_.control(formatLine("PING", {"practice"}));
-        keepalive_.setAt(now + kPongTimeout);
+        keepalive_.setAt(now + keepalive.pongTimeout);
         return;
     }
-    keepalive_.setAt(lastHeard_ + kQuietBeforePing);
+    keepalive_.setAt(lastHeard_ + keepalive.quietBeforePing);
 }
 
 void Connection::drop(std::string const& reason)
 {
-    closeConnection();
+    closeConnection(Ending::Reset);
     scheduleReconnect(reason);
 }
 
@@ -537,16 +666,25 @@ void Connection::scheduleReconnect(std::string reason)
     retry_.setIn(delay);
 }
 
-void Connection::closeConnection()
+void Connection::closeConnection(Ending ending)
 {
     ++connection_;
-    transport_.close();
+    if (ending == Ending::Reset)
+        transport_.abort();
+    else
+        transport_.close();
     reader_.reset();
     outbox_.reset();
     timeout_.cancel();
     registrationTimeout_.cancel();
     keepalive_.cancel();
     pingSentAt_.reset();
+    unacknowledged_.cancel();
+    unacknowledgedLines_.clear();
+    written_ = 0;
+    nickCheck_.cancel();
+    nickToRegain_.clear();
+    monitoring_ = false;
 }
 
 void Connection::setStatus(chat::ChannelState state, std::string reason, int retrySeconds)

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +29,21 @@
 namespace irc {
 
 class ChannelMembership;
+
+// When the bot takes a server for lost. A connection given up is reset, so that
+// nothing it still holds reaches a channel late.
+struct Keepalive {
+    // A server silent this long gets a PING. Until it answers, nothing more is written
+    // for the channels: what they say meanwhile is dropped, not kept for later.
+    std::chrono::milliseconds quietBeforePing{std::chrono::seconds(30)};
+    // A server that has not answered the PING this much later is given up.
+    std::chrono::milliseconds pongTimeout{std::chrono::seconds(15)};
+    // The longest that bytes sent may wait for the server's side to take them before
+    // the connection is given up. This bounds how late a line can reach the server
+    // however the network fails (a stall, a server that stops reading): a line written
+    // reaches it within 5 s or never.
+    std::chrono::milliseconds unacknowledgedLimit{std::chrono::seconds(5)};
+};
 
 // How the bot connects to a server, besides the server's address.
 struct ConnectionConfig {
@@ -43,6 +59,10 @@ struct ConnectionConfig {
     // The SASL account; the nickname when empty.
     std::string account;
     RateLimit rate;
+    Keepalive keepalive;
+    // Standing under another nickname because its own was taken, the bot asks this
+    // often whether its own is free again, on a server that does not offer MONITOR.
+    std::chrono::milliseconds nickCheck{std::chrono::seconds(60)};
 };
 
 class Connection final {
@@ -54,10 +74,6 @@ public:
     static constexpr std::chrono::seconds kRegistrationTimeout{60};
     // After the welcome, how long to wait for the end of the greeting before joining.
     static constexpr std::chrono::seconds kJoinAfterWelcome{10};
-    // A server silent this long gets a PING, and one that stays silent this much
-    // longer is taken for lost.
-    static constexpr std::chrono::seconds kQuietBeforePing{60};
-    static constexpr std::chrono::seconds kPongTimeout{30};
     static constexpr int kMaxNickTries = 30;
 
     // `transport` and `random` (for the jitter of the retries) must outlive the
@@ -82,6 +98,9 @@ public:
     chat::ChannelStatus const& status() const { return status_; }
     // The bot's own nickname: the one it asked for until the server has given one.
     std::string const& nick() const { return nick_; }
+    // The nickname the bot asked for while another holds it and the bot waits to take
+    // it back; empty otherwise.
+    std::string const& nickToRegain() const { return nickToRegain_; }
     ServerSupport const& support() const { return support_; }
     // Whether two nicknames or channel names are the same by the server's rule.
     bool sameName(std::string_view a, std::string_view b) const;
@@ -105,6 +124,9 @@ private:
     void remove(ChannelMembership& membership);
     bool registered() const { return phase_ == Phase::Registered; }
     bool greeted() const { return registered() && greeted_; }
+    // Whether lines for the channels may be written now: not while the server owes an
+    // answer to a PING.
+    bool speaking() const { return registered() && !pingSentAt_; }
     void sendControl(std::string line) { outbox_.control(std::move(line)); }
     bool sendText(
         Outbox::ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait);
@@ -112,6 +134,13 @@ private:
     // The longest text of a PRIVMSG to `target` that the server can relay whole.
     std::size_t textBudget(std::string_view target) const;
     void noteJoined() { reconnects_ = 0; }
+
+    // What the outbox writes.
+    void write(std::string const& line);
+    // Forgets the lines the server's side has taken, and tells whether the oldest one
+    // left has waited longer than the limit.
+    bool overdueUnacknowledged();
+    void checkUnacknowledged();
 
     // Transport events.
     void connected();
@@ -130,6 +159,13 @@ private:
     void welcomed(Message const& message);
     void greet();
 
+    // Taking its own nickname back.
+    void watchNick();
+    void askForNick();
+    void nicksOnline(std::string_view list);
+    // A nickname seen going (QUIT, NICK, MONITOR's offline): the bot's own, it asks for it.
+    void nickLeft(std::string_view nick);
+
     // What concerns the channels.
     ChannelMembership* member(std::string_view channel) const;
     void joined(Message const& message);
@@ -146,7 +182,9 @@ private:
     void drop(std::string const& reason);
     void refuse(std::string reason);
     void scheduleReconnect(std::string reason);
-    void closeConnection();
+    // A connection given up is reset; one ended on purpose or by the server closes.
+    enum class Ending { Close, Reset };
+    void closeConnection(Ending ending = Ending::Close);
     void setStatus(chat::ChannelState state, std::string reason = {}, int retrySeconds = 0);
 
     core::Scheduler& scheduler_;
@@ -160,6 +198,8 @@ private:
     core::Alarm registrationTimeout_;
     core::Alarm keepalive_;
     core::Alarm retry_;
+    core::Alarm unacknowledged_;
+    core::Alarm nickCheck_;
     std::vector<ChannelMembership*> members_;
     Outbox::ChannelId lastId_ = 0;
 
@@ -182,6 +222,21 @@ private:
     int reconnects_ = 0;
     core::Time lastHeard_{};
     std::optional<core::Time> pingSentAt_;
+    // Whether anything came on this connection yet.
+    bool heardAny_ = false;
+    // The bytes written on this connection, and when each line written ended, for
+    // the lines the server's side has not taken yet.
+    struct Written {
+        core::Time at;
+        std::uint64_t end;
+    };
+    std::uint64_t written_ = 0;
+    std::deque<Written> unacknowledgedLines_;
+    // The nickname asked for when the server said it was in use, and whether the
+    // server tells when it is free (MONITOR) or the bot asks (ISON).
+    std::string nickInUse_;
+    std::string nickToRegain_;
+    bool monitoring_ = false;
 };
 
 } // namespace irc

@@ -14,7 +14,9 @@ void ServerSupport::read(Message const& message)
         std::size_t const equals = token.find('=');
         std::string_view const key = token.substr(0, equals);
         std::string_view const value = equals == std::string_view::npos ? "" : token.substr(equals + 1);
-        if (key == "CASEMAPPING") {
+        if (key == "MONITOR") {
+            monitor = true;
+        } else if (key == "CASEMAPPING") {
             caseMapping = caseMappingNamed(value);
         } else if (key == "CHANTYPES") {
             channelTypes = std::string(value.substr(0, 16));

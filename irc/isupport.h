@@ -17,6 +17,8 @@ struct ServerSupport {
     // The longest channel name and nickname in bytes; 0 while unknown.
     std::size_t channelLength = 0;
     std::size_t nickLength = 0;
+    // Whether the server tells of nicknames coming and going (MONITOR).
+    bool monitor = false;
 
     // Reads the tokens of one RPL_ISUPPORT line.
     void read(Message const& message);

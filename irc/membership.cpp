@@ -75,6 +75,8 @@ std::string ChannelMembership::description() const
         break;
     case chat::ChannelState::Joined:
         text += "joined as " + nick();
+        if (!connection_.nickToRegain().empty())
+            text += " (" + connection_.nickToRegain() + " is taken; taking it back when it is free)";
         break;
     case chat::ChannelState::NotInChannel:
         text += "not in the channel";
@@ -97,7 +99,7 @@ std::string ChannelMembership::description() const
 
 bool ChannelMembership::send(std::string_view text, chat::Priority priority)
 {
-    if (!status_.inChannel())
+    if (!status_.inChannel() || !connection_.speaking())
         return false;
     std::string plain;
     for (char c : text.substr(0, Outbox::kMaxWaiting * kMaxLineBytes))

@@ -1,7 +1,7 @@
 #pragma once
 
-// The numeric replies the bot acts on, named as the RFCs and the IRCv3 SASL
-// extension name them, with their numbers.
+// The numeric replies the bot acts on, named as the RFCs and the IRCv3 SASL and
+// MONITOR extensions name them, with their numbers.
 
 #include <string_view>
 
@@ -10,6 +10,7 @@ namespace irc {
 enum Numeric : int {
     RPL_WELCOME = 1,
     RPL_ISUPPORT = 5,
+    RPL_ISON = 303,
     RPL_ENDOFMOTD = 376,
     ERR_NOSUCHCHANNEL = 403,
     ERR_CANNOTSENDTOCHAN = 404,
@@ -32,6 +33,9 @@ enum Numeric : int {
     ERR_BADCHANNAME = 479,
     ERR_SECUREONLYCHAN = 489,
     ERR_CANTJOINOPERSONLY = 520,
+    RPL_MONONLINE = 730,
+    RPL_MONOFFLINE = 731,
+    ERR_MONLISTFULL = 734,
     ERR_NICKLOCKED = 902,
     RPL_SASLSUCCESS = 903,
     ERR_SASLFAIL = 904,

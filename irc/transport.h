@@ -5,6 +5,7 @@
 
 #include "url.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,9 +29,15 @@ public:
     virtual void connect(Endpoint const& endpoint) = 0;
     // Sends bytes on the open connection; without one it does nothing.
     virtual void send(std::string_view bytes) = 0;
-    // Ends the connection at once. No event follows, of it or of anything the old
-    // connection still held.
+    // Ends the connection at once, after what was sent last (such as a QUIT). No
+    // event follows, of it or of anything the old connection still held.
     virtual void close() = 0;
+    // Resets the connection: what was sent and has not reached the server yet dies
+    // with it, rather than reaching it late. No event follows.
+    virtual void abort() = 0;
+    // How many of the bytes sent have not yet been taken by the server's side of the
+    // connection: waiting to be written, or written and not acknowledged.
+    virtual std::size_t unacknowledged() const = 0;
 
     std::function<void()> onConnected;
     // Bytes as they come, in pieces of any size.

@@ -2,15 +2,35 @@
 
 #include <QSslSocket>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 namespace net {
 
 namespace {
 
 constexpr qint64 kChunk = 16 * 1024;
 
+constexpr char kNotTls[] = "the server does not speak TLS on this port";
+
+// Whether a failed handshake met bytes that are no TLS, such as an IRC server's
+// plain text, by what OpenSSL says of them.
+bool answeredInPlainText(QString const& reason)
+{
+    for (char const* sign :
+        {"wrong version number", "packet length too long", "record layer failure", "unknown protocol", "http request"})
+        if (reason.contains(QLatin1String(sign), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 } // namespace
 
-IrcSocket::IrcSocket() = default;
+IrcSocket::IrcSocket(std::chrono::milliseconds handshakeTimeout) : handshakeTimeout_(handshakeTimeout)
+{
+    handshake_.setSingleShot(true);
+}
 
 IrcSocket::~IrcSocket()
 {
@@ -27,7 +47,15 @@ void IrcSocket::connect(irc::Endpoint const& endpoint)
     if (endpoint.tls) {
         auto ssl = std::make_unique<QSslSocket>();
         QSslSocket* const raw = ssl.get();
+        QObject::connect(raw, &QSslSocket::connected, context,
+            [this] { handshake_.start(static_cast<int>(handshakeTimeout_.count())); });
+        QObject::connect(&handshake_, &QTimer::timeout, context, [this] {
+            abort();
+            if (onDisconnected)
+                onDisconnected(kNotTls);
+        });
         QObject::connect(raw, &QSslSocket::encrypted, context, [this] {
+            handshake_.stop();
             if (onConnected)
                 onConnected();
         });
@@ -52,6 +80,10 @@ void IrcSocket::connect(irc::Endpoint const& endpoint)
     }
     QTcpSocket* const socket = socket_.get();
     socket->setReadBufferSize(kReadBuffer);
+    QObject::connect(socket, &QTcpSocket::connected, context, [socket] {
+        int const size = kSendBuffer;
+        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    });
     QObject::connect(socket, &QTcpSocket::readyRead, context, [this, socket] { readAll(socket); });
     // A lost connection raises an error, a closing one a disconnection, and some
     // both: only the first counts.
@@ -62,7 +94,14 @@ void IrcSocket::connect(irc::Endpoint const& endpoint)
         if (onDisconnected)
             onDisconnected(reason.toStdString());
     };
-    QObject::connect(socket, &QTcpSocket::errorOccurred, context, [socket, lost] { lost(socket->errorString()); });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, context, [this, socket, lost] {
+        bool const handshaking = handshake_.isActive();
+        if (handshaking && socket->error() == QAbstractSocket::SslHandshakeFailedError &&
+            answeredInPlainText(socket->errorString()))
+            lost(QString::fromLatin1(kNotTls));
+        else
+            lost(socket->errorString());
+    });
     QObject::connect(socket, &QTcpSocket::disconnected, context,
         [lost] { lost(QStringLiteral("the server closed the connection")); });
     if (endpoint.tls)
@@ -88,8 +127,42 @@ void IrcSocket::close()
     context_.reset();
     // What was written last, such as a QUIT, goes out before the connection ends.
     socket_->flush();
+    retire();
+}
+
+void IrcSocket::abort()
+{
+    if (!socket_)
+        return;
+    // Closed with a linger of zero, the socket is reset: the kernel drops what it
+    // still holds instead of sending it.
+    if (qintptr const fd = socket_->socketDescriptor(); fd >= 0) {
+        linger const reset{1, 0};
+        ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    retire();
+}
+
+void IrcSocket::retire()
+{
+    context_.reset();
+    handshake_.stop();
     socket_->abort();
     retired_ = std::move(socket_);
+}
+
+std::size_t IrcSocket::unacknowledged() const
+{
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
+        return 0;
+    qint64 waiting = socket_->bytesToWrite();
+    if (auto const* const ssl = qobject_cast<QSslSocket const*>(socket_.get()))
+        waiting += ssl->encryptedBytesToWrite();
+    // Written to the kernel and not yet acknowledged by the server's.
+    int inKernel = 0;
+    if (::ioctl(static_cast<int>(socket_->socketDescriptor()), SIOCOUTQ, &inKernel) != 0)
+        inKernel = 0;
+    return static_cast<std::size_t>(waiting) + static_cast<std::size_t>(std::max(inKernel, 0));
 }
 
 void IrcSocket::readAll(QTcpSocket* socket)

@@ -1,7 +1,8 @@
 #pragma once
 
 // A transport that a test plays the server with: it accepts or refuses the
-// connection, says lines, hangs up, and reads back every line the bot sent.
+// connection, says lines, hangs up, stops taking bytes, and reads back every line
+// the bot sent.
 
 #include "message.h"
 #include "transport.h"
@@ -18,6 +19,7 @@ public:
     {
         endpoints.push_back(endpoint);
         open = true;
+        unacknowledgedBytes = 0;
     }
     void send(std::string_view bytes) override
     {
@@ -29,6 +31,8 @@ public:
             bytes.substr(0, bytes.size() - 2).find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
         if (!whole)
             malformed.emplace_back(bytes);
+        if (!taking)
+            unacknowledgedBytes += bytes.size();
         sent.emplace_back(bytes.substr(0, bytes.size() >= 2 ? bytes.size() - 2 : 0));
     }
     void close() override
@@ -37,6 +41,13 @@ public:
             ++closes;
         open = false;
     }
+    void abort() override
+    {
+        if (open)
+            ++aborts;
+        open = false;
+    }
+    std::size_t unacknowledged() const override { return open ? unacknowledgedBytes : 0; }
 
     void accept() { onConnected(); }
     void hangUp(std::string const& reason)
@@ -66,6 +77,11 @@ public:
     std::vector<std::string> malformed;
     bool open = false;
     int closes = 0;
+    int aborts = 0;
+    // Whether the server's side takes what is sent (acknowledges it) at once; while it
+    // does not, what is sent counts as unacknowledged.
+    bool taking = true;
+    std::size_t unacknowledgedBytes = 0;
 };
 
 } // namespace irc::testing

@@ -283,27 +283,206 @@ TEST_F(ConnectionTest, GoesByTheNicknameTheServerGivesAndComparesByItsCaseMappin
     EXPECT_EQ(channel->nick(), "Renamed");
 }
 
-TEST_F(ConnectionTest, AnswersPingsAndPingsASilentServerThenGivesItUp)
+TEST_F(ConnectionTest, AnswersPingsAndPingsASilentServerThenResetsTheConnection)
+{
+    struct Case {
+        Keepalive keepalive;
+        milliseconds quiet;
+        milliseconds answer;
+    };
+    for (Case const& c : {Case{{}, seconds(30), seconds(15)},
+             Case{{.quietBeforePing = seconds(2), .pongTimeout = milliseconds(500)}, seconds(2), milliseconds(500)}}) {
+        server = {};
+        Settings settings = config();
+        settings.keepalive = c.keepalive;
+        make(std::move(settings));
+        joinAs();
+        server.saysLine("PING :irc.test");
+        EXPECT_THAT(server.take(), ElementsAre("PONG irc.test"));
+        advance(c.quiet - milliseconds(1));
+        EXPECT_THAT(server.take(), IsEmpty());
+        advance(milliseconds(1));
+        EXPECT_THAT(server.take(), ElementsAre("PING practice"));
+        server.saysLine(":irc.test PONG irc.test :practice");
+        advance(c.quiet + c.answer - milliseconds(1));
+        EXPECT_THAT(server.take(), ElementsAre("PING practice"));
+        EXPECT_EQ(channel->status().state, ChannelState::Joined);
+        advance(milliseconds(1));
+        EXPECT_FALSE(server.open);
+        EXPECT_EQ(server.aborts, 1) << "a connection given up is reset, not closed";
+        EXPECT_EQ(channel->status().state, ChannelState::Reconnecting);
+        EXPECT_EQ(channel->description(),
+            "#practice on irc.test: connection lost (the server stopped answering), trying again in 1 s");
+        advance(seconds(1));
+        EXPECT_EQ(server.endpoints.size(), 2u);
+        reset();
+    }
+}
+
+TEST_F(ConnectionTest, WritesNothingForTheChannelsWhileThePingIsUnanswered)
 {
     make(config());
+    ChannelMembership second(*connection, "#second");
     joinAs();
-    server.saysLine("PING :irc.test");
-    EXPECT_THAT(server.take(), ElementsAre("PONG irc.test"));
-    advance(Connection::kQuietBeforePing - milliseconds(1));
-    EXPECT_THAT(server.take(), IsEmpty());
-    advance(milliseconds(1));
-    EXPECT_THAT(server.take(), ElementsAre("PING practice"));
-    server.saysLine(":irc.test PONG irc.test :practice");
-    advance(Connection::kQuietBeforePing + Connection::kPongTimeout - milliseconds(1));
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#second");
+    advance(seconds(30) - milliseconds(100));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(channel->say("move " + std::to_string(i)));
+    EXPECT_TRUE(second.say("verdict", chat::Priority::Chat));
+    EXPECT_EQ(server.take().size(), 3u);
+    // The PING is due with three lines still waiting: they are dropped, and so is
+    // whatever the channels say until the server answers.
+    advance(milliseconds(100));
+    EXPECT_EQ(connection->droppedOutgoing(), 3u);
+    EXPECT_FALSE(channel->say("while unanswered"));
+    EXPECT_FALSE(second.say("while unanswered"));
+    advance(seconds(15) - milliseconds(1));
     EXPECT_THAT(server.take(), ElementsAre("PING practice"));
     EXPECT_EQ(channel->status().state, ChannelState::Joined);
-    advance(milliseconds(1));
-    EXPECT_FALSE(server.open);
-    EXPECT_EQ(channel->status().state, ChannelState::Reconnecting);
-    EXPECT_EQ(channel->description(),
-        "#practice on irc.test: connection lost (the server stopped answering), trying again in 1 s");
-    advance(seconds(1));
-    EXPECT_EQ(server.endpoints.size(), 2u);
+    // An answer in time lets the channels speak again, and brings back nothing dropped.
+    server.saysLine(":irc.test PONG irc.test :practice");
+    EXPECT_TRUE(channel->say("after the answer"));
+    advance(seconds(5));
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :after the answer"));
+    EXPECT_TRUE(server.open);
+}
+
+TEST_F(ConnectionTest, ResetsAConnectionWhoseServerStopsTakingItsLines)
+{
+    // Whether the server's side takes what waits again just before the limit.
+    for (bool const takesAgain : {true, false}) {
+        server = {};
+        make(config());
+        joinAs();
+        server.taking = false;
+        EXPECT_TRUE(channel->say("stuck"));
+        advance(seconds(1));
+        EXPECT_TRUE(channel->say("stuck too"));
+        advance(milliseconds(3900));
+        if (takesAgain) {
+            server.taking = true;
+            server.unacknowledgedBytes = 0;
+        }
+        advance(milliseconds(99));
+        EXPECT_TRUE(server.open);
+        advance(milliseconds(1));
+        EXPECT_EQ(server.open, takesAgain);
+        EXPECT_EQ(server.aborts, takesAgain ? 0 : 1);
+        EXPECT_EQ(channel->status().reason, takesAgain ? "" : "the server stopped taking the bot's lines");
+        reset();
+    }
+}
+
+// Plays the server up to the end of the greeting with `wanted` in use: the bot is
+// registered under the next nickname, with `support` as the server's ISUPPORT.
+void registerWithNickInUse(testing::ScriptedTransport& server, core::ManualClock& clock, std::string const& support)
+{
+    server.accept();
+    server.saysLine(":irc.test CAP * LS :");
+    clock.advance(1000);
+    server.saysLine(":irc.test 433 * Wisket :Nickname already in use");
+    server.saysLine(":irc.test 001 Wisket2 :Welcome");
+    server.saysLine(":irc.test 005 Wisket2 " + support + " :are supported");
+    server.take();
+    server.saysLine(":irc.test 376 Wisket2 :End of MOTD");
+    clock.advance(1000);
+}
+
+TEST_F(ConnectionTest, TakesItsOwnNicknameBackOnceItIsFree)
+{
+    struct Case {
+        std::string support;
+        // What the bot sends to watch for its nickname, and what the server says
+        // while it is still held, then once it is free.
+        std::string watch;
+        std::string held;
+        std::string free;
+    };
+    std::vector<Case> const cases = {
+        {"MONITOR=100", "MONITOR + Wisket", ":irc.test 730 Wisket2 :Wisket!~practice@10.0.0.1",
+            ":irc.test 731 Wisket2 :Other,wisket"},
+        {"CASEMAPPING=ascii", "ISON Wisket", ":irc.test 303 Wisket2 :Bob Wisket", ":irc.test 303 Wisket2 :Bob "},
+        {"CASEMAPPING=ascii", "ISON Wisket", ":irc.test 303 Wisket2 :Wisket", ":Wisket!~practice@h QUIT :Ping timeout"},
+        {"MONITOR", "MONITOR + Wisket", ":irc.test 303 Wisket2 :Wisket", ":Wisket!~practice@h NICK :Ghost"},
+    };
+    for (Case const& c : cases) {
+        server = {};
+        // The minutes it waits stay within the server's silence.
+        Settings settings = config();
+        settings.keepalive.quietBeforePing = std::chrono::hours(1);
+        make(std::move(settings));
+        registerWithNickInUse(server, clock, c.support);
+        EXPECT_THAT(server.take(), ElementsAre(c.watch, "JOIN #practice"));
+        server.saysLine(":Wisket2!~practice@127.0.0.1 JOIN :#practice");
+        EXPECT_EQ(channel->description(),
+            "#practice on irc.test: joined as Wisket2 (Wisket is taken; taking it back when it is free)");
+        server.saysLine(c.held);
+        // Without MONITOR the bot asks again every minute.
+        bool const monitor = c.watch.starts_with("MONITOR");
+        advance(seconds(60));
+        EXPECT_EQ(server.take(), monitor ? std::vector<std::string>{} : std::vector{c.watch}) << c.free;
+        server.saysLine(c.free);
+        EXPECT_THAT(server.take(), ElementsAre("NICK Wisket")) << c.free;
+        server.saysLine(":Wisket2!~practice@127.0.0.1 NICK :Wisket");
+        EXPECT_EQ(channel->description(), "#practice on irc.test: joined as Wisket");
+        EXPECT_EQ(server.take(), monitor ? std::vector<std::string>{"MONITOR - Wisket"} : std::vector<std::string>{});
+        advance(seconds(120));
+        EXPECT_THAT(server.take(), Not(Contains(c.watch)));
+        reset();
+    }
+}
+
+TEST_F(ConnectionTest, TellsItsOwnNicknameFromOthersByTheServersCaseMapping)
+{
+    struct Case {
+        std::string caseMapping;
+        std::string other;
+        bool isTheBot;
+    };
+    std::vector<Case> const cases = {
+        {"ascii", "Trainee", false},
+        {"ascii", "Bot{1}", false},
+        {"ascii", "BOT[1]", true},
+        {"rfc1459", "bot{1}", true},
+        {"strict-rfc1459", "Bot{1}", true},
+    };
+    for (Case const& c : cases) {
+        server = {};
+        arrived.clear();
+        make(config("Bot[1]"));
+        server.accept();
+        server.saysLine(":irc.test CAP * LS :");
+        server.saysLine(":irc.test 001 Bot[1] :Welcome");
+        server.saysLine(":irc.test 005 Bot[1] CASEMAPPING=" + c.caseMapping + " :are supported");
+        server.saysLine(":irc.test 376 Bot[1] :End of MOTD");
+        server.saysLine(":Bot[1]!~practice@127.0.0.1 JOIN :#practice");
+        // The bot's own lines are not the channel's; another's are.
+        server.saysLine(":" + c.other + "!u@h PRIVMSG #practice :hello");
+        EXPECT_EQ(arrived.size(), c.isTheBot ? 0u : 1u) << c.caseMapping << " " << c.other;
+        // A kick of another member leaves the bot in the channel.
+        server.saysLine(":Op!o@h KICK #practice " + c.other + " :out");
+        EXPECT_EQ(channel->status().state, c.isTheBot ? ChannelState::NotInChannel : ChannelState::Joined)
+            << c.caseMapping << " " << c.other;
+        reset();
+    }
+}
+
+TEST_F(ConnectionTest, APlainConnectionToATlsPortIsARefusalThatNamesIrcs)
+{
+    // What a TLS port answers a plain client with (an alert), and what a server that
+    // begins the handshake itself would send.
+    for (std::string const& first : {std::string("\x15\x03\x03\x00\x02\x01\x00", 7), std::string("\x16\x03\x01\x00")}) {
+        server = {};
+        make(config());
+        server.accept();
+        server.says(first);
+        EXPECT_EQ(channel->status().state, ChannelState::Refused);
+        EXPECT_EQ(channel->description(), "#practice on irc.test: refused (this port speaks TLS: use ircs://)");
+        EXPECT_FALSE(server.open);
+        advance(seconds(600));
+        EXPECT_EQ(server.endpoints.size(), 1u);
+        reset();
+    }
 }
 
 TEST(RetryTest, WaitsAGrowingJitteredDelayFromOneSecondUpToAMinute)

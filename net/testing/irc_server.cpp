@@ -7,6 +7,8 @@
 
 #include <random>
 
+#include <signal.h>
+
 namespace net::testing {
 
 namespace {
@@ -184,6 +186,7 @@ void IrcServer::stop()
 {
     if (process_.state() == QProcess::NotRunning)
         return;
+    resume();
     process_.terminate();
     if (!process_.waitForFinished(kStartMs)) {
         process_.kill();
@@ -195,6 +198,19 @@ void IrcServer::stop()
 bool IrcServer::running() const
 {
     return process_.state() != QProcess::NotRunning;
+}
+
+void IrcServer::pause()
+{
+    if (running() && !paused_ && ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP) == 0)
+        paused_ = true;
+}
+
+void IrcServer::resume()
+{
+    if (paused_ && running())
+        ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+    paused_ = false;
 }
 
 std::string IrcServer::url(std::string const& channel, bool tls) const

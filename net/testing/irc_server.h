@@ -48,6 +48,10 @@ public:
     // Stops the server and waits until it has gone.
     void stop();
     bool running() const;
+    // Stops the server's process where it stands (SIGSTOP) and lets it go on
+    // (SIGCONT): its kernel still takes connections and bytes meanwhile.
+    void pause();
+    void resume();
 
     std::uint16_t port() const { return port_; }
     // "irc://127.0.0.1:PORT/" followed by `channel`, or the ircs:// one of the TLS
@@ -72,6 +76,7 @@ private:
     std::string error_;
     std::string output_;
     bool written_ = false;
+    bool paused_ = false;
 };
 
 } // namespace net::testing

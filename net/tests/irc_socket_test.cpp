@@ -11,9 +11,17 @@
 
 #include <gmock/gmock.h>
 
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace net {
 namespace {
@@ -32,13 +40,56 @@ struct Loop : SteadyLoop {
 struct BotConfig {
     irc::ChannelAddress address;
     irc::ConnectionConfig connection;
+    std::chrono::milliseconds handshake = IrcSocket::kHandshakeTimeout;
+};
+
+// The socket as the connection sees it, keeping every line the bot writes, one list
+// for each connection.
+struct RecordingTransport final : irc::Transport {
+    explicit RecordingTransport(irc::Transport& socket) : inner(socket)
+    {
+        socket.onConnected = [this] {
+            if (onConnected)
+                onConnected();
+        };
+        socket.onReceived = [this](std::string_view bytes) {
+            if (onReceived)
+                onReceived(bytes);
+        };
+        socket.onDisconnected = [this](std::string const& reason) {
+            if (onDisconnected)
+                onDisconnected(reason);
+        };
+        socket.onTlsError = [this](std::string const& reason) {
+            if (onTlsError)
+                onTlsError(reason);
+        };
+    }
+    void connect(irc::Endpoint const& endpoint) override
+    {
+        written.emplace_back();
+        inner.connect(endpoint);
+    }
+    void send(std::string_view bytes) override
+    {
+        if (!written.empty())
+            written.back().emplace_back(bytes.substr(0, bytes.size() - 2));
+        inner.send(bytes);
+    }
+    void close() override { inner.close(); }
+    void abort() override { inner.abort(); }
+    std::size_t unacknowledged() const override { return inner.unacknowledged(); }
+
+    irc::Transport& inner;
+    std::vector<std::vector<std::string>> written;
 };
 
 // The bot: the connection over the socket with one channel, keeping what arrives as
 // "nick:text".
 struct Bot {
     Bot(Loop& loop, BotConfig config)
-        : connection(loop.scheduler, socket, loop.random, config.address, std::move(config.connection)),
+        : socket(config.handshake),
+          connection(loop.scheduler, recording, loop.random, config.address, std::move(config.connection)),
           client(connection, config.address.channel)
     {
         client.onMessage = [this](chat::ChannelMessage const& message) {
@@ -58,6 +109,7 @@ struct Bot {
     }
 
     IrcSocket socket;
+    RecordingTransport recording{socket};
     irc::Connection connection;
     irc::ChannelMembership client;
     std::vector<std::string> arrived;
@@ -245,6 +297,196 @@ TEST_F(IrcSocketTest, GivesTheServerPasswordAndTellsTheServersWordsWhenItIsWrong
     right.connection.password = irc::Secret(std::string("letmein"));
     Bot bot(loop, std::move(right));
     EXPECT_TRUE(bot.waitFor(chat::ChannelState::Joined)) << bot.client.description();
+}
+
+// The play of a drill: a numbered line said every 50 ms, as "move N", with whether
+// the bot took it.
+struct Play {
+    explicit Play(Bot& bot)
+    {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout,
+            [this, &bot] { accepted.push_back(bot.client.say("move " + std::to_string(accepted.size()))); });
+        timer.start();
+    }
+    int said() const { return static_cast<int>(accepted.size()); }
+
+    QTimer timer;
+    std::vector<bool> accepted;
+};
+
+// The numbers of the moves from `from` that reached `trainee`.
+std::vector<int> movesFrom(IrcTrainee const& trainee, std::string const& from)
+{
+    std::vector<int> moves;
+    std::string const marker = " PRIVMSG #practice :move ";
+    for (std::string const& line : trainee.lines())
+        if (line.rfind(":" + from + "!", 0) == 0)
+            if (std::size_t const at = line.find(marker); at != std::string::npos)
+                moves.push_back(std::stoi(line.substr(at + marker.size())));
+    return moves;
+}
+
+TEST_F(IrcSocketTest, AStoppedServerGetsNothingMoreOnceItsPingIsUnansweredAndTheBotTakesItsNameBack)
+{
+    startServer();
+    IrcTrainee trainee;
+    ASSERT_TRUE(trainee.join(server->port(), "Trainee", "#practice"));
+    BotConfig settings = config();
+    settings.connection.keepalive.quietBeforePing = std::chrono::milliseconds(1000);
+    settings.connection.keepalive.pongTimeout = std::chrono::milliseconds(1000);
+    settings.connection.nickCheck = std::chrono::milliseconds(1000);
+    Bot bot(loop, std::move(settings));
+    ASSERT_TRUE(bot.waitFor(chat::ChannelState::Joined)) << bot.client.description();
+    Play play(bot);
+    ASSERT_TRUE(waitUntil([&] { return movesFrom(trainee, "Wisket").size() >= 5; }));
+
+    server->pause();
+    QElapsedTimer stall;
+    stall.start();
+    ASSERT_TRUE(bot.waitFor(chat::ChannelState::Reconnecting)) << bot.client.description();
+    EXPECT_EQ(bot.client.status().reason, "the server stopped answering");
+    // One second of silence, one for the answer, and room for a loaded machine.
+    EXPECT_LT(stall.elapsed(), 8000);
+    // Into the stopped server the bot wrote its PING last: nothing for the channel
+    // after it.
+    std::vector<std::string> const& ghost = bot.recording.written.front();
+    auto const lastPing = std::find(ghost.rbegin(), ghost.rend(), "PING practice");
+    ASSERT_NE(lastPing, ghost.rend());
+    EXPECT_TRUE(
+        std::none_of(ghost.rbegin(), lastPing, [](std::string const& line) { return line.starts_with("PRIVMSG"); }));
+    int const noticedAt = play.said();
+    ASSERT_TRUE(waitUntil([&] { return play.said() >= noticedAt + 10; }));
+    server->resume();
+
+    ASSERT_TRUE(waitUntil([&] { return bot.client.status().inChannel() && bot.client.nick() == "Wisket"; }))
+        << bot.client.description();
+    int const backAt = play.said();
+    ASSERT_TRUE(waitUntil([&] {
+        std::vector<int> const moves = movesFrom(trainee, "Wisket");
+        return !moves.empty() && moves.back() > backAt;
+    }));
+    play.timer.stop();
+    // What the bot wrote into the stopped server before its PING, the server relays
+    // when it wakes; nothing the bot dropped comes back.
+    for (std::string const nick : {"Wisket", "Wisket2"})
+        for (int const move : movesFrom(trainee, nick))
+            EXPECT_TRUE(play.accepted[static_cast<std::size_t>(move)]) << nick << " said move " << move << ", dropped";
+}
+
+// A server that greets the bot, lets it join, and then never reads: what the bot
+// writes fills the server's kernel, then its own. Read at the end, it shows what
+// reached the server and whether the connection was reset.
+class DeafServer final : public QTcpServer {
+public:
+    ~DeafServer() override
+    {
+        if (client_ >= 0)
+            ::close(client_);
+    }
+    bool accepted() const { return client_ >= 0; }
+    // Everything the server's kernel took, and the error that ended it.
+    std::pair<std::string, int> readAll()
+    {
+        std::string bytes;
+        char buffer[16 * 1024];
+        for (;;) {
+            ssize_t const got = ::recv(client_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got <= 0)
+                return {bytes, got == 0 ? 0 : errno};
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        client_ = static_cast<int>(descriptor);
+        std::string const greeting = ":deaf.test 001 Wisket :Welcome\r\n:deaf.test 376 Wisket :End of MOTD\r\n"
+                                     ":Wisket!u@h JOIN #practice\r\n";
+        EXPECT_EQ(::write(client_, greeting.data(), greeting.size()), static_cast<ssize_t>(greeting.size()));
+    }
+
+private:
+    int client_ = -1;
+};
+
+TEST_F(IrcSocketTest, AServerThatStopsReadingIsGivenUpWithinTheBoundAndGetsNothingLate)
+{
+    DeafServer deaf;
+    ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost, 0));
+    BotConfig settings;
+    settings.address.host = "127.0.0.1";
+    settings.address.port = deaf.serverPort();
+    settings.address.channel = "#practice";
+    settings.connection.nick = "Wisket";
+    settings.connection.rate = {.burst = 1, .interval = {}, .perByte = {}};
+    settings.connection.keepalive.unacknowledgedLimit = std::chrono::milliseconds(1000);
+    Bot bot(loop, std::move(settings));
+    ASSERT_TRUE(bot.waitFor(chat::ChannelState::Joined)) << bot.client.description();
+
+    // Far more than the kernels hold, in lines of 400 bytes.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> saidAt;
+    QTimer flood;
+    flood.setInterval(5);
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        for (int i = 0; i < 20; ++i) {
+            std::string const number = std::to_string(saidAt.size());
+            if (!bot.client.say("move " + number + " " + std::string(400 - number.size(), 'x') + "."))
+                return;
+            saidAt.push_back(clock.elapsed());
+        }
+    });
+    flood.start();
+    ASSERT_TRUE(waitUntil([&] { return bot.client.status().state == chat::ChannelState::Reconnecting; }))
+        << bot.client.description();
+    qint64 const gaveUpAt = clock.elapsed();
+    flood.stop();
+    EXPECT_EQ(bot.client.status().reason, "the server stopped taking the bot's lines");
+
+    auto const [bytes, error] = deaf.readAll();
+    EXPECT_EQ(error, ECONNRESET) << "a connection given up is reset";
+    // The last line the server took whole: what the bot said after it waited in the
+    // bot's buffers, for at most the bound, and died with the reset.
+    std::size_t const last = bytes.rfind("PRIVMSG #practice :move ");
+    ASSERT_NE(last, std::string::npos);
+    std::size_t const number = std::stoul(bytes.substr(last + 24));
+    ASSERT_LT(number + 1, saidAt.size()) << "the bot's own buffers held nothing";
+    EXPECT_LT(gaveUpAt - saidAt[number + 1], 4000);
+    EXPECT_GE(gaveUpAt - saidAt[number + 1], 900);
+}
+
+TEST_F(IrcSocketTest, SaysSoWhenAPortDoesNotSpeakWhatTheAddressAsks)
+{
+    startServer({.tls = true});
+    BotConfig tlsToPlain = config("Wisket", true);
+    tlsToPlain.address.port = server->port();
+    tlsToPlain.handshake = std::chrono::milliseconds(1000);
+    Bot toPlain(loop, std::move(tlsToPlain));
+    BotConfig plainToTls = config("Keeper");
+    plainToTls.address.port = server->address("#practice", true).port;
+    Bot toTls(loop, std::move(plainToTls));
+    ASSERT_TRUE(toTls.waitFor(chat::ChannelState::Refused)) << toTls.client.description();
+    EXPECT_EQ(toTls.client.status().reason, "this port speaks TLS: use ircs://");
+    ASSERT_TRUE(waitUntil([&] { return toPlain.client.status().state == chat::ChannelState::Reconnecting; }))
+        << toPlain.client.description();
+    EXPECT_EQ(toPlain.client.status().reason, "the server does not speak TLS on this port");
+
+    // A server that answers the handshake in plain text.
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&plain, &QTcpServer::newConnection, [&] {
+        QTcpSocket* const client = plain.nextPendingConnection();
+        client->write(":plain.test NOTICE * :*** Looking up your hostname...\r\n");
+    });
+    BotConfig tlsToText = config("Chaser", true);
+    tlsToText.address.port = plain.serverPort();
+    Bot toText(loop, std::move(tlsToText));
+    ASSERT_TRUE(waitUntil([&] { return toText.client.status().state == chat::ChannelState::Reconnecting; }))
+        << toText.client.description();
+    EXPECT_EQ(toText.client.status().reason, "the server does not speak TLS on this port");
 }
 
 } // namespace
