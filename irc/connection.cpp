@@ -205,7 +205,11 @@ void Connection::received(std::string_view bytes)
     reader_.feed(bytes, [&](std::string_view line) {
         scheduler_.dispatch([&] {
             lastHeard_ = scheduler_.clock().now();
-            pingSentAt_.reset();
+            if (pingSentAt_) {
+                // The server is there: what the channels said meanwhile goes now.
+                pingSentAt_.reset();
+                outbox_.holdChannels(false);
+            }
             if (std::optional<Message> const message = parse(line))
                 handle(*message);
         });
@@ -630,10 +634,12 @@ void Connection::checkQuiet()
         return;
     }
     if (now - lastHeard_ >= keepalive.quietBeforePing) {
-        // The server may have stopped: until it answers, what the channels say would
-        // reach them late, if ever.
+        // The server may have stopped: until it answers, what the channels say is not
+        // written into a connection that may be dead, where it would reach them late
+        // if ever. It waits, its longest waits running, and goes with the answer, or
+        // dies with the connection when none comes.
         pingSentAt_ = now;
-        forEachMember([this](ChannelMembership& channel) { outbox_.forget(channel.id_); });
+        outbox_.holdChannels(true);
         outbox_.control(formatLine("PING", {"practice"}));
         keepalive_.setAt(now + keepalive.pongTimeout);
         return;

@@ -124,9 +124,6 @@ private:
     void remove(ChannelMembership& membership);
     bool registered() const { return phase_ == Phase::Registered; }
     bool greeted() const { return registered() && greeted_; }
-    // Whether lines for the channels may be written now: not while the server owes an
-    // answer to a PING.
-    bool speaking() const { return registered() && !pingSentAt_; }
     void sendControl(std::string line) { outbox_.control(std::move(line)); }
     bool sendText(
         Outbox::ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait);

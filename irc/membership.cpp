@@ -99,7 +99,7 @@ std::string ChannelMembership::description() const
 
 bool ChannelMembership::send(std::string_view text, chat::Priority priority)
 {
-    if (!status_.inChannel() || !connection_.speaking())
+    if (!status_.inChannel())
         return false;
     std::string plain;
     for (char c : text.substr(0, Outbox::kMaxWaiting * kMaxLineBytes))

@@ -65,6 +65,7 @@ void Outbox::reset()
     alarm_.cancel();
     lastServed_ = 0;
     paidAt_ = {};
+    held_ = false;
 }
 
 std::size_t Outbox::waiting() const
@@ -102,6 +103,8 @@ std::optional<std::string> Outbox::next(core::Time now)
         dropLate(each->second, now);
         each = each->second.size() == 0 ? channels_.erase(each) : std::next(each);
     }
+    if (held_)
+        return std::nullopt;
     for (std::size_t const priority : {std::size_t{0}, std::size_t{1}}) {
         auto const hasLine = [priority](auto const& entry) { return !entry.second.lines[priority].empty(); };
         // The first channel after the one served last, going round.
@@ -121,6 +124,15 @@ std::optional<std::string> Outbox::next(core::Time now)
         return line;
     }
     return std::nullopt;
+}
+
+void Outbox::holdChannels(bool hold)
+{
+    if (hold == held_)
+        return;
+    held_ = hold;
+    if (!held_)
+        pump();
 }
 
 void Outbox::pump()

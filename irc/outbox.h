@@ -62,6 +62,9 @@ public:
     void forget(ChannelId channel);
     // Forgets every line waiting and the cost of those sent, for a new connection.
     void reset();
+    // While held, only control lines go; the channels' lines wait, their longest
+    // waits running, until the hold ends.
+    void holdChannels(bool hold);
 
     std::size_t waiting() const;
     // Lines of channels dropped or refused while waiting, as too late, for want of
@@ -94,6 +97,7 @@ private:
     std::deque<std::string> control_;
     // Only channels with a line waiting.
     std::map<ChannelId, Queues> channels_;
+    bool held_ = false;
     // The channel that sent last; the turn passes to the next one after it.
     ChannelId lastServed_ = 0;
     // When the cost of every line sent so far is paid off.

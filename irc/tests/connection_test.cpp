@@ -330,21 +330,53 @@ TEST_F(ConnectionTest, WritesNothingForTheChannelsWhileThePingIsUnanswered)
         EXPECT_TRUE(channel->say("move " + std::to_string(i)));
     EXPECT_TRUE(second.say("verdict", chat::Priority::Chat));
     EXPECT_EQ(server.take().size(), 3u);
-    // The PING is due with three lines still waiting: they are dropped, and so is
-    // whatever the channels say until the server answers.
+    // The PING is due with three lines still waiting: they wait on, and so does what
+    // the channels say until the server answers; only the PING goes.
     advance(milliseconds(100));
-    EXPECT_EQ(connection->droppedOutgoing(), 3u);
-    EXPECT_FALSE(channel->say("while unanswered"));
-    EXPECT_FALSE(second.say("while unanswered"));
+    EXPECT_TRUE(channel->say("while unanswered"));
+    EXPECT_TRUE(second.say("while unanswered"));
     advance(seconds(15) - milliseconds(1));
     EXPECT_THAT(server.take(), ElementsAre("PING practice"));
+    EXPECT_EQ(connection->droppedOutgoing(), 0u);
     EXPECT_EQ(channel->status().state, ChannelState::Joined);
-    // An answer in time lets the channels speak again, and brings back nothing dropped.
+    // An answer in time lets what waited go, the drill's lines first, the channels
+    // taking turns, and the channels speak on.
     server.saysLine(":irc.test PONG irc.test :practice");
     EXPECT_TRUE(channel->say("after the answer"));
     advance(seconds(5));
-    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :after the answer"));
+    EXPECT_THAT(server.take(),
+        ElementsAre("PRIVMSG #second :while unanswered", "PRIVMSG #practice :move 3", "PRIVMSG #practice :move 4",
+            "PRIVMSG #practice :while unanswered", "PRIVMSG #practice :after the answer", "PRIVMSG #second verdict"));
     EXPECT_TRUE(server.open);
+}
+
+TEST_F(ConnectionTest, WhatWaitedOnAnUnansweredPingDiesWithTheConnection)
+{
+    // Whether the drill's lines may wait no longer than its shortest delay.
+    for (bool const limited : {false, true}) {
+        server = {};
+        make(config());
+        joinAs();
+        if (limited)
+            channel->limitDrillWait(milliseconds(500));
+        advance(seconds(30));
+        EXPECT_TRUE(channel->say("held"));
+        advance(milliseconds(400));
+        EXPECT_THAT(server.take(), ElementsAre("PING practice"));
+        if (limited) {
+            // An answer after the drill's shortest delay brings the line no more.
+            advance(milliseconds(200));
+            server.saysLine(":irc.test PONG irc.test :practice");
+            advance(seconds(1));
+            EXPECT_THAT(server.take(), IsEmpty());
+            EXPECT_EQ(connection->droppedOutgoing(), 1u);
+            continue;
+        }
+        advance(seconds(15));
+        EXPECT_FALSE(server.open);
+        EXPECT_EQ(server.aborts, 1);
+        EXPECT_THAT(server.take(), IsEmpty());
+    }
 }
 
 TEST_F(ConnectionTest, ResetsAConnectionWhoseServerStopsTakingItsLines)
