@@ -56,13 +56,6 @@ QAccessibleInterface* counterAccessible(QString const&, QObject* object)
     return new QAccessibleWidget(widget, QAccessible::StatusBar);
 }
 
-// Installed before any widget is made, since Qt keeps the first accessible object
-// it makes for a widget.
-[[maybe_unused]] bool const counterFactoryInstalled = [] {
-    QAccessible::installFactory(counterAccessible);
-    return true;
-}();
-
 class FramePeer final : public Peer<Frame, QGroupBox> {
 public:
     using Peer::Peer;
@@ -407,6 +400,18 @@ QWidget* makePeer(Control& control, QWidget* parent)
     PeerMaker maker(parent);
     control.accept(maker);
     return maker.made();
+}
+
+void makeCounter(QWidget& widget)
+{
+    // Qt asks the factory installed last first, and the application installs the
+    // widgets' own when it starts.
+    static bool const installed = [] {
+        QAccessible::installFactory(counterAccessible);
+        return true;
+    }();
+    (void)installed;
+    widget.setProperty(kCounterProperty, true);
 }
 
 void placeOptionTabStops(QWidget& container)

@@ -23,6 +23,7 @@ namespace shell::qt {
 // It is its window's status, where a screen reader's command to read the status
 // bar finds it.
 inline constexpr char const* kCounterProperty = "practiceCounter";
+void makeCounter(QWidget& widget);
 
 // What the shell lets go of when a window closes.
 class AnyPeer {
@@ -63,7 +64,7 @@ public:
         if constexpr (std::is_base_of_v<Control, ControlT>) {
             // Before any accessible event makes the widget's accessible object.
             if (!control.look().counts.empty())
-                this->setProperty(kCounterProperty, true);
+                makeCounter(*this);
             applyLook(*this, control);
         }
         if constexpr (hasCaption)
