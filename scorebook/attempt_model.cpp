@@ -28,7 +28,11 @@ QVariant AttemptModel::data(QModelIndex const& index, int role) const
     shell::Attempt const& attempt = attempts_[static_cast<std::size_t>(index.row())].attempt;
     if (role == Qt::TextAlignmentRole && (index.column() == Reaction || index.column() == Delay))
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+    // A screen reader reads a cell with its column's name.
+    if (role == Qt::AccessibleTextRole)
+        return headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString() + ": " +
+            data(index, Qt::DisplayRole).toString();
+    if (role != Qt::DisplayRole)
         return {};
     auto text = [](std::string const& value) { return QString::fromStdString(value); };
     switch (index.column()) {

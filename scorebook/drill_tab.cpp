@@ -45,6 +45,26 @@ qreal noonOf(record::Day day)
     return static_cast<qreal>(record::startOfLocalDay(day) + 12 * 3600 * 1000);
 }
 
+// "1349 ms, on 24 December", as a screen reader reads a best; the year only when
+// it is not this one.
+QString spokenBest(record::Best const& best, std::int64_t nowMs)
+{
+    QString text = QString::number(best.value->value);
+    if (!best.kind.unit.empty())
+        text += " " + qText(std::string(best.kind.unit));
+    QDate const day = QDateTime::fromMSecsSinceEpoch(best.value->wallMs).date();
+    bool const thisYear = day.year() == QDateTime::fromMSecsSinceEpoch(nowMs).date().year();
+    return text + ", on " + day.toString(thisYear ? "d MMMM" : "d MMMM yyyy");
+}
+
+// A cell that a screen reader reads with its row's and its column's names.
+QTableWidgetItem* namedCell(QString const& row, QString const& column, QString const& value)
+{
+    auto* cell = new QTableWidgetItem(value);
+    cell->setData(Qt::AccessibleTextRole, row + ", " + column + ": " + value);
+    return cell;
+}
+
 } // namespace
 
 DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
@@ -107,6 +127,8 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
         auto* value = new QLabel("-", bestsBox_);
         value->setObjectName(QString("best%1").arg(index++));
         value->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+        // Tab reaches each best, and a screen reader reads its value with its name.
+        value->setFocusPolicy(Qt::StrongFocus);
         QString const label = QString::fromUtf8(best.label.data(), static_cast<qsizetype>(best.label.size()));
         value->setAccessibleName(label);
         bests_->addRow(label + ":", value);
@@ -119,6 +141,8 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     session_->setColumnCount(2);
     session_->setHorizontalHeaderLabels({"This session", "Usual"});
     session_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control; the arrow keys move among the cells.
+    session_->setTabKeyNavigation(false);
     session_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     session_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     session_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
@@ -131,6 +155,7 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     attemptTable_->setAccessibleName("Latest attempts");
     attemptTable_->setModel(&attempts_);
     attemptTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    attemptTable_->setTabKeyNavigation(false);
     attemptTable_->setAlternatingRowColors(true);
     attemptTable_->verticalHeader()->hide();
     attemptTable_->horizontalHeader()->setStretchLastSection(true);
@@ -156,7 +181,7 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
 void DrillTab::show(record::DrillReport const& report, record::ReportRange const& range)
 {
     showChart(report, range);
-    showBests(report);
+    showBests(report, range.nowMs);
     showSessions(report);
     attempts_.setAttempts(report.latest);
     attemptTable_->resizeColumnsToContents();
@@ -205,7 +230,7 @@ void DrillTab::showChart(record::DrillReport const& report, record::ReportRange 
     chartView_->setToolTip(description);
 }
 
-void DrillTab::showBests(record::DrillReport const& report)
+void DrillTab::showBests(record::DrillReport const& report, std::int64_t nowMs)
 {
     for (std::size_t i = 0; i < report.bests.size(); ++i) {
         auto* label = findChild<QLabel*>(QString("best%1").arg(i));
@@ -214,9 +239,11 @@ void DrillTab::showBests(record::DrillReport const& report)
         record::Best const& best = report.bests[i];
         if (!best.value) {
             label->setText("-");
+            label->setAccessibleDescription("none yet");
             continue;
         }
         label->setText(qText(bestText(best)));
+        label->setAccessibleDescription(spokenBest(best, nowMs));
     }
 }
 
@@ -242,8 +269,8 @@ void DrillTab::showSessions(record::DrillReport const& report)
     session_->setVerticalHeaderLabels(rows);
     for (int row = 0; row < rows.size(); ++row) {
         auto const& [latest, usual] = cells[static_cast<std::size_t>(row)];
-        session_->setItem(row, 0, new QTableWidgetItem(latest));
-        session_->setItem(row, 1, new QTableWidgetItem(usual));
+        session_->setItem(row, 0, namedCell(rows[row], "this session", latest));
+        session_->setItem(row, 1, namedCell(rows[row], "usual", usual));
     }
     // As tall as its rows, so that no empty row shows below them.
     session_->setFixedHeight(

@@ -30,7 +30,7 @@ public:
 
 private:
     void showChart(record::DrillReport const& report, record::ReportRange const& range);
-    void showBests(record::DrillReport const& report);
+    void showBests(record::DrillReport const& report, std::int64_t nowMs);
     void showSessions(record::DrillReport const& report);
 
     shell::DrillDescription const& drill_;

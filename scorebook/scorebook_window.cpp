@@ -2,6 +2,7 @@
 
 #include "csv.h"
 #include "drill_tab.h"
+#include "qt/announcer.h"
 #include "settings.h"
 
 #include <QAction>
@@ -63,7 +64,8 @@ ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
     weeks_->setCurrentIndex(1);
     auto* weeksLabel = new QLabel("&Show:", central);
     weeksLabel->setBuddy(weeks_);
-    weeks_->setAccessibleName("Weeks shown");
+    // The box is named by its label, and Orca reads the name as the value shown.
+    weeks_->setAccessibleName(weeks_->currentText());
     top->addWidget(weeksLabel);
     top->addWidget(weeks_);
     top->addStretch(1);
@@ -90,10 +92,11 @@ ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
 
     status_ = new QLabel("Reading the record…", this);
     status_->setObjectName("status");
-    status_->setAccessibleName("Record status");
+    status_->setAccessibleName(status_->text());
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     statusBar()->addWidget(status_, 1);
+    announcer_ = std::make_unique<shell::qt::LineAnnouncer>(*status_);
 
     QMenu* file = menuBar()->addMenu("&File");
     QAction* exportAll = file->addAction("&Export the record to CSV…");
@@ -130,7 +133,11 @@ ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
     clear->setObjectName("clear");
     connect(clear, &QAction::triggered, this, &ScorebookWindow::clearRecord);
 
-    connect(weeks_, &QComboBox::currentIndexChanged, this, [this] { reload(); });
+    connect(weeks_, &QComboBox::currentIndexChanged, this, [this] {
+        weeks_->setAccessibleName(weeks_->currentText());
+        announcer_->postState("weeks", weeks_->currentText());
+        reload();
+    });
 
     // Commits come in bursts (the WAL, its index, a checkpoint): one reading after
     // the burst is enough.
@@ -225,7 +232,7 @@ void ScorebookWindow::apply(std::shared_ptr<Snapshot> const& snapshot, record::R
             drillTabs_[i]->show(i < snapshot->reports.size() ? snapshot->reports[i] : empty, range);
         }
     }
-    status_->setText(QString::fromStdString(scorebook::statusText(snapshot->state, localTimeText)));
+    showStatus(QString::fromStdString(scorebook::statusText(snapshot->state, localTimeText)));
     {
         QSignalBlocker blocker(recordAction_);
         recordAction_->setChecked(snapshot->state.settingOn);
@@ -239,6 +246,16 @@ void ScorebookWindow::apply(std::shared_ptr<Snapshot> const& snapshot, record::R
         again_.reset();
         reload(onlyIfChanged);
     }
+}
+
+void ScorebookWindow::showStatus(QString const& text)
+{
+    if (text == status_->text())
+        return;
+    status_->setText(text);
+    // Read as its text, and heard as it changes: recording on or off, and why.
+    status_->setAccessibleName(text);
+    announcer_->postState("status", text);
 }
 
 QString ScorebookWindow::statusText() const
@@ -273,6 +290,7 @@ void ScorebookWindow::exportRecord(std::optional<std::string> program)
             this,
             [this, message] {
                 statusBar()->showMessage(message, 10'000);
+                announcer_->postState("export", message);
                 emit exported(message);
             },
             Qt::QueuedConnection);

@@ -23,6 +23,10 @@ class QFileSystemWatcher;
 class QLabel;
 class QTabWidget;
 
+namespace shell::qt {
+class LineAnnouncer;
+}
+
 namespace scorebook {
 
 class DrillTab;
@@ -63,12 +67,15 @@ private:
     void apply(std::shared_ptr<Snapshot> const& snapshot, record::ReportRange const& range);
     void watch();
     std::optional<std::string> currentProgram() const;
+    void showStatus(QString const& text);
 
     record::Places places_;
     QTabWidget* tabs_;
     std::vector<DrillTab*> drillTabs_;
     QComboBox* weeks_;
     QLabel* status_;
+    // Speaks the changes of the status, the weeks shown and an export's outcome.
+    std::unique_ptr<shell::qt::LineAnnouncer> announcer_;
     QAction* recordAction_;
     QFileSystemWatcher* watcher_;
     QTimer settle_;

@@ -20,5 +20,7 @@ constexpr Spot middleOf(int left, int top, int width, int height)
 constexpr Spot kHalfSecond = middleOf(0 + 360, 360 + 2460, 975, 195);
 constexpr Spot kStartWisket = middleOf(0 + 240, 360 + 360, 1215, 495);
 constexpr Spot kOrbhuntInput = middleOf(1800 + 120, 360 + 3840, 4575, 285);
+// The oldest line of the transcript at (1920, 600), where a reader starts reading.
+constexpr Spot kOldestLine = {(1920 + 4575 / 2) / 15, 600 / 15 + 6};
 
 } // namespace screenreader

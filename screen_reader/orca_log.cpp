@@ -139,6 +139,28 @@ std::vector<Focus> focusesIn(std::string_view log)
     return focuses;
 }
 
+std::vector<Focus> focusMovesIn(std::string_view log)
+{
+    // Orca 43 "ORCA: Changing locusOfFocus from [a] to [b]. Notify: True", Orca 48
+    // "FOCUS MANAGER: Changing locus of focus from ...".
+    constexpr std::string_view kMoves[] = {
+        "ORCA: Changing locusOfFocus from ", "FOCUS MANAGER: Changing locus of focus from "};
+    constexpr std::string_view kMovedEnd = ". Notify: ";
+    std::vector<Focus> moves;
+    forEachLine(log, [&](std::string_view line, std::size_t offset) {
+        for (std::string_view const moved : kMoves) {
+            std::size_t const mark = line.find(moved);
+            std::size_t const end = line.rfind(kMovedEnd);
+            if (mark == std::string_view::npos || end == std::string_view::npos || end < mark)
+                continue;
+            std::string_view const change = line.substr(mark + moved.size(), end - mark - moved.size());
+            if (std::size_t const to = change.rfind("] to ["); to != std::string_view::npos)
+                moves.push_back({objectNamed(change.substr(to + 5)), offset});
+        }
+    });
+    return moves;
+}
+
 std::vector<std::string> keyWindowsIn(std::string_view log)
 {
     constexpr std::string_view kWindow = " - WINDOW:";

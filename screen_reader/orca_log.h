@@ -48,6 +48,9 @@ struct Focus {
 };
 std::vector<Focus> focusesIn(std::string_view log);
 
+// Where Orca's locus of focus moved to, each with its offset: only its moves.
+std::vector<Focus> focusMovesIn(std::string_view log);
+
 // The window that each key press came in, such as "[filler | Orbhunt]".
 std::vector<std::string> keyWindowsIn(std::string_view log);
 

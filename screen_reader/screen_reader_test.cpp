@@ -112,6 +112,25 @@ protected:
         return at;
     }
 
+    // Waits until Orca's locus of focus moves to an object whose name begins with
+    // `object` after the offset `from`; where it went, offset from the test's start.
+    std::optional<Focus> waitForMove(std::string const& object, std::size_t from)
+    {
+        std::optional<Focus> moved;
+        desktop->orca().waitFor(
+            [&](std::string_view all) {
+                std::size_t const start = std::min(logFrom_ + from, all.size());
+                for (Focus const& focus : focusMovesIn(all.substr(start)))
+                    if (focus.object.starts_with(object)) {
+                        moved = Focus{focus.object, from + focus.offset};
+                        return true;
+                    }
+                return false;
+            },
+            10s);
+        return moved;
+    }
+
     // Whether `spoken` is one of `lines`.
     static bool isLine(Spoken const& spoken, std::vector<Posted> const& lines)
     {
@@ -313,6 +332,48 @@ TEST_F(ScreenReaderTest, PellmarkSpeaksTheLinesOfItsScriptRomWindowWhereTheTrain
     ASSERT_EQ(count, 5U);
 
     endAndCheck(count, *typing, "Script Rom");
+}
+
+TEST_F(ScreenReaderTest, OrbhuntsTranscriptReadBackKeepsItsPlaceWhileLinesComeAndTheOldestGo)
+{
+    open(ORBHUNT, "------ Welcome To Orbhunt Created By Qorvane -------");
+    std::string const window = windowNamed("^Orbhunt$");
+    ASSERT_FALSE(window.empty());
+    std::size_t mark = log().size();
+    click(window, kHalfSecond);
+    ASSERT_TRUE(waitForFocus("[radio button | 0.5 sec]", mark));
+    mark = log().size();
+    click(window, kStartWisket);
+    ASSERT_TRUE(waitForFocus("[push button |", mark));
+    // The transcript is full, and the trimmer takes its oldest line at each new one.
+    auto const any = [](std::string const&) { return true; };
+    ASSERT_GT(waitForPosted(any, 17, 30s), 0U);
+
+    mark = log().size();
+    click(window, kOldestLine);
+    std::optional<Focus> const first = waitForMove("[list item |", mark);
+    ASSERT_TRUE(first);
+    std::size_t const posted = postedLines(program_.output->text()).size();
+    ASSERT_GT(waitForPosted(any, posted + 2, 10s), 0U);
+
+    mark = log().size();
+    ASSERT_TRUE(desktop->run({"xdotool", "key", "Down"}, 10s));
+    std::optional<Focus> const second = waitForMove("[list item |", mark);
+    ASSERT_TRUE(second);
+    std::string const read = log().substr(first->offset);
+    // The line read stayed, and Down went to the line posted after it.
+    EXPECT_EQ(read.find("[DEAD]"), std::string::npos);
+    // The list is named once, as the reader comes to it, and never again while it
+    // reads.
+    std::size_t const named = read.find("SPEECH OUTPUT: 'List with");
+    EXPECT_NE(named, std::string::npos);
+    EXPECT_EQ(read.find("SPEECH OUTPUT: 'List with", named + 1), std::string::npos);
+    std::vector<Posted> const lines = postedLines(program_.output->text());
+    auto const item = [](std::string const& line) { return "[list item | " + line + "]"; };
+    bool const consecutive = std::adjacent_find(lines.begin(), lines.end(), [&](Posted const& a, Posted const& b) {
+        return item(a.line) == first->object && item(b.line) == second->object;
+    }) != lines.end();
+    EXPECT_TRUE(consecutive) << first->object << " then " << second->object;
 }
 
 } // namespace

@@ -51,7 +51,8 @@ public:
     Frame Frame1{*this, "Frame1", {2400, 360, 5295, 4335}, "Beater Window"};
     ListBox List1{*this, "List1", {2520, 600, 4095, 3375}};
     TextBox Text1{Frame1, "Text1", {120, 3840, 5055, 285}};
-    ListBox List3{*this, "List3", {6720, 600, 855, 3375}, {"-PARTS-", "head", "back", "hand", "foot", "leg", "arm"}};
+    ListBox List3{*this, "List3", {6720, 600, 855, 3375}, {"-PARTS-", "head", "back", "hand", "foot", "leg", "arm"},
+        {.accessibleName = "Parts"}};
 
     Menu file{*this, "file", "File",
         {

@@ -1,6 +1,8 @@
 #include "beater_description.h"
 #include "catch_description.h"
 #include "csv.h"
+#include "qt/announcer.h"
+#include "qt/testing/accessible.h"
 #include "qt/testing/widgets.h"
 #include "scorebook_window.h"
 #include "settings.h"
@@ -9,6 +11,7 @@
 #include <QAction>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineSeries>
 #include <QSignalSpy>
@@ -229,6 +232,92 @@ TEST_F(ScorebookWidgetTest, EveryControlHasANameForScreenReaders)
     for (char const* name : {"chart", "session", "attempts"})
         EXPECT_FALSE(findWidget<QWidget>(tab("wardhold"), name)->accessibleName().isEmpty()) << name;
     EXPECT_EQ(findWidget<QLabel>(tab("wardhold"), "best1")->accessibleName(), "Fastest block");
+}
+
+// What a screen reader reads of each control, through its accessible object.
+TEST_F(ScorebookWidgetTest, AScreenReaderReadsEachControlWithItsValue)
+{
+    showWindow();
+    using shell::qt::testing::accessibleOf;
+    auto cell = [](QWidget* table, int row, int column) {
+        return accessibleOf(table)->tableInterface()->cellAt(row, column)->text(QAccessible::Name);
+    };
+    auto* status = findWidget<QLabel>(&window, "status");
+    auto* session = findWidget<QWidget>(tab("orbhunt"), "session");
+    auto* attempts = findWidget<QWidget>(tab("orbhunt"), "attempts");
+    struct Read {
+        char const* what;
+        QString read;
+        QString wanted;
+    } const reads[] = {
+        {"a best", accessibleOf(findWidget<QLabel>(tab("orbhunt"), "best0"))->text(QAccessible::Name),
+            "Fastest follow"},
+        {"its value and day", accessibleOf(findWidget<QLabel>(tab("orbhunt"), "best0"))->text(QAccessible::Description),
+            "400 ms, on 12 March"},
+        {"a best of no unit", accessibleOf(findWidget<QLabel>(tab("orbhunt"), "best1"))->text(QAccessible::Description),
+            "5, on 9 March"},
+        {"no best yet", accessibleOf(findWidget<QLabel>(tab("pellmark"), "best0"))->text(QAccessible::Description),
+            "none yet"},
+        {"the status", accessibleOf(status)->text(QAccessible::Name), window.statusText()},
+        {"the weeks shown", accessibleOf(findWidget<QComboBox>(&window, "weeks"))->text(QAccessible::Name),
+            "the last 12 weeks"},
+        {"a session cell", cell(session, 1, 1), "Follows succeeded, usual: 75%"},
+        {"an attempt cell", cell(attempts, 0, 3), "Reaction: 801 ms"},
+    };
+    for (Read const& read : reads)
+        EXPECT_EQ(read.read, read.wanted) << read.what;
+}
+
+TEST_F(ScorebookWidgetTest, TabReachesTheBestsAndLeavesTheTables)
+{
+    showWindow();
+    QWidget* page = tab("orbhunt");
+    findWidget<QTabWidget>(&window, "drills")->setCurrentWidget(page);
+    auto tabFrom = [&](char const* name, Qt::Key key) {
+        QWidget* from = findWidget<QWidget>(page, name);
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        return window.focusWidget() ? window.focusWidget()->objectName() : QString();
+    };
+    EXPECT_EQ(tabFrom("best0", Qt::Key_Tab), "best1");
+    EXPECT_EQ(tabFrom("session", Qt::Key_Tab), "attempts");
+    EXPECT_EQ(tabFrom("attempts", Qt::Key_Backtab), "session");
+}
+
+std::vector<QString> heard;
+
+void listen(QAccessibleEvent* event)
+{
+    if (QAccessibleInterface* object = event->accessibleInterface())
+        heard.push_back(object->text(QAccessible::Name));
+}
+
+TEST_F(ScorebookWidgetTest, ChangesOfTheStatusTheWeeksAndAnExportAreHeard)
+{
+    heard.clear();
+    shell::qt::installLineListener(listen);
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+    QSignalSpy shown(&window, &ScorebookWindow::shown);
+    action("recording")->trigger();
+    ASSERT_TRUE(shown.wait(30'000));
+    findWidget<QComboBox>(&window, "weeks")->setCurrentIndex(2);
+    ASSERT_TRUE(shown.wait(30'000));
+    QString const target = QString::fromStdString((folder.path() / "all.csv").string());
+    window.askExportPath = [&](QString const&) { return target; };
+    QSignalSpy exported(&window, &ScorebookWindow::exported);
+    window.exportRecord(std::nullopt);
+    ASSERT_TRUE(exported.wait(30'000));
+    QCoreApplication::processEvents();
+    shell::qt::installLineListener(nullptr);
+
+    auto heardOne = [](QString const& start) {
+        return std::any_of(heard.begin(), heard.end(), [&](QString const& text) { return text.startsWith(start); });
+    };
+    EXPECT_TRUE(heardOne("Recording is off: you turned it off"));
+    EXPECT_TRUE(heardOne("the last 26 weeks"));
+    EXPECT_TRUE(heardOne(exported.front().front().toString()));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <optional>
 
 namespace shell::qt {
@@ -56,6 +57,7 @@ void makeNode(QObject* anchor, QAccessible::Role role, QString name, QObject* pa
 
 bool quietLines = false;
 QAccessible::UpdateHandler lineListener = nullptr;
+std::vector<LineAnnouncer*> announcers;
 
 // With no screen reader listening, Qt's accessibility is off, and a line costs
 // nothing more.
@@ -91,7 +93,7 @@ QAccessible::UpdateHandler installLineListener(QAccessible::UpdateHandler listen
 
 std::unique_ptr<LineAnnouncer> LineAnnouncer::forList(QWidget& list, std::vector<std::string> const& openingLines)
 {
-    if (list.accessibleName() != QLatin1String(kTranscriptName) || linesAreQuiet())
+    if (list.accessibleName() != QLatin1String(kTranscriptName))
         return nullptr;
     auto announcer = std::make_unique<LineAnnouncer>(list);
     for (std::string const& line : openingLines)
@@ -99,15 +101,59 @@ std::unique_ptr<LineAnnouncer> LineAnnouncer::forList(QWidget& list, std::vector
     return announcer;
 }
 
-LineAnnouncer::LineAnnouncer(QWidget& list) : list_(list), statusBar_(new QObject(this))
+LineAnnouncer* LineAnnouncer::ofWindow(QWidget const* window)
+{
+    for (LineAnnouncer* announcer : announcers)
+        if (announcer->list_.window() == window)
+            return announcer;
+    return nullptr;
+}
+
+LineAnnouncer::LineAnnouncer(QWidget& list) : list_(list), quiet_(linesAreQuiet()), statusBar_(new QObject(this))
 {
     makeNode(statusBar_, QAccessible::StatusBar, {}, list_.window());
+    announcers.push_back(this);
+}
+
+LineAnnouncer::~LineAnnouncer()
+{
+    std::erase(announcers, this);
 }
 
 void LineAnnouncer::post(std::string const& line)
 {
+    if (quiet_)
+        return;
     QString text = QString::fromStdString(line);
     qCDebug(lcLines).noquote() << QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) << "posted:" << text;
+    say(std::move(text));
+}
+
+void LineAnnouncer::postState(QString const& topic, QString const& text, Quiet quiet)
+{
+    if (quiet_ && quiet == Quiet::Silences)
+        return;
+    auto changed = std::find_if(
+        changedStates_.begin(), changedStates_.end(), [&](auto const& state) { return state.first == topic; });
+    if (changed != changedStates_.end()) {
+        changed->second = text;
+        return;
+    }
+    changedStates_.emplace_back(topic, text);
+    if (changedStates_.size() == 1)
+        QMetaObject::invokeMethod(this, &LineAnnouncer::sayStates, Qt::QueuedConnection);
+}
+
+void LineAnnouncer::sayStates()
+{
+    for (auto const& [topic, text] : std::exchange(changedStates_, {})) {
+        qCDebug(lcLines).noquote() << QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) << "state:" << text;
+        say(text);
+    }
+}
+
+void LineAnnouncer::say(QString text)
+{
     if (!windowSeen_ && QGuiApplication::focusWindow() == nullptr) {
         waitForWindow(std::move(text));
         return;

@@ -40,29 +40,45 @@ void setLinesQuiet(bool quiet);
 // Null gives them back to Qt. Returns the listener it replaces.
 QAccessible::UpdateHandler installLineListener(QAccessible::UpdateHandler listener);
 
+// Whether a change of state is spoken with --quiet-lines too.
+enum class Quiet { Silences, Spares };
+
 class LineAnnouncer final : public QObject {
 public:
     // How many of the latest lines keep their objects, long enough for a screen
     // reader that lags behind to read them.
     static constexpr std::size_t kKept = 32;
 
-    // The announcer of `list` when it is a transcript and lines are spoken, else
-    // null. `openingLines` are what the list holds when its widget is made, such as
-    // the banner: they are spoken once the program's first window is active.
+    // The announcer of `list` when it is a transcript, else null; with quiet lines it
+    // speaks only the changes of state that quiet lines spare. `openingLines` are what
+    // the list holds when its widget is made, such as the banner: they are spoken
+    // once the program's first window is active.
     static std::unique_ptr<LineAnnouncer> forList(QWidget& list, std::vector<std::string> const& openingLines);
+    // The announcer of the transcript in the top-level widget `window`, or null.
+    static LineAnnouncer* ofWindow(QWidget const* window);
 
     explicit LineAnnouncer(QWidget& list);
+    ~LineAnnouncer() override;
 
     // Hands `line` to the screen reader at once; before the program has had an
     // active window, once it has one. Nothing happens when no screen reader listens.
     void post(std::string const& line);
+    // Speaks `text` as the new state named `topic` once the event that changed it is
+    // done, so after the lines it posted, in the same queue. A state that changed
+    // several times in one event is spoken once, as it ended.
+    void postState(QString const& topic, QString const& text, Quiet quiet = Quiet::Silences);
 
 private:
     void waitForWindow(QString line);
     void announce(QString const& line);
     void announceWaiting();
+    void say(QString text);
+    void sayStates();
 
     QWidget& list_;
+    bool quiet_ = false;
+    // The states changed in this event, in the order they changed.
+    std::vector<std::pair<QString, QString>> changedStates_;
     QObject* statusBar_ = nullptr;
     // The objects of the latest lines, oldest first.
     std::deque<QObject*> kept_;

@@ -4,7 +4,9 @@
 
 #include "text.h"
 
+#include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -38,6 +40,22 @@ std::string addedCharacters(std::string_view before, std::string_view after)
     return std::string(rest.substr(0, rest.size() - back));
 }
 
+// Speaks the new state of `widget`, named by its objectName, in the queue of its
+// window's lines.
+void sayState(QWidget& widget, QString const& text)
+{
+    if (LineAnnouncer* announcer = LineAnnouncer::ofWindow(widget.window()))
+        announcer->postState(widget.objectName(), text);
+}
+
+QAccessibleInterface* counterAccessible(QString const&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !widget->property(kCounterProperty).toBool())
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::StatusBar);
+}
+
 class FramePeer final : public Peer<Frame, QGroupBox> {
 public:
     using Peer::Peer;
@@ -50,8 +68,21 @@ public:
         setAlignment(
             label.look().align == Align::Center ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
     }
+
+private:
+    // A count is heard as it changes, such as "streak 3", without the focus going there.
+    void captionChanged() override
+    {
+        if (property(kCounterProperty).toBool())
+            sayState(*this, accessibleName());
+    }
 };
 
+// A transcript keeps its place for a screen reader that reads it back: while the
+// list has the focus, the lines that the model lets go stay at the front of the
+// widget, so that neither the line being read nor the next one vanishes under the
+// reader, and they go once the focus leaves. The model's rows are the widget's
+// after those.
 class ListPeer final : public Peer<ListBox, QListWidget> {
 public:
     ListPeer(ListBox& list, QWidget* parent) : Peer(list, parent)
@@ -64,9 +95,10 @@ public:
         connect(this, &QListWidget::currentRowChanged, [this](int row) {
             if (pushing_)
                 return;
-            onModel([row](ListBox& model) {
-                if (row != model.currentRow())
-                    model.choose(row);
+            int const modelRow = row < retired_ ? -1 : row - retired_;
+            onModel([modelRow](ListBox& model) {
+                if (modelRow != model.currentRow())
+                    model.choose(modelRow);
             });
             onModel([this](ListBox& model) { setCurrentRow(model.currentRow()); });
         });
@@ -93,15 +125,41 @@ public:
     // Qt moves the current row on its own when rows go; the model's row follows.
     void removeItem(int index) override
     {
-        push([&] { delete takeItem(index); });
+        if (index == 0 && lines_ && hasFocus()) {
+            ++retired_;
+            return;
+        }
+        push([&] { delete takeItem(index + retired_); });
     }
     void setCurrentRow(int row) override
     {
-        if (currentRow() != row)
-            push([&] { QListWidget::setCurrentRow(row); });
+        // The reader on a line the model has let go stays there.
+        if (row == -1 && currentRow() >= 0 && currentRow() < retired_)
+            return;
+        int const shown = row < 0 ? -1 : row + retired_;
+        if (currentRow() != shown)
+            push([&] { QListWidget::setCurrentRow(shown); });
+    }
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QListWidget::focusOutEvent(event);
+        dropRetired();
     }
 
 private:
+    void dropRetired()
+    {
+        if (retired_ == 0)
+            return;
+        push([&] {
+            for (; retired_ > 0; --retired_)
+                delete takeItem(0);
+        });
+        onModel([this](ListBox& model) { setCurrentRow(model.currentRow()); });
+    }
+
     // What the model pushes, including what Qt does on its own meanwhile, is no
     // action of the user's.
     template <class Change> void push(Change&& change)
@@ -115,6 +173,8 @@ private:
 
     bool pushing_ = false;
     bool scrollPending_ = false;
+    // Lines at the front that the model has let go while the reader was here.
+    int retired_ = 0;
     std::unique_ptr<LineAnnouncer> lines_;
 };
 
@@ -183,6 +243,15 @@ public:
     ButtonPeer(Button& button, QWidget* parent) : Peer(button, parent)
     {
         connect(this, &QPushButton::clicked, [this] { onModel([](Button& model) { model.click(); }); });
+    }
+
+private:
+    // The focused button is what the screen reader presents: it hears the new
+    // caption, such as Stop after Start.
+    void captionChanged() override
+    {
+        if (hasFocus())
+            sayState(*this, text());
     }
 };
 
@@ -331,6 +400,18 @@ QWidget* makePeer(Control& control, QWidget* parent)
     PeerMaker maker(parent);
     control.accept(maker);
     return maker.made();
+}
+
+void makeCounter(QWidget& widget)
+{
+    // Qt asks the factory installed last first, and the application installs the
+    // widgets' own when it starts.
+    static bool const installed = [] {
+        QAccessible::installFactory(counterAccessible);
+        return true;
+    }();
+    (void)installed;
+    widget.setProperty(kCounterProperty, true);
 }
 
 void placeOptionTabStops(QWidget& container)

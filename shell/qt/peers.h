@@ -19,6 +19,12 @@
 
 namespace shell::qt {
 
+// A widget whose caption is a bare number that counts something, such as a streak.
+// It is its window's status, where a screen reader's command to read the status
+// bar finds it.
+inline constexpr char const* kCounterProperty = "practiceCounter";
+void makeCounter(QWidget& widget);
+
 // What the shell lets go of when a window closes.
 class AnyPeer {
 public:
@@ -55,8 +61,12 @@ public:
     Peer(ControlT& control, QWidget* parent) : WidgetT(parent), control_(&control)
     {
         control.attachPeer(this);
-        if constexpr (std::is_base_of_v<Control, ControlT>)
+        if constexpr (std::is_base_of_v<Control, ControlT>) {
+            // Before any accessible event makes the widget's accessible object.
+            if (!control.look().counts.empty())
+                makeCounter(*this);
             applyLook(*this, control);
+        }
         if constexpr (hasCaption)
             setCaption(control.caption());
     }
@@ -78,10 +88,15 @@ public:
             if constexpr (std::is_base_of_v<Control, ControlT>)
                 if (std::string const& counts = control_->look().counts; !counts.empty())
                     this->setAccessibleName(toQt(counts + " " + caption));
+            captionChanged();
         }
     }
 
 protected:
+    // The caption the model pushed after the widget was made is shown. A peer
+    // constructing itself never hears of its first caption.
+    virtual void captionChanged() {}
+
     // Runs `call` on the control unless it was let go.
     template <class Call> void onModel(Call&& call)
     {

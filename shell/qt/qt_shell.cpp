@@ -1,5 +1,6 @@
 #include "qt/qt_shell.h"
 
+#include "qt/announcer.h"
 #include "qt/peers.h"
 
 #include <QApplication>
@@ -102,6 +103,14 @@ public:
     }
 
 protected:
+    // A window's caption changes only with the state of its channel, which is heard
+    // even with quiet lines: it tells why the play stopped, or that it goes on.
+    void captionChanged() override
+    {
+        if (LineAnnouncer* announcer = LineAnnouncer::ofWindow(this))
+            announcer->postState(QStringLiteral("caption"), windowTitle(), Quiet::Spares);
+    }
+
     void closeEvent(QCloseEvent* event) override
     {
         // The model closes the window, running its unload step; the shell then drops
@@ -146,6 +155,12 @@ QtShell::~QtShell()
 
 void QtShell::windowShown(Window& window, bool activate)
 {
+    // A window that comes without the focus is out of a screen reader's sight, so the
+    // window that keeps the focus says that it came.
+    if (!activate)
+        if (LineAnnouncer* announcer = LineAnnouncer::ofWindow(QApplication::activeWindow()))
+            announcer->postState(
+                QStringLiteral("shown ") + toQt(window.name()), toQt(window.caption() + " window shown"));
     QPointer<QWidget>& widget = widgets_[&window];
     if (!widget) {
         auto* made = new WindowPeerWidget(window);

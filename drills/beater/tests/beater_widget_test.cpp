@@ -50,6 +50,7 @@ TEST_F(BeaterWidgetTest, TheWindowFollowsItsDesign)
     EXPECT_TRUE(find<QRadioButton>("Option4")->isChecked());
     EXPECT_EQ(
         itemsOf(find<QListWidget>("List3")), (QStringList{"-PARTS-", "head", "back", "hand", "foot", "leg", "arm"}));
+    EXPECT_EQ(find<QListWidget>("List3")->accessibleName(), "Parts");
     EXPECT_EQ(transcript(), QStringList{"------ Welcome To Vorlash - Qorvane -------"});
 
     // The flags are out of sight at the designed size.

@@ -8,6 +8,7 @@
 #include "testing/fake_channel.h"
 #include "testing/session.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -64,6 +65,8 @@ TEST_F(CatchWidgetTest, TheWindowFollowsItsDesign)
     EXPECT_EQ(find<QLabel>("gotf")->text(), "0");
     // A screen reader reads what the number counts.
     EXPECT_EQ(find<QLabel>("gotf")->accessibleName(), "streak 0");
+    // It is the window's status, which a screen reader reads on demand.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(find<QLabel>("gotf"))->role(), QAccessible::StatusBar);
     EXPECT_FALSE(find<QListWidget>("List2")->isVisibleTo(window));
     EXPECT_FALSE(find<QCheckBox>("Check2")->isVisibleTo(window));
     EXPECT_EQ(find<QListWidget>("List1")->accessibleName(), "Transcript");

@@ -1,11 +1,14 @@
 #include "qt/announcer.h"
 #include "qt/qt_shell.h"
+#include "qt/testing/widgets.h"
 #include "testing/session.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <gmock/gmock.h>
 
@@ -110,6 +113,8 @@ struct Host final : Window {
     ListBox List1{*this, "List1", {0, 0, 3000, 2000}};
     TextBox Text1{*this, "Text1", {0, 2100, 3000, 285}};
     ListBox Channels{*this, "Channels", {0, 2400, 3000, 400}, {"#qqpractice"}};
+    Button Command1{*this, "Command1", {3100, 0, 800, 300}, "Start"};
+    Label gotf{*this, "gotf", {3100, 400, 800, 300}, "0", {.counts = "streak"}};
 };
 
 class AnnouncerTest : public ::testing::Test {
@@ -200,6 +205,94 @@ TEST_F(AnnouncerTest, QuietLinesAndListsOtherThanTheTranscriptSayNothing)
     shownWindow = shell.widgetOf(other);
     session.app.dispatch([this] { other.Channels.addItem("#jjpractice"); });
     EXPECT_THAT(linesHeard(), ElementsAre("------ Welcome ------"));
+}
+
+// The reader moves through the transcript while lines come and the oldest go, as
+// the trimmer takes them at seventeen.
+TEST_F(AnnouncerTest, TheTranscriptReadBackKeepsItsPlaceWhileLinesComeAndGo)
+{
+    QLineEdit* input = open();
+    auto* list = shownWindow->findChild<QListWidget*>("List1");
+    for (int i = 0; i < 16; ++i)
+        session.app.dispatch([this, i] { window.List1.addItem("line " + std::to_string(i)); });
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Home);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list)->focusChild();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->text(QAccessible::Name), "------ Welcome ------");
+    QAccessible::Id const readId = QAccessible::uniqueId(read);
+
+    for (int i = 0; i < 3; ++i)
+        session.app.dispatch([this, i] {
+            window.List1.addItem("new " + std::to_string(i));
+            window.List1.removeItem(0);
+        });
+    ASSERT_EQ(window.List1.count(), 17);
+    ASSERT_EQ(QAccessible::accessibleInterface(readId), read);
+    EXPECT_EQ(read->text(QAccessible::Name), "------ Welcome ------");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->focusChild(), read);
+
+    // Down goes on to the next line, whether the model still holds it or not.
+    QStringList downs;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(list, Qt::Key_Down);
+        downs << list->currentItem()->text();
+    }
+    EXPECT_EQ(downs, (QStringList{"line 0", "line 1", "line 2"}));
+    EXPECT_EQ(window.List1.item(window.List1.currentRow()), "line 2");
+
+    // Once the reader leaves, the widget shows what the model holds.
+    input->setFocus(Qt::TabFocusReason);
+    QStringList held;
+    for (std::string const& item : window.List1.items())
+        held << QString::fromStdString(item);
+    EXPECT_EQ(shell::qt::testing::itemsOf(list), held);
+    EXPECT_EQ(list->currentRow(), window.List1.currentRow());
+}
+
+TEST_F(AnnouncerTest, ChangesOfStateAreHeardAfterTheLinesOfTheirEvent)
+{
+    QLineEdit* input = open();
+    session.app.dispatch([this] {
+        window.gotf.setCaption("3");
+        window.List1.addItem("------ NO CATCH ------");
+    });
+    // A button's caption is heard while it has the focus.
+    auto* button = shownWindow->findChild<QPushButton*>("Command1");
+    button->setFocus(Qt::TabFocusReason);
+    session.app.dispatch([this] { window.Command1.setCaption("Stop"); });
+    QCoreApplication::processEvents();
+    input->setFocus(Qt::TabFocusReason);
+    session.app.dispatch([this] {
+        window.Command1.setCaption("Start");
+        window.setCaption("Host - connection lost (Connection refused), trying again in 4 s");
+    });
+    QCoreApplication::processEvents();
+    // The other window's banner comes as it opens, and then the word that it came.
+    other.show();
+    QCoreApplication::processEvents();
+    EXPECT_THAT(linesHeard(),
+        ElementsAre("------ Welcome ------", "------ NO CATCH ------", "streak 3", "Stop",
+            "Host - connection lost (Connection refused), trying again in 4 s", "------ Welcome ------",
+            "Host window shown"));
+}
+
+TEST_F(AnnouncerTest, QuietLinesLeaveOnlyTheChannelsStateToBeHeard)
+{
+    setLinesQuiet(true);
+    QLineEdit* input = open();
+    auto* button = shownWindow->findChild<QPushButton*>("Command1");
+    button->setFocus(Qt::TabFocusReason);
+    session.app.dispatch([this] {
+        window.List1.addItem("------ NO CATCH ------");
+        window.gotf.setCaption("3");
+        window.Command1.setCaption("Stop");
+        window.setCaption("Host - joined as Wisket");
+    });
+    input->setFocus(Qt::TabFocusReason);
+    other.show();
+    QCoreApplication::processEvents();
+    EXPECT_THAT(linesHeard(), ElementsAre("Host - joined as Wisket"));
 }
 
 } // namespace
