@@ -215,10 +215,15 @@ void writeCsvRow(std::ostream& out, StoredAttempt const& stored, shell::DrillLis
     out << "\r\n";
 }
 
-void exportCsv(Store const& store, std::optional<std::string_view> program, std::ostream& out)
+std::int64_t exportCsv(Store const& store, std::optional<std::string_view> program, std::ostream& out)
 {
     writeCsvHeader(out);
-    store.forEach(program, [&](StoredAttempt const& stored) { writeCsvRow(out, stored, store.drills()); });
+    std::int64_t written = 0;
+    store.forEach(program, [&](StoredAttempt const& stored) {
+        writeCsvRow(out, stored, store.drills());
+        ++written;
+    });
+    return written;
 }
 
 std::vector<StoredAttempt> readCsv(std::istream& in, shell::DrillList drills)

@@ -15,6 +15,7 @@
 
 #include "store.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <stdexcept>
@@ -26,8 +27,9 @@ namespace record {
 void writeCsvHeader(std::ostream& out);
 // Whether the attempt succeeded comes from the description of its kind among `drills`.
 void writeCsvRow(std::ostream& out, StoredAttempt const& stored, shell::DrillList drills = practice::drills());
-// Writes the header and every attempt of `program`, or of every program.
-void exportCsv(Store const& store, std::optional<std::string_view> program, std::ostream& out);
+// Writes the header and every attempt of `program`, or of every program, and tells
+// how many attempts it wrote.
+std::int64_t exportCsv(Store const& store, std::optional<std::string_view> program, std::ostream& out);
 
 class CsvError : public std::runtime_error {
 public:

@@ -237,13 +237,15 @@ void DrillTab::showBests(record::DrillReport const& report, std::int64_t nowMs)
         if (!label)
             continue;
         record::Best const& best = report.bests[i];
+        // A screen reader reads the best whole, name, value and day, as one name.
+        QString const name = QString::fromUtf8(best.kind.label.data(), static_cast<qsizetype>(best.kind.label.size()));
         if (!best.value) {
             label->setText("-");
-            label->setAccessibleDescription("none yet");
+            label->setAccessibleName(name + ", none yet");
             continue;
         }
         label->setText(qText(bestText(best)));
-        label->setAccessibleDescription(spokenBest(best, nowMs));
+        label->setAccessibleName(name + ", " + spokenBest(best, nowMs));
     }
 }
 

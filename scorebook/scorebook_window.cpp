@@ -278,11 +278,15 @@ void ScorebookWindow::exportRecord(std::optional<std::string> program)
             if (!state.store)
                 state.store.emplace(record::Store::openToRead(state.places.database));
             std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            std::int64_t written = 0;
             if (out)
-                record::exportCsv(*state.store, program, out);
+                written = record::exportCsv(*state.store, program, out);
             out.close();
-            message = out ? QString("Exported the record to %1.").arg(QString::fromStdString(target))
-                          : QString("Could not write %1.").arg(QString::fromStdString(target));
+            message = out
+                ? QString("Exported %1 %2 to %3.")
+                      .arg(QString::fromStdString(countText(written)),
+                          written == 1 ? QString("attempt") : QString("attempts"), QString::fromStdString(target))
+                : QString("Could not write %1.").arg(QString::fromStdString(target));
         } catch (record::StoreError const& error) {
             message = QString("Could not export the record: %1.").arg(error.what());
         }

@@ -231,7 +231,7 @@ TEST_F(ScorebookWidgetTest, EveryControlHasANameForScreenReaders)
         EXPECT_FALSE(findWidget<QWidget>(&window, name)->accessibleName().isEmpty()) << name;
     for (char const* name : {"chart", "session", "attempts"})
         EXPECT_FALSE(findWidget<QWidget>(tab("wardhold"), name)->accessibleName().isEmpty()) << name;
-    EXPECT_EQ(findWidget<QLabel>(tab("wardhold"), "best1")->accessibleName(), "Fastest block");
+    EXPECT_TRUE(findWidget<QLabel>(tab("wardhold"), "best1")->accessibleName().startsWith("Fastest block, "));
 }
 
 // What a screen reader reads of each control, through its accessible object.
@@ -250,14 +250,13 @@ TEST_F(ScorebookWidgetTest, AScreenReaderReadsEachControlWithItsValue)
         QString read;
         QString wanted;
     } const reads[] = {
-        {"a best", accessibleOf(findWidget<QLabel>(tab("orbhunt"), "best0"))->text(QAccessible::Name),
-            "Fastest follow"},
-        {"its value and day", accessibleOf(findWidget<QLabel>(tab("orbhunt"), "best0"))->text(QAccessible::Description),
-            "400 ms, on 12 March"},
-        {"a best of no unit", accessibleOf(findWidget<QLabel>(tab("orbhunt"), "best1"))->text(QAccessible::Description),
-            "5, on 9 March"},
-        {"no best yet", accessibleOf(findWidget<QLabel>(tab("pellmark"), "best0"))->text(QAccessible::Description),
-            "none yet"},
+        {"a best with its value and day",
+            accessibleOf(findWidget<QLabel>(tab("orbhunt"), "best0"))->text(QAccessible::Name),
+            "Fastest follow, 400 ms, on 12 March"},
+        {"a best of no unit", accessibleOf(findWidget<QLabel>(tab("orbhunt"), "best1"))->text(QAccessible::Name),
+            "Longest catch streak, 5, on 9 March"},
+        {"no best yet", accessibleOf(findWidget<QLabel>(tab("pellmark"), "best0"))->text(QAccessible::Name),
+            "Fastest scoring attack, none yet"},
         {"the status", accessibleOf(status)->text(QAccessible::Name), window.statusText()},
         {"the weeks shown", accessibleOf(findWidget<QComboBox>(&window, "weeks"))->text(QAccessible::Name),
             "the last 12 weeks"},
@@ -318,6 +317,8 @@ TEST_F(ScorebookWidgetTest, ChangesOfTheStatusTheWeeksAndAnExportAreHeard)
     EXPECT_TRUE(heardOne("Recording is off: you turned it off"));
     EXPECT_TRUE(heardOne("the last 26 weeks"));
     EXPECT_TRUE(heardOne(exported.front().front().toString()));
+    EXPECT_TRUE(exported.front().front().toString().startsWith("Exported "));
+    EXPECT_TRUE(exported.front().front().toString().contains(" attempts to "));
 }
 
 } // namespace
