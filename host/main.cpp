@@ -131,7 +131,7 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
         irc::ParsedAddress parsed = irc::parseChannelUrl(url.toStdString());
         // The URL is not repeated: what stands before its '@' may be a password.
         if (!parsed.address)
-            return fail("a URL " + parsed.error + "; a channel URL looks like irc://127.0.0.1:6667/#practice");
+            return fail("a URL: " + parsed.error + "; a channel URL looks like irc://127.0.0.1:6667/#practice");
         options.channels.push_back(std::move(*parsed.address));
     }
     if (options.channels.empty())
