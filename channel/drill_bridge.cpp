@@ -27,8 +27,10 @@ std::vector<std::string_view> linesOf(std::string_view text)
 
 } // namespace
 
-DrillBridge::DrillBridge(shell::PracticeWindow& window, Channel& channel, std::string scriptedPlayer)
-    : window_(window), channel_(channel), scriptedPlayer_(std::move(scriptedPlayer)), caption_(window.caption())
+DrillBridge::DrillBridge(
+    shell::PracticeWindow& window, Channel& channel, std::string scriptedPlayer, ScriptedLines scriptedLines)
+    : window_(window), channel_(channel), scriptedPlayer_(std::move(scriptedPlayer)), scriptedLines_(scriptedLines),
+      caption_(window.caption())
 {
     window_.onPosted = [this](std::string const& line) { posted(line); };
     window_.divertOwnInput([this](shell::TextBox& box) { sayOwnLine(box); });
@@ -56,7 +58,7 @@ void DrillBridge::posted(std::string const& line)
     // A scripted player's line is the bot's own chat; the drill's lines go out before
     // the host's.
     std::string const speaker = "(" + scriptedPlayer_ + ")";
-    if (line.starts_with(speaker))
+    if (scriptedLines_ == ScriptedLines::AsOwnChat && line.starts_with(speaker))
         channel_.say(std::string_view(line).substr(speaker.size()), Priority::Drill);
     else
         channel_.say(line, Priority::Drill);

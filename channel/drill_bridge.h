@@ -18,11 +18,17 @@
 
 namespace chat {
 
+// How a line of the scripted player is said: as the bot's own chat ("::left::"), for a
+// bot that plays the role under its name, or as the transcript shows it
+// ("(Wisket)::left::"), for a host whose bot speaks for many drills.
+enum class ScriptedLines { AsOwnChat, AsTranscript };
+
 class DrillBridge final {
 public:
     // `scriptedPlayer` is the role whose lines are the bot's own. The window and the
     // channel must outlive the bridge.
-    DrillBridge(shell::PracticeWindow& window, Channel& channel, std::string scriptedPlayer);
+    DrillBridge(shell::PracticeWindow& window, Channel& channel, std::string scriptedPlayer,
+        ScriptedLines scriptedLines = ScriptedLines::AsOwnChat);
     ~DrillBridge();
     DrillBridge(DrillBridge const&) = delete;
     DrillBridge& operator=(DrillBridge const&) = delete;
@@ -37,6 +43,7 @@ private:
     shell::PracticeWindow& window_;
     Channel& channel_;
     std::string scriptedPlayer_;
+    ScriptedLines scriptedLines_;
     std::string caption_;
     bool inChannel_ = false;
 };

@@ -1,13 +1,13 @@
 cmake_policy(VERSION 3.25)
 # Qt headers appear only in the Qt backend, the headless Qt parts, scorebook, the
 # host and the drills' main.cpp: every other folder builds without Qt.
-set(folders core shell channel irc record drills)
+set(folders core shell channel irc record drills host)
 set(found "")
 foreach(folder IN LISTS folders)
     file(GLOB_RECURSE sources ${SOURCE}/${folder}/*.h ${SOURCE}/${folder}/*.cpp)
     foreach(source IN LISTS sources)
         file(RELATIVE_PATH relative ${SOURCE} ${source})
-        if(relative MATCHES "^shell/qt/" OR relative MATCHES "^drills/[^/]+/main\\.cpp$"
+        if(relative MATCHES "^shell/qt/" OR relative MATCHES "^drills/[^/]+/main\\.cpp$" OR relative STREQUAL "host/main.cpp"
             OR relative MATCHES "/tests/" OR relative MATCHES "/testing/")
             continue()
         endif()

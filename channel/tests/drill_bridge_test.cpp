@@ -70,6 +70,18 @@ TEST_F(PracticeChannelTest, WhatTheWindowPostsIsSaidAScriptedPlayersLineAsItsTex
     EXPECT_THAT(channel.chatted, IsEmpty());
 }
 
+TEST_F(PracticeChannelTest, AHostSaysTheScriptedPlayersLineAsTheTranscriptShowsIt)
+{
+    bridge.reset();
+    bridge.emplace(window, channel, "Wisket", chat::ScriptedLines::AsTranscript);
+    channel.said.clear();
+    session.app.dispatch([this] {
+        window.append("(Wisket)::left::");
+        window.append("------ CATCHES ------");
+    });
+    EXPECT_THAT(channel.said, ElementsAre("(Wisket)::left::", "------ CATCHES ------"));
+}
+
 TEST_F(PracticeChannelTest, TheHostsOwnLineIsPlainChatAndNotJudged)
 {
     shell::testing::type(window.Text1, "from the host");

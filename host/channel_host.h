@@ -1,0 +1,102 @@
+#pragma once
+
+// The host's side of one channel: the drill chosen there, the trainee and the queue,
+// and the commands members give. A line that is a command is answered, at chat
+// priority so that no reply holds back a drill's line; every other line goes to the
+// drill, judged as in a drill's own channel mode. The drill's window is made when
+// someone trains and has no backend; its scripted player's lines are said as the
+// transcript shows them, since the bot speaks for every drill it hosts.
+
+#include "channel.h"
+#include "command.h"
+#include "drill_bridge.h"
+#include "drill_description.h"
+#include "practice_window.h"
+#include "timing.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class ChannelHost final {
+public:
+    // A member's commands beyond this many in the window are ignored.
+    static constexpr int kCommandsPerWindow = 5;
+    static constexpr std::chrono::seconds kCommandWindow{10};
+    // The queue holds at most this many, so that it cannot be flooded either.
+    static constexpr std::size_t kLongestQueue = 20;
+
+    // `channel` and `application` must outlive the host; every callback of the
+    // channel is the host's from now on.
+    ChannelHost(shell::Application& application, chat::Channel& channel, shell::DrillList drills);
+    ~ChannelHost();
+    ChannelHost(ChannelHost const&) = delete;
+    ChannelHost& operator=(ChannelHost const&) = delete;
+
+    shell::DrillDescription const& drill() const { return *drill_; }
+    std::string const& trainee() const { return trainee_; }
+    std::deque<std::string> const& queue() const { return queue_; }
+    // The drill's window while someone trains.
+    shell::PracticeWindow* window() const { return window_.get(); }
+
+private:
+    // What the bridge sees of the channel: the real one, but its lines only those
+    // that are no command, and its callbacks its own, so that the drill can be let
+    // go from inside a command.
+    class DrillChannel final : public chat::Channel {
+    public:
+        explicit DrillChannel(chat::Channel& channel) : channel_(channel) {}
+        std::string const& name() const override { return channel_.name(); }
+        chat::ChannelStatus const& status() const override { return channel_.status(); }
+        std::string description() const override { return channel_.description(); }
+        std::string const& nick() const override { return channel_.nick(); }
+        bool sameNick(std::string_view a, std::string_view b) const override { return channel_.sameNick(a, b); }
+
+    protected:
+        bool send(std::string_view text, chat::Priority priority) override { return channel_.say(text, priority); }
+
+    private:
+        chat::Channel& channel_;
+    };
+
+    void received(chat::ChannelMessage const& message);
+    void run(std::string const& nick, Command const& command);
+    bool withinLimit(std::string const& nick);
+    void reply(std::string const& text);
+
+    void help(std::string const& about);
+    void chooseDrill(std::string const& name);
+    void status();
+    void train(std::string const& nick);
+    void done(std::string const& nick);
+    void startStop(bool start);
+    void reset();
+    void delay(std::string const& wanted);
+    void time(bool on);
+
+    void openDrill();
+    void closeDrill();
+    // The delay option checked now, or null.
+    shell::DelayControl const* currentDelay() const;
+    bool isTrainee(std::string const& nick) const;
+
+    shell::Application& application_;
+    chat::Channel& channel_;
+    shell::DrillList drills_;
+    shell::DrillDescription const* drill_;
+    DrillChannel drillChannel_;
+    std::unique_ptr<shell::PracticeWindow> window_;
+    std::unique_ptr<chat::DrillBridge> bridge_;
+    std::string trainee_;
+    std::deque<std::string> queue_;
+    struct Asker {
+        std::string nick;
+        std::deque<core::Time> times;
+    };
+    std::vector<Asker> askers_;
+};
+
+} // namespace host

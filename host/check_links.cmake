@@ -1,0 +1,12 @@
+cmake_policy(VERSION 3.25)
+# drillhost runs on a server without a display: its loader maps no Qt Gui or Widgets.
+execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE libraries RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "ldd ${PROGRAM} failed")
+endif()
+if(NOT libraries MATCHES "libQt6Core")
+    message(FATAL_ERROR "ldd shows no Qt Core in ${PROGRAM}: the check reads nothing")
+endif()
+if(libraries MATCHES "libQt6(Gui|Widgets)")
+    message(FATAL_ERROR "drillhost links a display library:\n${libraries}")
+endif()

@@ -1,0 +1,154 @@
+// A channel's host on the manual clock, with the channel played by the test: who
+// asks what, and which reply the channel hears; and a drill played through it.
+
+#include "channel_host.h"
+#include "drill_list.h"
+#include "testing/fake_channel.h"
+#include "testing/session.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+namespace host {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ChannelHostTest : public ::testing::Test {
+protected:
+    // What `nick` saying `line` makes the host say, at chat priority, a few seconds
+    // after the last line, as members who take turns ask.
+    std::vector<std::string> ask(std::string const& nick, std::string const& line)
+    {
+        session.clock.advance(2500);
+        return askAtOnce(nick, line);
+    }
+    std::vector<std::string> askAtOnce(std::string const& nick, std::string const& line)
+    {
+        channel.chatted.clear();
+        channel.arrive(nick, line);
+        allReplies.insert(allReplies.end(), channel.chatted.begin(), channel.chatted.end());
+        return channel.chatted;
+    }
+
+    // The drill's own lines said since the last look, at drill priority.
+    std::vector<std::string> drillLines()
+    {
+        std::vector<std::string> lines;
+        for (std::size_t i = looked; i < channel.said.size(); ++i)
+            if (std::find(allReplies.begin(), allReplies.end(), channel.said[i]) == allReplies.end())
+                lines.push_back(channel.said[i]);
+        looked = channel.said.size();
+        return lines;
+    }
+
+    shell::testing::Session session;
+    chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
+    ChannelHost host{session.app, channel, practice::drills()};
+    std::size_t looked = 0;
+    std::vector<std::string> allReplies;
+};
+
+struct Exchange {
+    std::string nick;
+    std::string line;
+    // The one reply, or empty for none.
+    std::string reply;
+};
+
+TEST_F(ChannelHostTest, CommandsGetOneShortReplyAndTheQueueTakesTurns)
+{
+    Exchange const exchanges[] = {
+        {"Alice", "hello all", ""},
+        {"Alice", "!nosuch", "No such command; !help lists them."},
+        {"Alice", "!train now", "Usage: !train"},
+        {"Alice", "!help delay", "!delay CAPTION or NUMBER: the drill's pace, such as !delay 0.5 sec or !delay 2"},
+        {"Alice", "!help nosuch", "No such command; !help lists them."},
+        {"Alice", "!drill nosuch", "No such drill; !drills lists them."},
+        {"Alice", "!drill ORBHUNT", "The drill is orbhunt now."},
+        {"Alice", "!start", "Nobody trains; !train first."},
+        {"Bob", "!done", "Bob, you are not training."},
+        {"Alice", "!train", "Alice trains at orbhunt now."},
+        {"alice", "!train", "alice, you are training already."},
+        {"Bob", "!train", "Bob, you are number 1 in the queue."},
+        {"Carol", "!train", "Carol, you are number 2 in the queue."},
+        {"BOB", "!train", "BOB, you are in the queue already."},
+        {"Alice", "!delay 9 sec", "No such delay; orbhunt has 0.5 sec, 1 sec, 1.5 sec, 2 sec, 2.5 sec."},
+        {"Carol", "!delay 1.5", "Delay: 1.5 sec."},
+        {"Alice", "!status", "Drill: orbhunt at 1.5 sec; trainee: Alice; queue: Bob, Carol."},
+        {"Alice", "!stop", "It is stopped already."},
+        {"Alice", "!reset", "orbhunt has no reset."},
+        {"Carol", "!done", "Carol has left the queue."},
+        {"Alice", "!done", "Alice is done; Bob trains now."},
+        {"Bob", "!done", "Bob is done; nobody trains now."},
+        {"Bob", "!status", "Drill: orbhunt; trainee: nobody."},
+    };
+    for (Exchange const& exchange : exchanges) {
+        SCOPED_TRACE(exchange.nick + ": " + exchange.line);
+        std::vector<std::string> const replies = ask(exchange.nick, exchange.line);
+        if (exchange.reply.empty())
+            EXPECT_THAT(replies, IsEmpty());
+        else
+            EXPECT_THAT(replies, ElementsAre(exchange.reply));
+    }
+    // Nobody trains, so no drill is held.
+    EXPECT_EQ(host.window(), nullptr);
+}
+
+TEST_F(ChannelHostTest, TheNextInTheQueueIsTheDrillsNickName)
+{
+    ask("Alice", "!train");
+    ask("Bob", "!train");
+    ASSERT_TRUE(host.window());
+    EXPECT_EQ(host.window()->nickname(), "Alice");
+    ask("Alice", "!done");
+    EXPECT_EQ(host.window()->nickname(), "Bob");
+    // A new nickname keeps the turn.
+    channel.rename("Bob", "Bobby");
+    EXPECT_EQ(host.trainee(), "Bobby");
+    EXPECT_THAT(ask("Bobby", "!done"), ElementsAre("Bobby is done; nobody trains now."));
+}
+
+TEST_F(ChannelHostTest, AMembersFloodOfCommandsIsIgnoredBeyondTheLimitAndOthersAreStillAnswered)
+{
+    for (int i = 0; i < ChannelHost::kCommandsPerWindow; ++i)
+        EXPECT_THAT(askAtOnce("Mallory", "!status"), ::testing::SizeIs(1));
+    EXPECT_THAT(askAtOnce("mallory", "!status"), IsEmpty());
+    EXPECT_THAT(askAtOnce("Mallory", "!nosuch"), IsEmpty());
+    EXPECT_THAT(askAtOnce("Alice", "!status"), ::testing::SizeIs(1));
+    session.clock.advance(static_cast<int>(std::chrono::milliseconds(ChannelHost::kCommandWindow).count()));
+    EXPECT_THAT(askAtOnce("Mallory", "!status"), ::testing::SizeIs(1));
+}
+
+TEST_F(ChannelHostTest, TheTraineePlaysTheDrillAndItsLinesAreSaidAsTheTranscriptShowsThem)
+{
+    ask("Alice", "!drill orbhunt");
+    ask("Alice", "!train");
+    // The drill says its banner as it comes to the channel.
+    EXPECT_THAT(drillLines(), ElementsAre("------ Welcome To Orbhunt Created By Qorvane -------"));
+    ask("Alice", "!delay 0.5");
+    ask("Alice", "!time off");
+    // Another member's line enters the transcript as chat, not as a move.
+    channel.arrive("Bob", "::up::");
+    EXPECT_EQ(host.window()->transcript().items().back(), "(Bob)::up::");
+    EXPECT_THAT(ask("Alice", "!start"), IsEmpty());
+    EXPECT_THAT(askAtOnce("Alice", "!start"), ElementsAre("It runs already."));
+    for (int follow = 0; follow < 3; ++follow) {
+        std::vector<std::string> lines;
+        for (int step = 0; step < 100 && lines.empty(); ++step) {
+            session.clock.advance(100);
+            lines = drillLines();
+        }
+        ASSERT_THAT(lines, ElementsAre(::testing::StartsWith("(Wisket)::")));
+        channel.arrive("Alice", lines[0].substr(std::string("(Wisket)").size()));
+    }
+    channel.arrive("Alice", "::catches::");
+    EXPECT_THAT(drillLines(), ElementsAre("------ CATCHES ------", "------ !!! THE WISKET HAS BEEN CAUGHT !!! ------"));
+    EXPECT_EQ(host.window()->transcript().items().back(), "------ !!! THE WISKET HAS BEEN CAUGHT !!! ------");
+}
+
+} // namespace
+} // namespace host
