@@ -48,11 +48,23 @@ class Reader {
 public:
     Reader(std::string_view fileName, shell::DrillList drills) : fileName_(fileName), drills_(drills) {}
 
-    std::vector<std::string> errors;
-
     void fail(toml::source_region const& where, std::string_view key, std::string const& why)
     {
-        errors.push_back(fileName_ + ":" + std::to_string(where.begin.line) + ": " + std::string(key) + ": " + why);
+        faults_.push_back({where.begin.line,
+            fileName_ + ":" + std::to_string(where.begin.line) + ": " + std::string(key) + ": " + why});
+    }
+
+    bool failed() const { return !faults_.empty(); }
+
+    // In the order of the file's lines.
+    std::vector<std::string> errors()
+    {
+        std::stable_sort(
+            faults_.begin(), faults_.end(), [](Fault const& a, Fault const& b) { return a.line < b.line; });
+        std::vector<std::string> texts;
+        for (Fault& fault : faults_)
+            texts.push_back(std::move(fault.text));
+        return texts;
     }
 
     // Each key of `table` must be one of `known`.
@@ -244,6 +256,11 @@ public:
     }
 
 private:
+    struct Fault {
+        toml::source_index line;
+        std::string text;
+    };
+
     shell::DrillDescription const* drillNamed(std::string_view name) const
     {
         for (shell::DrillDescription const* drill : drills_)
@@ -262,6 +279,7 @@ private:
 
     std::string fileName_;
     shell::DrillList drills_;
+    std::vector<Fault> faults_;
 };
 
 } // namespace
@@ -283,7 +301,7 @@ ParsedConfig parseConfig(std::string_view text, std::string_view fileName, shell
     if (!parsed) {
         toml::parse_error const& error = parsed.error();
         reader.fail(error.source(), "(file)", std::string(error.description()));
-        return {std::nullopt, std::move(reader.errors)};
+        return {std::nullopt, reader.errors()};
     }
     toml::table const& root = parsed.table();
     constexpr std::string_view kRootKeys[] = {"network"};
@@ -309,8 +327,8 @@ ParsedConfig parseConfig(std::string_view text, std::string_view fileName, shell
                 reader.fail(node.source(), "network.channel", "missing: a network serves at least one channel");
             config.networks.push_back(std::move(network));
         }
-    if (!reader.errors.empty())
-        return {std::nullopt, std::move(reader.errors)};
+    if (reader.failed())
+        return {std::nullopt, reader.errors()};
     return {std::move(config), {}};
 }
 

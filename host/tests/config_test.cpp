@@ -157,10 +157,12 @@ TEST(ConfigTest, EveryFaultNamesFileLineAndKey)
 
 TEST(ConfigTest, AllFaultsOfAFileAreNamedAtOnce)
 {
-    ParsedConfig const parsed =
-        parse("[[network]]\nurl = \"irc://x\"\nnick = 1\n[[network.channel]]\nname = \"#a\"\nwho = \"all\"\n");
+    // The unknown key is found first, but named in the file's order.
+    ParsedConfig const parsed = parse("[[network]]\nurl = \"irc://x\"\nnick = 1\n[[network.channel]]\nname = "
+                                      "\"#a\"\nwho = \"all\"\ncolour = 1\n");
     EXPECT_THAT(parsed.errors,
-        ElementsAre(HasSubstr("host.toml:3: network.nick"), HasSubstr("host.toml:6: network.channel.who")));
+        ElementsAre(HasSubstr("host.toml:3: network.nick"), HasSubstr("host.toml:6: network.channel.who"),
+            HasSubstr("host.toml:7: network.channel.colour")));
 }
 
 struct Reload {
