@@ -180,7 +180,16 @@ bool ChannelHost::withinLimit(std::string const& nick)
 
 void ChannelHost::reply(std::string const& text)
 {
-    channel_.say(text, chat::Priority::Chat);
+    if (prefix_ == '!') {
+        channel_.say(text, chat::Priority::Chat);
+        return;
+    }
+    // Every command a reply names is written with the channel's own prefix.
+    std::string named = text;
+    for (std::size_t at = 0; at + 1 < named.size(); ++at)
+        if (named[at] == '!' && named[at + 1] >= 'a' && named[at + 1] <= 'z' && (at == 0 || named[at - 1] == ' '))
+            named[at] = prefix_;
+    channel_.say(named, chat::Priority::Chat);
 }
 
 void ChannelHost::run(std::string const& nick, Command const& command)

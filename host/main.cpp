@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -116,6 +117,13 @@ std::optional<std::string> readPasswordFile(QString const& path, std::string& er
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = "cannot be read: " + file.errorString().toStdString();
+        return std::nullopt;
+    }
+    // As ssh does with a key: a password every user of the machine may read or change
+    // is no secret, and the host says so rather than log in with it.
+    struct stat status {};
+    if (::fstat(file.handle(), &status) == 0 && (status.st_mode & (S_IROTH | S_IWOTH)) != 0) {
+        error = "can be read or changed by every user of the machine; 'chmod o-rw' it first";
         return std::nullopt;
     }
     QByteArray line = file.readLine(kPasswordFileLimit + 1);

@@ -164,7 +164,9 @@ TEST_F(ChannelHostTest, AConfigurationSetsThePrefixTheDrillsAndTheDefaults)
     EXPECT_EQ(host.drill().program, "pellmark");
     EXPECT_THAT(ask("Alice", "!status"), IsEmpty());
     EXPECT_THAT(ask("Alice", ".drills"), ElementsAre("Drills: pellmark (chaser) orbhunt (catch)"));
-    EXPECT_THAT(ask("Alice", ".drill wardhold"), ElementsAre("No such drill; !drills lists them."));
+    EXPECT_THAT(ask("Alice", ".drill wardhold"), ElementsAre("No such drill; .drills lists them."));
+    EXPECT_THAT(ask("Alice", ".help delay"),
+        ElementsAre(".delay CAPTION or NUMBER: the drill's pace, such as .delay 0.5 sec or .delay 2"));
     ask("Alice", ".drill orbhunt");
     // A reload that keeps the default keeps the captain's choice.
     config.prefix = '!';
