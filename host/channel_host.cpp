@@ -36,7 +36,8 @@ std::string listed(std::deque<std::string> const& nicks)
 } // namespace
 
 ChannelHost::ChannelHost(shell::Application& application, chat::Channel& channel, shell::DrillList drills)
-    : application_(application), channel_(channel), drills_(drills), drill_(drills.front()), drillChannel_(channel)
+    : application_(application), channel_(channel), allDrills_(drills), drills_(drills), defaultDrill_(drills.front()),
+      drill_(drills.front()), drillChannel_(channel)
 {
     channel_.onMessage = [this](chat::ChannelMessage const& message) { received(message); };
     channel_.onStatusChanged = [this] {
@@ -62,9 +63,39 @@ ChannelHost::~ChannelHost()
     channel_.onRenamed = nullptr;
 }
 
+void ChannelHost::configure(ChannelConfig const& config)
+{
+    shell::DrillDescription const* const previousDefault = defaultDrill_;
+    prefix_ = config.prefix;
+    who_ = config.who;
+    allowed_.clear();
+    for (shell::DrillDescription const* drill : allDrills_)
+        if (config.drills.empty() ||
+            std::find(config.drills.begin(), config.drills.end(), drill->program) != config.drills.end())
+            allowed_.push_back(drill);
+    if (allowed_.empty())
+        allowed_.assign(allDrills_.begin(), allDrills_.end());
+    drills_ = allowed_;
+    defaultDrill_ = drills_.front();
+    for (shell::DrillDescription const* drill : drills_)
+        if (drill->program == config.defaultDrill)
+            defaultDrill_ = drill;
+    defaultDelay_ = config.defaultDelay;
+    bool const allowed = std::find(drills_.begin(), drills_.end(), drill_) != drills_.end();
+    // A captain's choice stands through a reload that leaves the default as it was.
+    if (allowed && (window_ || defaultDrill_ == previousDefault))
+        return;
+    drill_ = defaultDrill_;
+    if (window_) {
+        reply("The drill is " + std::string(drill_->program) + " now.");
+        closeDrill();
+        openDrill();
+    }
+}
+
 void ChannelHost::received(chat::ChannelMessage const& message)
 {
-    std::optional<Reading> const reading = message.action ? std::nullopt : readCommand(message.text);
+    std::optional<Reading> const reading = message.action ? std::nullopt : readCommand(message.text, prefix_);
     if (!reading) {
         if (drillChannel_.onMessage)
             drillChannel_.onMessage(message);
@@ -76,7 +107,57 @@ void ChannelHost::received(chat::ChannelMessage const& message)
         reply(reading->error);
         return;
     }
+    if (!mayCommand(message.nick)) {
+        switch (reading->command->verb) {
+        // What only tells is for everyone.
+        case Verb::Help:
+        case Verb::Drills:
+        case Verb::Status:
+            break;
+        case Verb::Drill:
+        case Verb::Train:
+        case Verb::Done:
+        case Verb::Start:
+        case Verb::Stop:
+        case Verb::Reset:
+        case Verb::Delay:
+        case Verb::Time:
+            reply(refusal(message.nick));
+            return;
+        }
+    }
     run(message.nick, *reading->command);
+}
+
+bool ChannelHost::mayCommand(std::string const& nick) const
+{
+    irc::MemberRank const rank = rankOf ? rankOf(nick) : irc::MemberRank::Member;
+    switch (who_.kind) {
+    case Who::Kind::Anyone:
+        return true;
+    case Who::Kind::Voiced:
+        return rank != irc::MemberRank::Member;
+    case Who::Kind::Operators:
+        return rank == irc::MemberRank::Operator;
+    case Who::Kind::Named:
+        return std::any_of(who_.names.begin(), who_.names.end(),
+            [&](std::string const& name) { return channel_.sameNick(name, nick); });
+    }
+    return false;
+}
+
+std::string ChannelHost::refusal(std::string const& nick) const
+{
+    switch (who_.kind) {
+    case Who::Kind::Voiced:
+        return nick + ", only voiced members and operators command the drill here.";
+    case Who::Kind::Operators:
+        return nick + ", only the channel's operators command the drill here.";
+    case Who::Kind::Anyone:
+    case Who::Kind::Named:
+        break;
+    }
+    return nick + ", only those the host names command the drill here.";
 }
 
 bool ChannelHost::withinLimit(std::string const& nick)
@@ -99,7 +180,16 @@ bool ChannelHost::withinLimit(std::string const& nick)
 
 void ChannelHost::reply(std::string const& text)
 {
-    channel_.say(text, chat::Priority::Chat);
+    if (prefix_ == '!') {
+        channel_.say(text, chat::Priority::Chat);
+        return;
+    }
+    // Every command a reply names is written with the channel's own prefix.
+    std::string named = text;
+    for (std::size_t at = 0; at + 1 < named.size(); ++at)
+        if (named[at] == '!' && named[at + 1] >= 'a' && named[at + 1] <= 'z' && (at == 0 || named[at - 1] == ' '))
+            named[at] = prefix_;
+    channel_.say(named, chat::Priority::Chat);
 }
 
 void ChannelHost::run(std::string const& nick, Command const& command)
@@ -324,6 +414,12 @@ void ChannelHost::openDrill()
     // real channel's outbox holds them.
     if (auto const wait = drillChannel_.drillWait())
         channel_.limitDrillWait(*wait);
+    if (drill_ != defaultDrill_ || defaultDelay_.empty())
+        return;
+    for (shell::DelayControl const& delay : drill_->controls.delays)
+        if (sameText(delay.caption, defaultDelay_))
+            if (auto* const option = controlNamed<shell::OptionButton>(*window_, delay.name))
+                option->click();
 }
 
 void ChannelHost::closeDrill()

@@ -9,12 +9,15 @@
 
 #include "channel.h"
 #include "command.h"
+#include "config.h"
 #include "drill_bridge.h"
 #include "drill_description.h"
+#include "membership.h"
 #include "practice_window.h"
 #include "timing.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +38,15 @@ public:
     ~ChannelHost();
     ChannelHost(ChannelHost const&) = delete;
     ChannelHost& operator=(ChannelHost const&) = delete;
+
+    // The channel's prefix, who may command, its drills and their defaults. A drill
+    // being played goes on unless it is no longer allowed; with nobody training, the
+    // channel's drill becomes the default.
+    void configure(ChannelConfig const& config);
+
+    // How a member stands in the channel, for a rule of voiced members or operators;
+    // without it everyone is a plain member.
+    std::function<irc::MemberRank(std::string const& nick)> rankOf;
 
     shell::DrillDescription const& drill() const { return *drill_; }
     std::string const& trainee() const { return trainee_; }
@@ -65,6 +77,8 @@ private:
     void received(chat::ChannelMessage const& message);
     void run(std::string const& nick, Command const& command);
     bool withinLimit(std::string const& nick);
+    bool mayCommand(std::string const& nick) const;
+    std::string refusal(std::string const& nick) const;
     void reply(std::string const& text);
 
     void help(std::string const& about);
@@ -85,7 +99,14 @@ private:
 
     shell::Application& application_;
     chat::Channel& channel_;
+    shell::DrillList allDrills_;
+    // The drills allowed here: all of them unless configured.
+    std::vector<shell::DrillDescription const*> allowed_;
     shell::DrillList drills_;
+    shell::DrillDescription const* defaultDrill_;
+    std::string defaultDelay_;
+    char prefix_ = '!';
+    Who who_;
     shell::DrillDescription const* drill_;
     DrillChannel drillChannel_;
     std::unique_ptr<shell::PracticeWindow> window_;

@@ -2,6 +2,7 @@
 // channel's drill, every connection and the event loop share one scheduler.
 
 #include "channel_host.h"
+#include "config.h"
 #include "connection.h"
 #include "drill_list.h"
 #include "environment.h"
@@ -24,8 +25,10 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +42,7 @@ constexpr qint64 kPasswordFileLimit = 4096;
 std::string helpText()
 {
     return "Usage: drillhost [OPTION]... URL...\n"
+           "  or:  drillhost --config FILE\n"
            "Hosts the practice drills in chat channels, with no display\n"
            "\n"
            "Joins every channel named, such as irc://127.0.0.1:6667/#practice or\n"
@@ -53,6 +57,8 @@ std::string helpText()
            "      --key KEY           the channels' key, for channels that have one\n"
            "      --password-file FILE  read the password from the first line of FILE\n"
            "      --insecure          do not verify the certificate of an ircs:// server\n"
+           "      --config FILE       host the networks and channels FILE names (TOML), with\n"
+           "                          who may command in each; SIGHUP reads it again\n"
            "\n"
            "The password for the server or its SASL PLAIN login is never given on the\n"
            "command line: it comes from --password-file or from PRACTICE_IRC_PASSWORD.\n";
@@ -69,6 +75,8 @@ std::string versionText()
 }
 
 struct Options {
+    // The configuration file, when the channels come from one.
+    std::string configFile;
     std::vector<irc::ChannelAddress> channels;
     std::string nick = "Practice";
     std::string key;
@@ -103,6 +111,38 @@ bool isPasswordText(std::string_view password)
         std::none_of(password.begin(), password.end(), [](char c) { return c == '\n' || c == '\r' || c == 0; });
 }
 
+// Reads the password from the first line of `path`, or says why not.
+std::optional<std::string> readPasswordFile(QString const& path, std::string& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = "cannot be read: " + file.errorString().toStdString();
+        return std::nullopt;
+    }
+    // As ssh does with a key: a password every user of the machine may read or change
+    // is no secret, and the host says so rather than log in with it.
+    struct stat status {};
+    if (::fstat(file.handle(), &status) == 0 && (status.st_mode & (S_IROTH | S_IWOTH)) != 0) {
+        error = "can be read or changed by every user of the machine; 'chmod o-rw' it first";
+        return std::nullopt;
+    }
+    QByteArray line = file.readLine(kPasswordFileLimit + 1);
+    if (line.size() >= kPasswordFileLimit && !line.endsWith('\n')) {
+        error = "holds no line end in its first 4096 bytes";
+        return std::nullopt;
+    }
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    std::string password = line.toStdString();
+    line.fill('\0');
+    if (!isPasswordText(password)) {
+        error = "holds no password on its first line, or one with a NUL";
+        irc::Secret const wiped(std::move(password));
+        return std::nullopt;
+    }
+    return password;
+}
+
 // Reads the command line, or says why not on standard error and gives the status.
 std::optional<Options> parse(QStringList const& arguments, int& status)
 {
@@ -118,7 +158,8 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     QCommandLineOption const key("key", {}, "KEY");
     QCommandLineOption const passwordFile("password-file", {}, "FILE");
     QCommandLineOption const insecure("insecure");
-    parser.addOptions({help, version, nick, key, passwordFile, insecure});
+    QCommandLineOption const config("config", {}, "FILE");
+    parser.addOptions({help, version, nick, key, passwordFile, insecure, config});
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
     if (parser.isSet(help) || parser.isSet(version)) {
@@ -127,6 +168,17 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
         return std::nullopt;
     }
     Options options;
+    if (parser.isSet(config)) {
+        if (!parser.positionalArguments().isEmpty())
+            return fail("--config names the channels: no URL goes with it");
+        for (QCommandLineOption const* other : {&nick, &key, &passwordFile, &insecure})
+            if (parser.isSet(*other))
+                return fail("--" + other->names().front().toStdString() +
+                    " goes in the configuration file, for each network or channel");
+        options.configFile = parser.value(config).toStdString();
+        status = 0;
+        return options;
+    }
     for (QString const& url : parser.positionalArguments()) {
         irc::ParsedAddress parsed = irc::parseChannelUrl(url.toStdString());
         // The URL is not repeated: what stands before its '@' may be a password.
@@ -151,18 +203,11 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
             return fail("--key must be a word without spaces, commas or control characters");
     }
     if (parser.isSet(passwordFile)) {
-        QFile file(parser.value(passwordFile));
-        if (!file.open(QIODevice::ReadOnly))
-            return fail("--password-file cannot be read: " + file.errorString().toStdString());
-        QByteArray line = file.readLine(kPasswordFileLimit + 1);
-        if (line.size() >= kPasswordFileLimit && !line.endsWith('\n'))
-            return fail("--password-file holds no line end in its first 4096 bytes");
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        options.password = line.toStdString();
-        line.fill('\0');
-        if (!isPasswordText(options.password))
-            return fail("--password-file holds no password on its first line, or one with a NUL");
+        std::string error;
+        std::optional<std::string> password = readPasswordFile(parser.value(passwordFile), error);
+        if (!password)
+            return fail("--password-file " + error);
+        options.password = std::move(*password);
     } else if (char const* fromEnvironment = std::getenv(kPasswordVariable)) {
         options.password = fromEnvironment;
         if (!isPasswordText(options.password))
@@ -196,12 +241,192 @@ struct Server {
     std::vector<std::unique_ptr<host::ChannelHost>> hosts;
 };
 
-// SIGTERM and SIGINT reach the event loop through a socket pair.
+// The command line's channels as a configuration: a network for each server, where
+// anyone may command.
+host::Config configOf(Options const& options)
+{
+    host::Config config;
+    for (irc::ChannelAddress const& channel : options.channels) {
+        auto network = std::find_if(config.networks.begin(), config.networks.end(),
+            [&](host::NetworkConfig const& known) { return host::sameServer(known.server, channel); });
+        if (network == config.networks.end()) {
+            config.networks.push_back({.server = channel, .nick = options.nick, .insecure = options.insecure});
+            network = config.networks.end() - 1;
+        }
+        // The server's own case rule is not known yet; the one every server has must do.
+        if (std::none_of(network->channels.begin(), network->channels.end(),
+                [&](host::ChannelConfig const& known) { return host::sameChannel(known.name, channel.channel); }))
+            network->channels.push_back({.name = channel.channel, .key = options.key});
+    }
+    return config;
+}
+
+std::optional<host::Config> readConfig(std::string const& fileName, std::string& error)
+{
+    QFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = fileName + ": cannot be read: " + file.errorString().toStdString();
+        return std::nullopt;
+    }
+    QByteArray const text = file.readAll();
+    host::ParsedConfig parsed = host::parseConfig(text.toStdString(), fileName, practice::drills());
+    if (!parsed.config) {
+        error = parsed.errors.front();
+        if (parsed.errors.size() > 1)
+            error += " (and " + std::to_string(parsed.errors.size() - 1) + " more)";
+    }
+    return std::move(parsed.config);
+}
+
+// The networks, their connections and channels, as a configuration makes them.
+class Hosting {
+public:
+    Hosting(shell::Application& drills, core::RandomSource& retries) : drills_(drills), retries_(retries) {}
+
+    // Reads the password of every network of `config` that has no connection yet, or
+    // says why one cannot be read; nothing changes then.
+    bool readPasswords(host::Config const& config, std::string& error)
+    {
+        for (host::NetworkConfig const& network : config.networks) {
+            if (network.passwordFile.empty() || serverAt(network.server))
+                continue;
+            std::optional<std::string> password = readPasswordFile(QString::fromStdString(network.passwordFile), error);
+            if (!password) {
+                error = network.passwordFile + " (the password of " + network.server.server() + ") " + error;
+                return false;
+            }
+            passwords_.emplace_back(network.server, irc::Secret(std::move(*password)));
+        }
+        return true;
+    }
+
+    void join(host::NetworkConfig const& network, host::ChannelConfig const& channel)
+    {
+        Server& server = serverFor(network);
+        server.channels.push_back(
+            std::make_unique<irc::ChannelMembership>(server.connection, channel.name, channel.key));
+        irc::ChannelMembership& membership = *server.channels.back();
+        server.hosts.push_back(std::make_unique<host::ChannelHost>(drills_, membership, practice::drills()));
+        server.hosts.back()->configure(channel);
+        server.hosts.back()->rankOf = [&membership](std::string const& nick) { return membership.rankOf(nick); };
+        std::fprintf(stderr, "%s: joining %s on %s\n", kProgram, channel.name.c_str(), network.server.server().c_str());
+    }
+
+    void part(irc::ServerAddress const& address, std::string const& name)
+    {
+        Server* const server = serverAt(address);
+        std::size_t const at = server ? indexOf(*server, name) : 0;
+        if (!server || at == server->channels.size())
+            return;
+        std::fprintf(stderr, "%s: parting %s on %s\n", kProgram, name.c_str(), address.server().c_str());
+        // The drill ends before its channel, which says PART as it goes.
+        server->hosts.erase(server->hosts.begin() + static_cast<std::ptrdiff_t>(at));
+        server->channels.erase(server->channels.begin() + static_cast<std::ptrdiff_t>(at));
+        if (!server->channels.empty())
+            return;
+        std::fprintf(stderr, "%s: leaving %s, which has no channel left\n", kProgram, address.server().c_str());
+        server->connection.stop();
+        auto const found =
+            std::find_if(servers_.begin(), servers_.end(), [&](auto const& s) { return s.get() == server; });
+        // It stays until the process ends, so that its goodbye is written.
+        retired_.push_back(std::move(*found));
+        servers_.erase(found);
+    }
+
+    void update(irc::ServerAddress const& address, host::ChannelConfig const& channel)
+    {
+        Server* const server = serverAt(address);
+        std::size_t const at = server ? indexOf(*server, channel.name) : 0;
+        if (!server || at == server->channels.size())
+            return;
+        server->hosts[at]->configure(channel);
+        std::fprintf(stderr, "%s: updated %s on %s\n", kProgram, channel.name.c_str(), address.server().c_str());
+    }
+
+    void start()
+    {
+        for (auto& server : servers_)
+            if (!started_.contains(server.get()))
+                server->connection.start();
+        for (auto& server : servers_)
+            started_.insert(server.get());
+    }
+
+    // Every drill ends before its channel; the goodbye goes while the loop runs.
+    void stop()
+    {
+        for (auto& server : servers_)
+            server->hosts.clear();
+        for (auto& server : servers_)
+            server->connection.stop();
+    }
+
+    void clear()
+    {
+        for (auto* list : {&servers_, &retired_})
+            for (auto& server : *list) {
+                server->hosts.clear();
+                server->channels.clear();
+            }
+    }
+
+private:
+    Server* serverAt(irc::ServerAddress const& address)
+    {
+        for (auto& server : servers_)
+            if (host::sameServer(server->connection.address(), address))
+                return server.get();
+        return nullptr;
+    }
+
+    std::size_t indexOf(Server& server, std::string const& name) const
+    {
+        std::size_t at = 0;
+        while (at < server.channels.size() && !server.connection.sameName(server.channels[at]->name(), name))
+            ++at;
+        return at;
+    }
+
+    Server& serverFor(host::NetworkConfig const& network)
+    {
+        if (Server* const known = serverAt(network.server))
+            return *known;
+        irc::Secret password;
+        auto const read = std::find_if(passwords_.begin(), passwords_.end(),
+            [&](auto const& p) { return host::sameServer(p.first, network.server); });
+        if (read != passwords_.end()) {
+            password = std::move(read->second);
+            passwords_.erase(read);
+        } else if (!commandLinePassword.empty()) {
+            password = irc::Secret(std::string(commandLinePassword.reveal()));
+        }
+        irc::ConnectionConfig config{.insecure = network.insecure,
+            .nick = network.nick,
+            .password = std::move(password),
+            .account = network.account};
+        servers_.push_back(std::make_unique<Server>(drills_.scheduler(), retries_, network.server, std::move(config)));
+        return *servers_.back();
+    }
+
+public:
+    // The password of the command line, for every server named there.
+    irc::Secret commandLinePassword;
+
+private:
+    shell::Application& drills_;
+    core::RandomSource& retries_;
+    std::vector<std::pair<irc::ServerAddress, irc::Secret>> passwords_;
+    std::vector<std::unique_ptr<Server>> servers_;
+    std::vector<std::unique_ptr<Server>> retired_;
+    std::set<Server const*> started_;
+};
+
+// SIGTERM and SIGINT, and SIGHUP, reach the event loop through a socket pair.
 int signalSockets[2] = {-1, -1};
 
-extern "C" void onSignal(int)
+extern "C" void onSignal(int signal)
 {
-    char const byte = 1;
+    char const byte = signal == SIGHUP ? 'h' : 't';
     [[maybe_unused]] ssize_t const written = ::write(signalSockets[0], &byte, 1);
 }
 
@@ -217,6 +442,14 @@ int main(int argc, char** argv)
     if (!options)
         return status;
 
+    std::string error;
+    std::optional<host::Config> config =
+        options->configFile.empty() ? configOf(*options) : readConfig(options->configFile, error);
+    if (!config) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+        return 2;
+    }
+
     QCoreApplication application(argc, argv);
     core::SteadyClock clock;
     core::LocalTimeOfDay timeOfDay;
@@ -225,46 +458,65 @@ int main(int argc, char** argv)
     net::QtDriver driver(drills.scheduler());
     SeededRandom retries;
 
-    std::vector<std::unique_ptr<Server>> servers;
-    for (irc::ChannelAddress const& channel : options->channels) {
-        auto const same = [&](std::unique_ptr<Server> const& server) {
-            irc::ServerAddress const& address = server->connection.address();
-            return address.host == channel.host && address.port == channel.port && address.tls == channel.tls;
-        };
-        auto found = std::find_if(servers.begin(), servers.end(), same);
-        if (found == servers.end()) {
-            irc::ConnectionConfig config{.insecure = options->insecure,
-                .nick = options->nick,
-                .password = irc::Secret(std::string(options->password))};
-            servers.push_back(std::make_unique<Server>(drills.scheduler(), retries, channel, std::move(config)));
-            found = servers.end() - 1;
-        }
-        Server& server = **found;
-        if (std::any_of(server.channels.begin(), server.channels.end(),
-                [&](auto const& joined) { return server.connection.sameName(joined->name(), channel.channel); }))
-            continue;
-        server.channels.push_back(
-            std::make_unique<irc::ChannelMembership>(server.connection, channel.channel, options->key));
-        server.hosts.push_back(
-            std::make_unique<host::ChannelHost>(drills, *server.channels.back(), practice::drills()));
-        std::fprintf(stderr, "%s: joining %s on %s\n", kProgram, channel.channel.c_str(), channel.server().c_str());
+    Hosting hosting(drills, retries);
+    hosting.commandLinePassword = irc::Secret(std::move(options->password));
+    if (!hosting.readPasswords(*config, error)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+        return 2;
     }
-    irc::Secret const wiped(std::move(options->password));
+    for (host::NetworkConfig const& network : config->networks)
+        for (host::ChannelConfig const& channel : network.channels)
+            hosting.join(network, channel);
+
+    // Reads the file again and changes only the channels that changed in it.
+    auto const reload = [&] {
+        std::string why;
+        std::optional<host::Config> next = readConfig(options->configFile, why);
+        if (next && !hosting.readPasswords(*next, why))
+            next.reset();
+        if (!next) {
+            std::fprintf(stderr, "%s: not reloaded, keeping the running configuration: %s\n", kProgram, why.c_str());
+            return;
+        }
+        for (host::NetworkConfig const& was : config->networks)
+            for (host::NetworkConfig const& now : next->networks)
+                if (host::sameServer(was.server, now.server) &&
+                    (was.nick != now.nick || was.passwordFile != now.passwordFile || was.account != now.account ||
+                        was.insecure != now.insecure))
+                    std::fprintf(stderr, "%s: the login to %s changes when drillhost starts again\n", kProgram,
+                        now.server.server().c_str());
+        host::ConfigChange const change = host::diffConfigs(*config, *next);
+        for (host::ChannelRef const& part : change.parts)
+            hosting.part(part.server, part.channel.name);
+        for (host::ChannelRef const& join : change.joins)
+            for (host::NetworkConfig const& network : next->networks)
+                if (host::sameServer(network.server, join.server))
+                    hosting.join(network, join.channel);
+        for (host::ChannelRef const& update : change.updates)
+            hosting.update(update.server, update.channel);
+        hosting.start();
+        std::fprintf(stderr, "%s: reloaded %s: %zu joined, %zu parted, %zu updated\n", kProgram,
+            options->configFile.c_str(), change.joins.size(), change.parts.size(), change.updates.size());
+        config = std::move(next);
+    };
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0) {
         std::perror("drillhost: socketpair");
         return 1;
     }
     QSocketNotifier notifier(signalSockets[1], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&servers] {
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
         char byte = 0;
         [[maybe_unused]] ssize_t const read = ::read(signalSockets[1], &byte, 1);
+        if (byte == 'h') {
+            if (options->configFile.empty())
+                std::fprintf(stderr, "%s: no configuration file to reload\n", kProgram);
+            else
+                drills.dispatch(reload);
+            return;
+        }
         std::fprintf(stderr, "%s: saying goodbye\n", kProgram);
-        // Every drill ends before its channel; the goodbye goes while the loop runs.
-        for (auto& server : servers)
-            server->hosts.clear();
-        for (auto& server : servers)
-            server->connection.stop();
+        hosting.stop();
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     struct sigaction action {};
@@ -272,15 +524,10 @@ int main(int argc, char** argv)
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
 
-    drills.dispatch([&servers] {
-        for (auto& server : servers)
-            server->connection.start();
-    });
+    drills.dispatch([&hosting] { hosting.start(); });
     int const result = QCoreApplication::exec();
-    for (auto& server : servers) {
-        server->hosts.clear();
-        server->channels.clear();
-    }
+    hosting.clear();
     return result;
 }

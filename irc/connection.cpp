@@ -254,8 +254,15 @@ void Connection::handle(Message const& message)
     case Command::Nick:
         renamed(message);
         break;
-    case Command::Quit:
-        nickLeft(nickOf(message.source));
+    case Command::Quit: {
+        std::string_view const nick = nickOf(message.source);
+        nickLeft(nick);
+        forEachMember([&](ChannelMembership& channel) { channel.memberLeft(nick); });
+        break;
+    }
+    case Command::Mode:
+        if (ChannelMembership* const channel = member(message.param(0)))
+            channel->modesChanged(message);
         break;
     case Command::Invite:
         if (ChannelMembership* const channel = member(message.param(1)))
@@ -289,6 +296,11 @@ void Connection::numeric(Message const& message)
         break;
     case RPL_ISON:
         nicksOnline(message.param(1));
+        break;
+    case RPL_NAMREPLY:
+        // "nick = #channel :@alice +bob carol".
+        if (ChannelMembership* const named = member(message.param(2)))
+            named->namesListed(message.param(3));
         break;
     case RPL_MONOFFLINE:
         // "nick,nick!user@host,...".
@@ -534,8 +546,12 @@ ChannelMembership* Connection::member(std::string_view channel) const
 void Connection::joined(Message const& message)
 {
     ChannelMembership* const channel = member(message.param(0));
-    if (!channel || !isUs(nickOf(message.source)))
+    if (!channel)
         return;
+    if (!isUs(nickOf(message.source))) {
+        channel->memberJoined(nickOf(message.source));
+        return;
+    }
     ownSource_ = utf8Prefix(message.source, 200);
     channel->joined();
 }
@@ -543,8 +559,12 @@ void Connection::joined(Message const& message)
 void Connection::kicked(Message const& message)
 {
     ChannelMembership* const channel = member(message.param(0));
-    if (!channel || !isUs(message.param(1)))
+    if (!channel)
         return;
+    if (!isUs(message.param(1))) {
+        channel->memberLeft(message.param(1));
+        return;
+    }
     std::string const by(nickOf(message.source));
     std::string reason = "kicked by " + by;
     if (!message.param(2).empty() && message.param(2) != by)
@@ -554,8 +574,11 @@ void Connection::kicked(Message const& message)
 
 void Connection::parted(Message const& message)
 {
-    if (ChannelMembership* const channel = member(message.param(0)); channel && isUs(nickOf(message.source)))
+    ChannelMembership* const channel = member(message.param(0));
+    if (channel && isUs(nickOf(message.source)))
         channel->left("made to leave the channel");
+    else if (channel)
+        channel->memberLeft(nickOf(message.source));
 }
 
 void Connection::renamed(Message const& message)

@@ -20,6 +20,29 @@ void ServerSupport::read(Message const& message)
             caseMapping = caseMappingNamed(value);
         } else if (key == "CHANTYPES") {
             channelTypes = std::string(value.substr(0, 16));
+        } else if (key == "PREFIX") {
+            // "(ov)@+": as many marks as modes, or the token is not read.
+            std::size_t const close = value.find(')');
+            if (value.starts_with('(') && close != std::string_view::npos && close - 1 == value.size() - close - 1 &&
+                close <= 17) {
+                memberModes = std::string(value.substr(1, close - 1));
+                memberMarks = std::string(value.substr(close + 1));
+            }
+        } else if (key == "CHANMODES") {
+            // "A,B,C,D": A and B take an argument always, C only when set.
+            std::string kinds[3];
+            std::size_t kind = 0;
+            for (char const c : value.substr(0, 64))
+                if (c == ',')
+                    ++kind;
+                else if (kind < 2)
+                    kinds[0] += c;
+                else if (kind == 2)
+                    kinds[2] += c;
+            if (kind >= 2) {
+                modesWithArgument = kinds[0];
+                modesWithArgumentWhenSet = kinds[2];
+            }
         } else if (key == "CHANNELLEN" || key == "NICKLEN") {
             std::size_t length = 0;
             auto const [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);

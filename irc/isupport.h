@@ -19,6 +19,14 @@ struct ServerSupport {
     std::size_t nickLength = 0;
     // Whether the server tells of nicknames coming and going (MONITOR).
     bool monitor = false;
+    // The modes a member holds in a channel, highest first, and the marks NAMES shows
+    // them by (PREFIX).
+    std::string memberModes = "ov";
+    std::string memberMarks = "@+";
+    // The channel modes that take an argument always, and only when set (CHANMODES),
+    // so that a MODE line's arguments are matched to the right modes.
+    std::string modesWithArgument = "beIk";
+    std::string modesWithArgumentWhenSet = "l";
 
     // Reads the tokens of one RPL_ISUPPORT line.
     void read(Message const& message);

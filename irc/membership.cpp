@@ -133,6 +133,7 @@ bool ChannelMembership::send(std::string_view text, chat::Priority priority)
 void ChannelMembership::connectionChanged()
 {
     chat::ChannelStatus const& connection = connection_.status();
+    members_.clear();
     if (connection.state == chat::ChannelState::Joining) {
         // A new connection: the channel joins afresh, whatever the last one made of it.
         joinAsked_ = false;
@@ -154,6 +155,8 @@ void ChannelMembership::greeted()
 void ChannelMembership::joined()
 {
     connection_.noteJoined();
+    // The server lists the members (NAMES) right after the bot's own JOIN.
+    members_.clear();
     joinedAt_ = connection_.scheduler_.clock().now();
     retry_.cancel();
     setStatus(chat::ChannelState::Joined);
@@ -161,6 +164,7 @@ void ChannelMembership::joined()
 
 void ChannelMembership::left(std::string reason)
 {
+    members_.clear();
     // Kicked again soon after joining, the bot waits longer each time.
     if (connection_.scheduler_.clock().now() - joinedAt_ >= kLongestRetry)
         rejoins_ = 0;
@@ -203,8 +207,103 @@ void ChannelMembership::renamed()
 
 void ChannelMembership::memberRenamed(std::string const& from, std::string const& to)
 {
+    memberLeft(to);
+    if (Member* const member = memberNamed(from))
+        member->nick = to;
     if (status_.state == chat::ChannelState::Joined && onRenamed)
         onRenamed(from, to);
+}
+
+// --- its members ---
+
+MemberRank ChannelMembership::rankOf(std::string_view nick) const
+{
+    std::string const& order = connection_.support().memberModes;
+    for (Member const& member : members_) {
+        if (!sameNick(member.nick, nick))
+            continue;
+        std::size_t highest = std::string::npos;
+        for (char const mode : member.modes)
+            highest = std::min(highest, order.find(mode));
+        if (highest == std::string::npos)
+            return MemberRank::Member;
+        return highest <= order.find('o') ? MemberRank::Operator : MemberRank::Voiced;
+    }
+    return MemberRank::Member;
+}
+
+ChannelMembership::Member* ChannelMembership::memberNamed(std::string_view nick)
+{
+    for (Member& member : members_)
+        if (sameNick(member.nick, nick))
+            return &member;
+    return nullptr;
+}
+
+void ChannelMembership::namesListed(std::string_view names)
+{
+    ServerSupport const& support = connection_.support();
+    while (!names.empty()) {
+        std::size_t const space = names.find(' ');
+        std::string_view name = names.substr(0, space);
+        names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
+        std::string modes;
+        // With multi-prefix a member shows every mode it holds, "@+alice".
+        while (!name.empty() && support.memberMarks.find(name.front()) != std::string::npos) {
+            modes += support.memberModes[support.memberMarks.find(name.front())];
+            name.remove_prefix(1);
+        }
+        // "nick!user@host" where the server lists whole sources.
+        name = nickOf(name);
+        if (name.empty())
+            continue;
+        if (Member* const member = memberNamed(name))
+            member->modes = modes;
+        else
+            members_.push_back({std::string(name), std::move(modes)});
+    }
+}
+
+void ChannelMembership::memberJoined(std::string_view nick)
+{
+    memberLeft(nick);
+    if (!nick.empty())
+        members_.push_back({std::string(nick), {}});
+}
+
+void ChannelMembership::memberLeft(std::string_view nick)
+{
+    std::erase_if(members_, [&](Member const& member) { return sameNick(member.nick, nick); });
+}
+
+void ChannelMembership::modesChanged(Message const& message)
+{
+    ServerSupport const& support = connection_.support();
+    std::string_view const modes = message.param(1);
+    std::size_t argument = 2;
+    bool adding = true;
+    for (char const mode : modes) {
+        if (mode == '+' || mode == '-') {
+            adding = mode == '+';
+            continue;
+        }
+        bool const ofMember = support.memberModes.find(mode) != std::string::npos;
+        bool const takesArgument = ofMember || support.modesWithArgument.find(mode) != std::string::npos ||
+            (adding && support.modesWithArgumentWhenSet.find(mode) != std::string::npos);
+        if (!takesArgument)
+            continue;
+        std::string_view const target = message.param(argument++);
+        if (!ofMember)
+            continue;
+        Member* const member = memberNamed(target);
+        if (!member)
+            continue;
+        std::size_t const held = member->modes.find(mode);
+        if (adding && held == std::string::npos)
+            member->modes += mode;
+        else if (!adding && held != std::string::npos)
+            member->modes.erase(held, 1);
+    }
 }
 
 // --- the channel ---

@@ -11,8 +11,13 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace irc {
+
+// How a member stands in a channel: an operator holds 'o' or a mode above it (such as
+// an owner's 'q'), a voiced member any lower one ('v', or a half-operator's 'h').
+enum class MemberRank { Member, Voiced, Operator };
 
 class ChannelMembership final : public chat::Channel {
 public:
@@ -28,6 +33,9 @@ public:
     std::string description() const override;
     std::string const& nick() const override { return connection_.nick(); }
     bool sameNick(std::string_view a, std::string_view b) const override { return connection_.sameName(a, b); }
+    // By the modes the server has told of since the bot joined; a member it has not
+    // seen is a plain member.
+    MemberRank rankOf(std::string_view nick) const;
 
 protected:
     bool send(std::string_view text, chat::Priority priority) override;
@@ -46,6 +54,10 @@ private:
     void received(chat::ChannelMessage const& message);
     void renamed();
     void memberRenamed(std::string const& from, std::string const& to);
+    void namesListed(std::string_view names);
+    void memberJoined(std::string_view nick);
+    void memberLeft(std::string_view nick);
+    void modesChanged(Message const& message);
     // Whether the server may count the bot in the channel (it asked to join on this
     // connection and was not turned away), so that leaving takes a PART.
     bool mayBeIn() const
@@ -68,6 +80,14 @@ private:
     bool joinAsked_ = false;
     int rejoins_ = 0;
     core::Time joinedAt_{};
+    // The members the server told of, with the member modes each holds. One who
+    // leaves is forgotten, so that whoever takes the name next holds nothing.
+    struct Member {
+        std::string nick;
+        std::string modes;
+    };
+    std::vector<Member> members_;
+    Member* memberNamed(std::string_view nick);
 };
 
 } // namespace irc

@@ -119,8 +119,8 @@ Command commandOf(std::string_view command)
 {
     static constexpr std::pair<std::string_view, Command> kNamed[] = {{"AUTHENTICATE", Command::Authenticate},
         {"CAP", Command::Cap}, {"ERROR", Command::Error}, {"INVITE", Command::Invite}, {"JOIN", Command::Join},
-        {"KICK", Command::Kick}, {"NICK", Command::Nick}, {"PART", Command::Part}, {"PING", Command::Ping},
-        {"PRIVMSG", Command::Privmsg}, {"QUIT", Command::Quit}};
+        {"KICK", Command::Kick}, {"MODE", Command::Mode}, {"NICK", Command::Nick}, {"PART", Command::Part},
+        {"PING", Command::Ping}, {"PRIVMSG", Command::Privmsg}, {"QUIT", Command::Quit}};
     if (numericOf(command) != 0)
         return Command::Numeric;
     for (auto const& [name, kind] : kNamed)

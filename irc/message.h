@@ -39,7 +39,22 @@ struct Message {
 
 // The commands the bot acts on; a numeric reply is one kind, told apart by its
 // number (numerics.h).
-enum class Command { Other, Numeric, Authenticate, Cap, Error, Invite, Join, Kick, Nick, Part, Ping, Privmsg, Quit };
+enum class Command {
+    Other,
+    Numeric,
+    Authenticate,
+    Cap,
+    Error,
+    Invite,
+    Join,
+    Kick,
+    Mode,
+    Nick,
+    Part,
+    Ping,
+    Privmsg,
+    Quit
+};
 
 // The kind of an upper-case command as `parse` leaves it.
 Command commandOf(std::string_view command);

@@ -14,8 +14,12 @@
 namespace host {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 class ChannelHostTest : public ::testing::Test {
 protected:
@@ -96,6 +100,99 @@ TEST_F(ChannelHostTest, CommandsGetOneShortReplyAndTheQueueTakesTurns)
     }
     // Nobody trains, so no drill is held.
     EXPECT_EQ(host.window(), nullptr);
+}
+
+TEST_F(ChannelHostTest, OnlyThoseTheRuleNamesCommandAndOthersGetOneRefusal)
+{
+    host.rankOf = [](std::string const& nick) {
+        return nick == "Op"   ? irc::MemberRank::Operator
+            : nick == "Voice" ? irc::MemberRank::Voiced
+                              : irc::MemberRank::Member;
+    };
+    struct Case {
+        Who who;
+        std::string nick;
+        std::string line;
+        // The reply, or empty when the command is obeyed.
+        std::string refusal;
+    };
+    Who const operators{Who::Kind::Operators, {}};
+    Who const voiced{Who::Kind::Voiced, {}};
+    Who const named{Who::Kind::Named, {"Captain"}};
+    Case const cases[] = {
+        {{}, "Plain", "!drill pellmark", ""},
+        {operators, "Op", "!drill pellmark", ""},
+        {operators, "Voice", "!drill pellmark", "Voice, only the channel's operators command the drill here."},
+        {operators, "Plain", "!train", "Plain, only the channel's operators command the drill here."},
+        {operators, "Plain", "!delay 1", "Plain, only the channel's operators command the drill here."},
+        {voiced, "Voice", "!drill pellmark", ""},
+        {voiced, "Op", "!drill pellmark", ""},
+        {voiced, "Plain", "!start", "Plain, only voiced members and operators command the drill here."},
+        {named, "captain", "!drill pellmark", ""},
+        {named, "Op", "!time on", "Op, only those the host names command the drill here."},
+        // What only tells is for everyone, and a malformed command is told as such.
+        {operators, "Plain", "!status", "Drill: orbhunt; trainee: nobody."},
+        {operators, "Plain", "!drills", "Drills:"},
+        {operators, "Plain", "!help", "Commands:"},
+        {operators, "Plain", "!nosuch", "No such command; !help lists them."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.nick + ": " + c.line);
+        ChannelConfig config;
+        host.configure(config);
+        ask("Op", "!drill orbhunt");
+        config.who = c.who;
+        host.configure(config);
+        std::vector<std::string> const replies = ask(c.nick, c.line);
+        if (c.refusal.empty()) {
+            EXPECT_THAT(replies, Not(Contains(HasSubstr("only"))));
+        } else {
+            EXPECT_THAT(replies, ElementsAre(StartsWith(c.refusal)));
+            EXPECT_EQ(host.drill().program, "orbhunt");
+            EXPECT_EQ(host.trainee(), "");
+        }
+    }
+}
+
+TEST_F(ChannelHostTest, AConfigurationSetsThePrefixTheDrillsAndTheDefaults)
+{
+    ChannelConfig config;
+    config.prefix = '.';
+    config.drills = {"orbhunt", "pellmark"};
+    config.defaultDrill = "pellmark";
+    host.configure(config);
+    EXPECT_EQ(host.drill().program, "pellmark");
+    EXPECT_THAT(ask("Alice", "!status"), IsEmpty());
+    EXPECT_THAT(ask("Alice", ".drills"), ElementsAre("Drills: pellmark (chaser) orbhunt (catch)"));
+    EXPECT_THAT(ask("Alice", ".drill wardhold"), ElementsAre("No such drill; .drills lists them."));
+    EXPECT_THAT(ask("Alice", ".help delay"),
+        ElementsAre(".delay CAPTION or NUMBER: the drill's pace, such as .delay 0.5 sec or .delay 2"));
+    ask("Alice", ".drill orbhunt");
+    // A reload that keeps the default keeps the captain's choice.
+    config.prefix = '!';
+    host.configure(config);
+    EXPECT_EQ(host.drill().program, "orbhunt");
+
+    config.drills = {"orbhunt"};
+    config.defaultDrill = "orbhunt";
+    config.defaultDelay = "2 sec";
+    host.configure(config);
+    ask("Alice", "!train");
+    EXPECT_THAT(ask("Alice", "!status"), ElementsAre("Drill: orbhunt at 2 sec; trainee: Alice."));
+    // The drill played goes on through a reload that still allows it, and one that
+    // does not brings the default.
+    shell::PracticeWindow const* const window = host.window();
+    config.drills = {"orbhunt", "pellmark"};
+    config.defaultDrill = "pellmark";
+    config.defaultDelay.clear();
+    host.configure(config);
+    EXPECT_EQ(host.window(), window);
+    EXPECT_EQ(host.drill().program, "orbhunt");
+    config.drills = {"pellmark"};
+    host.configure(config);
+    EXPECT_EQ(host.drill().program, "pellmark");
+    EXPECT_EQ(host.trainee(), "Alice");
+    EXPECT_TRUE(host.window());
 }
 
 TEST_F(ChannelHostTest, TheNextInTheQueueIsTheDrillsNickName)

@@ -1,12 +1,16 @@
 // drillhost as it runs, against a real ngIRCd that the test starts: one process in
-// two channels, a trainee playing orbhunt in one, and nothing of it in the other.
+// two channels, a trainee playing orbhunt in one, and nothing of it in the other;
+// and from a configuration file, who may command, and a reload during a play.
 
 #include "testing/irc_server.h"
 #include "testing/irc_trainee.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <string>
 
 namespace {
@@ -39,13 +43,17 @@ protected:
             ASSERT_TRUE(trainee.unthrottle(server.oper().name, server.oper().password));
         }
         host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        host.start(PRACTICE_DRILLHOST,
-            {QString::fromStdString(server.url("#one")), QString::fromStdString(server.url("#two"))});
+        host.start(PRACTICE_DRILLHOST, hostArguments());
         ASSERT_TRUE(host.waitForStarted(IrcTrainee::kWaitMs));
         for (IrcTrainee* trainee : {&alice, &bob})
             ASSERT_TRUE(trainee->waitForLine([](std::string const& line) {
                 return line.starts_with(":Practice!") && line.find(" JOIN ") != std::string::npos;
             }));
+    }
+
+    virtual QStringList hostArguments()
+    {
+        return {QString::fromStdString(server.url("#one")), QString::fromStdString(server.url("#two"))};
     }
 
     void TearDown() override
@@ -104,6 +112,72 @@ TEST_F(HostServerTest, ATraineePlaysOrbhuntInOneChannelAndTheOtherHearsNoneOfIt)
     ASSERT_TRUE(host.state() == QProcess::NotRunning || host.waitForFinished(IrcTrainee::kWaitMs));
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 0);
+}
+
+// The same host from a configuration file, read again on SIGHUP during a play.
+class HostReloadTest : public HostServerTest {
+protected:
+    QStringList hostArguments() override
+    {
+        writeConfig(
+            {"[[network.channel]]\nname = \"#one\"\n", "[[network.channel]]\nname = \"#two\"\nwho = \"operators\"\n"});
+        return {"--config", folder.filePath("drillhost.toml")};
+    }
+
+    void writeConfig(std::vector<std::string> const& channels)
+    {
+        std::string text = "[[network]]\nurl = \"irc://127.0.0.1:" + std::to_string(server.port()) + "\"\n";
+        for (std::string const& channel : channels)
+            text += channel;
+        QFile file(folder.filePath("drillhost.toml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+
+    void reload() { ASSERT_EQ(::kill(static_cast<pid_t>(host.processId()), SIGHUP), 0); }
+
+    static auto botDoes(std::string const& what)
+    {
+        return [what](std::string const& line) {
+            return line.starts_with(":Practice!") && line.find(what) != std::string::npos;
+        };
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(HostReloadTest, OnlyOperatorsCommandWhereSoConfiguredAndAReloadLeavesAPlayAlone)
+{
+    // Bob made #two and is its operator; Alice is a plain member there. The server
+    // listed the members to the bot right after its JOIN, before any line of theirs.
+    bob.say("!drill orbhunt");
+    ASSERT_TRUE(bob.waitForMessage("Practice", "The drill is orbhunt now."));
+    alice.sendRaw("JOIN #two\r\n");
+    ASSERT_TRUE(bob.waitForLine([](std::string const& line) {
+        return line.starts_with(":Alice!") && line.find(" JOIN ") != std::string::npos;
+    }));
+    alice.sendRaw("PRIVMSG #two :!train\r\n");
+    ASSERT_TRUE(bob.waitForMessage("Practice", "Alice, only the channel's operators command the drill here."));
+
+    ASSERT_TRUE(ask("!drill orbhunt", "The drill is orbhunt now."));
+    ASSERT_TRUE(ask("!train", "Alice trains at orbhunt now."));
+    ASSERT_TRUE(ask("!delay 0.5", "Delay: 0.5 sec."));
+
+    // A bad file changes nothing.
+    writeConfig({"[[network.channel]]\nname = \"#one\"\nwho = \"nobody\"\n"});
+    reload();
+    ASSERT_TRUE(ask("!status", "Drill: orbhunt at 0.5 sec; trainee: Alice."));
+
+    alice.sendRaw("JOIN #three\r\n");
+    ASSERT_TRUE(alice.waitForLine([](std::string const& line) {
+        return line.starts_with(":Alice!") && line.find(" JOIN :#three") != std::string::npos;
+    }));
+    writeConfig({"[[network.channel]]\nname = \"#one\"\n", "[[network.channel]]\nname = \"#three\"\n"});
+    reload();
+    EXPECT_TRUE(bob.waitForLine(botDoes(" PART #two")));
+    EXPECT_TRUE(alice.waitForLine(botDoes(" JOIN :#three")));
+    // The play in #one went on through it.
+    ASSERT_TRUE(ask("!status", "Drill: orbhunt at 0.5 sec; trainee: Alice."));
 }
 
 } // namespace

@@ -762,6 +762,47 @@ TEST_F(ConnectionTest, ReportsAnotherMembersNewNicknameWhileInTheChannel)
     EXPECT_EQ(channel->nick(), "Wisket_");
 }
 
+TEST_F(ConnectionTest, TracksTheMembersModesFromNamesAndModeLines)
+{
+    make(config());
+    registerAs();
+    server.saysLine(":irc.test 005 Wisket PREFIX=(qohv)~@%+ CHANMODES=beI,k,l,imnst :are supported");
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
+    server.saysLine(":irc.test 353 Wisket = #practice :Wisket ~Owner @+Op %Half +Voice Plain");
+    auto const ranks = [&] {
+        std::string text;
+        for (char const* nick : {"Owner", "op", "Half", "Voice", "Plain", "Stranger", "Newcomer"}) {
+            MemberRank const rank = channel->rankOf(nick);
+            text += rank == MemberRank::Operator ? 'O' : rank == MemberRank::Voiced ? 'V' : '-';
+        }
+        return text;
+    };
+    EXPECT_EQ(ranks(), "OOVV---");
+    // Arguments of other modes are skipped in their place: the key, the limit, the ban.
+    server.saysLine(":Owner!u@h MODE #practice +kvlb-o sesame Plain 10 *!*@spam Op");
+    EXPECT_EQ(ranks(), "OVVVV--");
+    server.saysLine(":Owner!u@h MODE #practice -lv+o Plain Op");
+    EXPECT_EQ(ranks(), "OOVV---");
+    server.saysLine(":Owner!u@h MODE #elsewhere +o Plain");
+    server.saysLine(":Newcomer!u@h JOIN :#practice");
+    server.saysLine(":Owner!u@h MODE #practice +v Newcomer");
+    EXPECT_EQ(ranks(), "OOVV--V");
+    // A name let go holds nothing for whoever takes it next.
+    server.saysLine(":Op!u@h NICK :Stranger");
+    EXPECT_EQ(ranks(), "O-VV-OV");
+    server.saysLine(":Op!u@h NICK :Op");
+    server.saysLine(":Stranger!u@h NICK :Op");
+    server.saysLine(":Op!u@h PART #practice");
+    server.saysLine(":Owner!u@h KICK #practice Half :bye");
+    server.saysLine(":Newcomer!u@h QUIT :gone");
+    EXPECT_EQ(ranks(), "O--V---");
+    server.saysLine(":Op!u@h JOIN :#practice");
+    EXPECT_EQ(ranks(), "O--V---");
+    // Kicked, the bot knows nobody's modes until the server lists them again.
+    server.saysLine(":Owner!u@h KICK #practice Wisket :out");
+    EXPECT_EQ(ranks(), "-------");
+}
+
 TEST_F(ConnectionTest, DropsADrillLineThatCouldOnlyGoAfterTheLongestWaitItWasGiven)
 {
     make(config());

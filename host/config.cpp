@@ -1,0 +1,369 @@
+#include "config.h"
+
+#include "casemapping.h"
+
+// Errors are gathered as values: a file's faults are a result, not an exception.
+#define TOML_EXCEPTIONS 0
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <span>
+
+namespace host {
+
+namespace {
+
+constexpr std::string_view kNetworkKeys[] = {"url", "nick", "password_file", "account", "insecure", "channel"};
+constexpr std::string_view kChannelKeys[] = {
+    "name", "key", "drills", "default_drill", "default_delay", "prefix", "who"};
+
+bool isNicknameCharacter(char c, bool first)
+{
+    bool const letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    bool const special = std::string_view("[]\\`_^{|}").find(c) != std::string_view::npos;
+    return letter || special || (!first && ((c >= '0' && c <= '9') || c == '-'));
+}
+
+bool isNickname(std::string_view nick)
+{
+    if (nick.empty() || !isNicknameCharacter(nick[0], true))
+        return false;
+    return std::all_of(nick.begin(), nick.end(), [](char c) { return isNicknameCharacter(c, false); });
+}
+
+bool isWord(std::string_view word)
+{
+    return !word.empty() && std::none_of(word.begin(), word.end(), [](char c) {
+        return c == ' ' || c == ',' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+}
+
+bool sameText(std::string_view a, std::string_view b)
+{
+    return irc::sameName(a, b, irc::CaseMapping::Ascii);
+}
+
+class Reader {
+public:
+    Reader(std::string_view fileName, shell::DrillList drills) : fileName_(fileName), drills_(drills) {}
+
+    void fail(toml::source_region const& where, std::string_view key, std::string const& why)
+    {
+        faults_.push_back({where.begin.line,
+            fileName_ + ":" + std::to_string(where.begin.line) + ": " + std::string(key) + ": " + why});
+    }
+
+    bool failed() const { return !faults_.empty(); }
+
+    // In the order of the file's lines.
+    std::vector<std::string> errors()
+    {
+        std::stable_sort(
+            faults_.begin(), faults_.end(), [](Fault const& a, Fault const& b) { return a.line < b.line; });
+        std::vector<std::string> texts;
+        for (Fault& fault : faults_)
+            texts.push_back(std::move(fault.text));
+        return texts;
+    }
+
+    // Each key of `table` must be one of `known`.
+    void checkKeys(toml::table const& table, std::string_view path, std::span<std::string_view const> known)
+    {
+        for (auto const& [key, node] : table)
+            if (std::find(known.begin(), known.end(), key.str()) == known.end())
+                fail(key.source(), std::string(path) + "." + std::string(key.str()), "no such key");
+    }
+
+    std::optional<std::string> text(toml::table const& table, std::string_view path, std::string_view key)
+    {
+        toml::node const* const node = table.get(key);
+        if (!node)
+            return std::nullopt;
+        if (!node->is_string()) {
+            fail(node->source(), std::string(path) + "." + std::string(key), "must be a string in quotes");
+            return std::nullopt;
+        }
+        return std::string(node->value_or(std::string_view{}));
+    }
+
+    NetworkConfig network(toml::table const& table, toml::source_region const& where)
+    {
+        NetworkConfig network;
+        checkKeys(table, "network", kNetworkKeys);
+        if (std::optional<std::string> const url = text(table, "network", "url")) {
+            // The URL names the server alone; what it is read by names a channel too.
+            if (url->find_first_of("/#?", url->find("://") == std::string::npos ? 0 : url->find("://") + 3) !=
+                std::string::npos)
+                fail(table.get("url")->source(), "network.url",
+                    "names the server alone, such as ircs://irc.example.org:6697; its channels are "
+                    "[[network.channel]] tables");
+            else if (irc::ParsedAddress parsed = irc::parseChannelUrl(*url + "/#drillhost"); !parsed.address)
+                fail(table.get("url")->source(), "network.url", parsed.error);
+            else
+                network.server = *parsed.address;
+        } else if (!table.get("url")) {
+            fail(where, "network.url", "missing: every network names its server, such as ircs://irc.example.org");
+        }
+        if (std::optional<std::string> nick = text(table, "network", "nick")) {
+            if (isNickname(*nick))
+                network.nick = std::move(*nick);
+            else
+                fail(table.get("nick")->source(), "network.nick",
+                    "a nickname: a letter or one of []\\`_^{|} first, then those, digits and '-'");
+        }
+        if (std::optional<std::string> file = text(table, "network", "password_file"))
+            network.passwordFile = std::move(*file);
+        if (std::optional<std::string> account = text(table, "network", "account")) {
+            if (isWord(*account))
+                network.account = std::move(*account);
+            else
+                fail(table.get("account")->source(), "network.account", "must be a word without spaces or commas");
+        }
+        if (toml::node const* const insecure = table.get("insecure")) {
+            if (!insecure->is_boolean())
+                fail(insecure->source(), "network.insecure", "must be true or false");
+            else if ((network.insecure = insecure->value_or(false)) && !network.server.host.empty() &&
+                !network.server.tls)
+                fail(insecure->source(), "network.insecure",
+                    "is for ircs:// servers: a plain irc:// connection has no certificate");
+        }
+        if (toml::node const* const channels = table.get("channel")) {
+            toml::array const* const list = channels->as_array();
+            if (!list || !list->is_array_of_tables()) {
+                fail(channels->source(), "network.channel", "must be [[network.channel]] tables");
+                return network;
+            }
+            for (toml::node const& node : *list) {
+                ChannelConfig channel = this->channel(*node.as_table(), node.source());
+                auto const same = [&](ChannelConfig const& other) { return sameChannel(other.name, channel.name); };
+                if (!channel.name.empty() && std::any_of(network.channels.begin(), network.channels.end(), same))
+                    fail(node.source(), "network.channel.name", channel.name + " is named twice on this network");
+                network.channels.push_back(std::move(channel));
+            }
+        }
+        return network;
+    }
+
+    ChannelConfig channel(toml::table const& table, toml::source_region const& where)
+    {
+        ChannelConfig channel;
+        channel.line = static_cast<int>(where.begin.line);
+        checkKeys(table, "network.channel", kChannelKeys);
+        if (std::optional<std::string> name = text(table, "network.channel", "name")) {
+            bool const typed = !name->empty() && std::string_view("#&+!").find(name->front()) != std::string::npos;
+            if (!typed || name->size() < 2 || !isWord(*name) || name->size() > 200)
+                fail(table.get("name")->source(), "network.channel.name",
+                    "a channel's name: '#' and a word without spaces or commas, such as #team");
+            else
+                channel.name = std::move(*name);
+        } else if (!table.get("name")) {
+            fail(where, "network.channel.name", "missing: every channel has its name, such as #team");
+        }
+        if (std::optional<std::string> key = text(table, "network.channel", "key")) {
+            if (isWord(*key))
+                channel.key = std::move(*key);
+            else
+                fail(table.get("key")->source(), "network.channel.key", "must be a word without spaces or commas");
+        }
+        if (toml::node const* const drills = table.get("drills")) {
+            toml::array const* const list = drills->as_array();
+            if (!list || list->empty() || !list->is_homogeneous(toml::node_type::string)) {
+                fail(drills->source(), "network.channel.drills", "must be a list of drills, such as [\"orbhunt\"]");
+            } else {
+                for (toml::node const& node : *list) {
+                    std::string_view const name = node.value_or(std::string_view{});
+                    if (shell::DrillDescription const* drill = drillNamed(name))
+                        channel.drills.emplace_back(drill->program);
+                    else
+                        fail(node.source(), "network.channel.drills",
+                            "no drill is named " + std::string(name) + "; the drills are " + drillNames());
+                }
+            }
+        }
+        if (std::optional<std::string> name = text(table, "network.channel", "default_drill")) {
+            shell::DrillDescription const* const drill = drillNamed(*name);
+            if (!drill)
+                fail(table.get("default_drill")->source(), "network.channel.default_drill",
+                    "no drill is named " + *name + "; the drills are " + drillNames());
+            else if (!channel.drills.empty() &&
+                std::find(channel.drills.begin(), channel.drills.end(), drill->program) == channel.drills.end())
+                fail(table.get("default_drill")->source(), "network.channel.default_drill",
+                    std::string(drill->program) + " is not among the channel's drills");
+            else
+                channel.defaultDrill = drill->program;
+        }
+        if (std::optional<std::string> delay = text(table, "network.channel", "default_delay")) {
+            shell::DrillDescription const* const drill = !channel.defaultDrill.empty()
+                ? drillNamed(channel.defaultDrill)
+                : drillNamed(channel.drills.empty() ? std::string(drills_.front()->program) : channel.drills.front());
+            std::string captions;
+            bool found = false;
+            for (shell::DelayControl const& control : drill->controls.delays) {
+                captions += (captions.empty() ? "" : ", ") + std::string(control.caption);
+                if (sameText(control.caption, *delay))
+                    found = true;
+            }
+            if (found)
+                channel.defaultDelay = std::move(*delay);
+            else
+                fail(table.get("default_delay")->source(), "network.channel.default_delay",
+                    captions.empty() ? std::string(drill->program) + " has no delay"
+                                     : std::string(drill->program) + " has " + captions);
+        }
+        if (std::optional<std::string> prefix = text(table, "network.channel", "prefix")) {
+            bool const mark = prefix->size() == 1 && (*prefix)[0] > ' ' && (*prefix)[0] < 0x7f &&
+                !std::isalnum(static_cast<unsigned char>((*prefix)[0]));
+            if (mark)
+                channel.prefix = (*prefix)[0];
+            else
+                fail(table.get("prefix")->source(), "network.channel.prefix",
+                    "must be one mark that is no letter or digit, such as \"!\"");
+        }
+        if (toml::node const* const who = table.get("who"))
+            channel.who = this->who(*who);
+        return channel;
+    }
+
+    Who who(toml::node const& node)
+    {
+        Who who;
+        constexpr char kWords[] = "must be \"anyone\", \"voiced\", \"operators\" or a list of nicknames";
+        if (toml::array const* const list = node.as_array()) {
+            who.kind = Who::Kind::Named;
+            if (list->empty() || !list->is_homogeneous(toml::node_type::string))
+                fail(node.source(), "network.channel.who", kWords);
+            else
+                for (toml::node const& name : *list) {
+                    std::string_view const nick = name.value_or(std::string_view{});
+                    if (isNickname(nick))
+                        who.names.emplace_back(nick);
+                    else
+                        fail(name.source(), "network.channel.who", std::string(nick) + " is no nickname");
+                }
+            return who;
+        }
+        std::string_view const word = node.value_or(std::string_view{});
+        if (word == "anyone")
+            who.kind = Who::Kind::Anyone;
+        else if (word == "voiced")
+            who.kind = Who::Kind::Voiced;
+        else if (word == "operators")
+            who.kind = Who::Kind::Operators;
+        else
+            fail(node.source(), "network.channel.who", kWords);
+        return who;
+    }
+
+private:
+    struct Fault {
+        toml::source_index line;
+        std::string text;
+    };
+
+    shell::DrillDescription const* drillNamed(std::string_view name) const
+    {
+        for (shell::DrillDescription const* drill : drills_)
+            if (sameText(drill->program, name))
+                return drill;
+        return nullptr;
+    }
+
+    std::string drillNames() const
+    {
+        std::string names;
+        for (shell::DrillDescription const* drill : drills_)
+            names += (names.empty() ? "" : ", ") + std::string(drill->program);
+        return names;
+    }
+
+    std::string fileName_;
+    shell::DrillList drills_;
+    std::vector<Fault> faults_;
+};
+
+} // namespace
+
+bool sameChannel(std::string_view a, std::string_view b)
+{
+    return irc::sameName(a, b, irc::CaseMapping::Ascii);
+}
+
+bool sameServer(irc::ServerAddress const& a, irc::ServerAddress const& b)
+{
+    return sameText(a.host, b.host) && a.port == b.port && a.tls == b.tls;
+}
+
+ParsedConfig parseConfig(std::string_view text, std::string_view fileName, shell::DrillList drills)
+{
+    Reader reader(fileName, drills);
+    toml::parse_result parsed = toml::parse(text, fileName);
+    if (!parsed) {
+        toml::parse_error const& error = parsed.error();
+        reader.fail(error.source(), "(file)", std::string(error.description()));
+        return {std::nullopt, reader.errors()};
+    }
+    toml::table const& root = parsed.table();
+    constexpr std::string_view kRootKeys[] = {"network"};
+    reader.checkKeys(root, "(file)", kRootKeys);
+    Config config;
+    toml::node const* const networks = root.get("network");
+    toml::array const* const list = networks ? networks->as_array() : nullptr;
+    if (!networks)
+        reader.fail(toml::source_region{{1, 1}, {1, 1}, nullptr}, "network",
+            "missing: the file names at least one [[network]] with its channels");
+    else if (!list || !list->is_array_of_tables())
+        reader.fail(networks->source(), "network", "must be [[network]] tables");
+    else
+        for (toml::node const& node : *list) {
+            NetworkConfig network = reader.network(*node.as_table(), node.source());
+            auto const same = [&](NetworkConfig const& other) {
+                return !network.server.host.empty() && sameServer(other.server, network.server);
+            };
+            if (std::any_of(config.networks.begin(), config.networks.end(), same))
+                reader.fail(node.source(), "network.url",
+                    network.server.server() + " is named twice; one [[network]] holds all its channels");
+            else if (network.channels.empty() && !node.as_table()->get("channel"))
+                reader.fail(node.source(), "network.channel", "missing: a network serves at least one channel");
+            config.networks.push_back(std::move(network));
+        }
+    if (reader.failed())
+        return {std::nullopt, reader.errors()};
+    return {std::move(config), {}};
+}
+
+ConfigChange diffConfigs(Config const& before, Config const& after)
+{
+    ConfigChange change;
+    auto const find = [](Config const& config, irc::ServerAddress const& server,
+                          std::string_view name) -> ChannelConfig const* {
+        for (NetworkConfig const& network : config.networks)
+            if (sameServer(network.server, server))
+                for (ChannelConfig const& channel : network.channels)
+                    if (sameChannel(channel.name, name))
+                        return &channel;
+        return nullptr;
+    };
+    auto const settings = [](ChannelConfig channel) {
+        channel.line = 0;
+        channel.name.clear();
+        return channel;
+    };
+    for (NetworkConfig const& network : before.networks)
+        for (ChannelConfig const& channel : network.channels) {
+            ChannelConfig const* const now = find(after, network.server, channel.name);
+            if (!now || now->key != channel.key)
+                change.parts.push_back({network.server, channel});
+        }
+    for (NetworkConfig const& network : after.networks)
+        for (ChannelConfig const& channel : network.channels) {
+            ChannelConfig const* const was = find(before, network.server, channel.name);
+            if (!was || was->key != channel.key)
+                change.joins.push_back({network.server, channel});
+            else if (settings(*was) != settings(channel))
+                change.updates.push_back({network.server, channel});
+        }
+    return change;
+}
+
+} // namespace host

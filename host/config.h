@@ -1,0 +1,90 @@
+#pragma once
+
+// What a host serves, read from its TOML file: the networks, and on each the channels
+// with their drills and who may command there. Reading is pure, so that every error a
+// file can hold is tested without a server; each error names the file, its line and
+// the key.
+
+#include "drill_description.h"
+#include "url.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// Who may command a channel's drill. Named members are nicknames: they are only as
+// safe as the network's registration of nicknames.
+struct Who {
+    enum class Kind { Anyone, Voiced, Operators, Named };
+    Kind kind = Kind::Anyone;
+    std::vector<std::string> names;
+
+    bool operator==(Who const&) const = default;
+};
+
+struct ChannelConfig {
+    // With its type character, such as "#team".
+    std::string name;
+    std::string key;
+    // The programs of the drills allowed, in the list's order; every drill when the
+    // file names none.
+    std::vector<std::string> drills;
+    // A drill's program, and the caption of one of its delays; empty for the first
+    // allowed drill and its own delay.
+    std::string defaultDrill;
+    std::string defaultDelay;
+    char prefix = '!';
+    Who who;
+    // Where the channel stands in its file, for the reload's log.
+    int line = 0;
+
+    bool operator==(ChannelConfig const&) const = default;
+};
+
+struct NetworkConfig {
+    irc::ServerAddress server;
+    std::string nick = "Practice";
+    // The file whose first line is the password; read when the host starts, never
+    // held in the configuration.
+    std::string passwordFile;
+    std::string account;
+    bool insecure = false;
+    std::vector<ChannelConfig> channels;
+};
+
+struct Config {
+    std::vector<NetworkConfig> networks;
+};
+
+struct ParsedConfig {
+    std::optional<Config> config;
+    // "FILE:LINE: key: why", one for each fault, when there is no configuration.
+    std::vector<std::string> errors;
+};
+
+// Reads the text of a configuration file named `fileName`, its drills checked
+// against `drills`.
+ParsedConfig parseConfig(std::string_view text, std::string_view fileName, shell::DrillList drills);
+
+// Whether two channels are the same channel by the rule every server accepts.
+bool sameChannel(std::string_view a, std::string_view b);
+bool sameServer(irc::ServerAddress const& a, irc::ServerAddress const& b);
+
+// What a reload does: the channels to join and to part, and those whose settings
+// change while they go on. A channel whose key changed is parted and joined again,
+// since a key counts only on joining.
+struct ChannelRef {
+    irc::ServerAddress server;
+    ChannelConfig channel;
+};
+struct ConfigChange {
+    std::vector<ChannelRef> joins;
+    std::vector<ChannelRef> parts;
+    std::vector<ChannelRef> updates;
+};
+ConfigChange diffConfigs(Config const& before, Config const& after);
+
+} // namespace host
