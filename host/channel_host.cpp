@@ -35,8 +35,10 @@ std::string listed(std::deque<std::string> const& nicks)
 
 } // namespace
 
-ChannelHost::ChannelHost(shell::Application& application, chat::Channel& channel, shell::DrillList drills)
-    : application_(application), channel_(channel), drills_(drills), drill_(drills.front()), drillChannel_(channel)
+ChannelHost::ChannelHost(
+    shell::Application& application, chat::Channel& channel, shell::DrillList drills, std::string network)
+    : application_(application), channel_(channel), drills_(drills), drill_(drills.front()), drillChannel_(channel),
+      recorder_(*this, std::move(network))
 {
     channel_.onMessage = [this](chat::ChannelMessage const& message) { received(message); };
     channel_.onStatusChanged = [this] {
@@ -317,6 +319,7 @@ void ChannelHost::openDrill()
 {
     window_ = drill_->makeWindow(application_);
     window_->setNickname(trainee_);
+    window_->setRecorder(&recorder_);
     window_->show();
     bridge_ = std::make_unique<chat::DrillBridge>(
         *window_, drillChannel_, std::string(drill_->scriptedPlayer), chat::ScriptedLines::AsTranscript);
@@ -333,6 +336,16 @@ void ChannelHost::closeDrill()
     if (window_)
         window_->close();
     window_.reset();
+}
+
+void ChannelHost::PlacedRecorder::record(shell::Attempt attempt)
+{
+    shell::Recorder* const recorder = host_.application_.recorder();
+    if (!recorder)
+        return;
+    attempt.network = network_;
+    attempt.channel = host_.channel_.name();
+    recorder->record(std::move(attempt));
 }
 
 shell::DelayControl const* ChannelHost::currentDelay() const

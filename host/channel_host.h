@@ -30,8 +30,10 @@ public:
     static constexpr std::size_t kLongestQueue = 20;
 
     // `channel` and `application` must outlive the host; every callback of the
-    // channel is the host's from now on.
-    ChannelHost(shell::Application& application, chat::Channel& channel, shell::DrillList drills);
+    // channel is the host's from now on. The drill's attempts go to the
+    // application's recorder with `network` and the channel's name.
+    ChannelHost(
+        shell::Application& application, chat::Channel& channel, shell::DrillList drills, std::string network = {});
     ~ChannelHost();
     ChannelHost(ChannelHost const&) = delete;
     ChannelHost& operator=(ChannelHost const&) = delete;
@@ -62,6 +64,17 @@ private:
         chat::Channel& channel_;
     };
 
+    // Hands the drill's attempts on with the place they were played in.
+    class PlacedRecorder final : public shell::Recorder {
+    public:
+        PlacedRecorder(ChannelHost const& host, std::string network) : host_(host), network_(std::move(network)) {}
+        void record(shell::Attempt attempt) override;
+
+    private:
+        ChannelHost const& host_;
+        std::string network_;
+    };
+
     void received(chat::ChannelMessage const& message);
     void run(std::string const& nick, Command const& command);
     bool withinLimit(std::string const& nick);
@@ -88,6 +101,7 @@ private:
     shell::DrillList drills_;
     shell::DrillDescription const* drill_;
     DrillChannel drillChannel_;
+    PlacedRecorder recorder_;
     std::unique_ptr<shell::PracticeWindow> window_;
     std::unique_ptr<chat::DrillBridge> bridge_;
     std::string trainee_;

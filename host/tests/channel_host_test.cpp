@@ -47,7 +47,7 @@ protected:
 
     shell::testing::Session session;
     chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
-    ChannelHost host{session.app, channel, practice::drills()};
+    ChannelHost host{session.app, channel, practice::drills(), "irc.example.org:6697"};
     std::size_t looked = 0;
     std::vector<std::string> allReplies;
 };
@@ -125,6 +125,8 @@ TEST_F(ChannelHostTest, AMembersFloodOfCommandsIsIgnoredBeyondTheLimitAndOthersA
 
 TEST_F(ChannelHostTest, TheTraineePlaysTheDrillAndItsLinesAreSaidAsTheTranscriptShowsThem)
 {
+    shell::MemoryRecorder recorded;
+    session.app.setRecorder(&recorded);
     ask("Alice", "!drill orbhunt");
     ask("Alice", "!train");
     // The drill says its banner as it comes to the channel.
@@ -148,6 +150,14 @@ TEST_F(ChannelHostTest, TheTraineePlaysTheDrillAndItsLinesAreSaidAsTheTranscript
     channel.arrive("Alice", "::catches::");
     EXPECT_THAT(drillLines(), ElementsAre("------ CATCHES ------", "------ !!! THE WISKET HAS BEEN CAUGHT !!! ------"));
     EXPECT_EQ(host.window()->transcript().items().back(), "------ !!! THE WISKET HAS BEEN CAUGHT !!! ------");
+    // Every attempt goes to the record with the trainee and where it was played.
+    ASSERT_EQ(recorded.attempts.size(), 4u);
+    for (shell::Attempt const& attempt : recorded.attempts) {
+        EXPECT_EQ(attempt.nickname, "Alice");
+        EXPECT_EQ(attempt.network, "irc.example.org:6697");
+        EXPECT_EQ(attempt.channel, "#practice");
+    }
+    session.app.setRecorder(nullptr);
 }
 
 } // namespace
