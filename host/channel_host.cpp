@@ -36,9 +36,9 @@ std::string listed(std::deque<std::string> const& nicks)
 } // namespace
 
 ChannelHost::ChannelHost(
-    shell::Application& application, chat::Channel& channel, shell::DrillList drills, std::string network)
+    shell::Application& application, chat::Channel& channel, shell::DrillList drills, Recording recording)
     : application_(application), channel_(channel), drills_(drills), drill_(drills.front()), drillChannel_(channel),
-      recorder_(*this, std::move(network))
+      recorder_(*this, std::move(recording))
 {
     channel_.onMessage = [this](chat::ChannelMessage const& message) { received(message); };
     channel_.onStatusChanged = [this] {
@@ -319,6 +319,7 @@ void ChannelHost::openDrill()
 {
     window_ = drill_->makeWindow(application_);
     window_->setNickname(trainee_);
+    recorder_.begin(drill_->program);
     window_->setRecorder(&recorder_);
     window_->show();
     bridge_ = std::make_unique<chat::DrillBridge>(
@@ -338,14 +339,20 @@ void ChannelHost::closeDrill()
     window_.reset();
 }
 
+void ChannelHost::PlacedRecorder::begin(std::string_view program)
+{
+    if (recording_.recorder)
+        session_ = recording_.recorder->beginSession(std::string(program));
+}
+
 void ChannelHost::PlacedRecorder::record(shell::Attempt attempt)
 {
-    shell::Recorder* const recorder = host_.application_.recorder();
-    if (!recorder)
-        return;
-    attempt.network = network_;
+    attempt.network = recording_.network;
     attempt.channel = host_.channel_.name();
-    recorder->record(std::move(attempt));
+    if (recording_.recorder)
+        recording_.recorder->record(std::move(attempt), session_);
+    else if (shell::Recorder* const recorder = host_.application_.recorder())
+        recorder->record(std::move(attempt));
 }
 
 shell::DelayControl const* ChannelHost::currentDelay() const

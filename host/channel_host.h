@@ -12,6 +12,7 @@
 #include "drill_bridge.h"
 #include "drill_description.h"
 #include "practice_window.h"
+#include "recorder.h"
 #include "timing.h"
 
 #include <deque>
@@ -20,6 +21,14 @@
 #include <vector>
 
 namespace host {
+
+// Where the channel's attempts go, with its network and the channel's name: into
+// a session of their own for each drill the channel holds when `recorder` is
+// given, else to the application's recorder. The recorder outlives the host.
+struct Recording {
+    std::string network;
+    record::SqliteRecorder* recorder = nullptr;
+};
 
 class ChannelHost final {
 public:
@@ -30,10 +39,9 @@ public:
     static constexpr std::size_t kLongestQueue = 20;
 
     // `channel` and `application` must outlive the host; every callback of the
-    // channel is the host's from now on. The drill's attempts go to the
-    // application's recorder with `network` and the channel's name.
+    // channel is the host's from now on.
     ChannelHost(
-        shell::Application& application, chat::Channel& channel, shell::DrillList drills, std::string network = {});
+        shell::Application& application, chat::Channel& channel, shell::DrillList drills, Recording recording = {});
     ~ChannelHost();
     ChannelHost(ChannelHost const&) = delete;
     ChannelHost& operator=(ChannelHost const&) = delete;
@@ -67,12 +75,15 @@ private:
     // Hands the drill's attempts on with the place they were played in.
     class PlacedRecorder final : public shell::Recorder {
     public:
-        PlacedRecorder(ChannelHost const& host, std::string network) : host_(host), network_(std::move(network)) {}
+        PlacedRecorder(ChannelHost const& host, Recording recording) : host_(host), recording_(std::move(recording)) {}
+        // Begins the session of a drill the channel now holds.
+        void begin(std::string_view program);
         void record(shell::Attempt attempt) override;
 
     private:
         ChannelHost const& host_;
-        std::string network_;
+        Recording recording_;
+        record::SqliteRecorder::SessionKey session_ = 0;
     };
 
     void received(chat::ChannelMessage const& message);

@@ -7,7 +7,9 @@
 #include "environment.h"
 #include "irc_socket.h"
 #include "membership.h"
+#include "places.h"
 #include "qt_driver.h"
+#include "recorder.h"
 #include "secret.h"
 #include "url.h"
 #include "window.h"
@@ -53,6 +55,9 @@ std::string helpText()
            "      --key KEY           the channels' key, for channels that have one\n"
            "      --password-file FILE  read the password from the first line of FILE\n"
            "      --insecure          do not verify the certificate of an ircs:// server\n"
+           "      --record-folder DIR  keep the practice record in DIR ($STATE_DIRECTORY by\n"
+           "                          default, else the user's data folder)\n"
+           "      --no-record         record no attempt\n"
            "\n"
            "The password for the server or its SASL PLAIN login is never given on the\n"
            "command line: it comes from --password-file or from PRACTICE_IRC_PASSWORD.\n";
@@ -74,6 +79,8 @@ struct Options {
     std::string key;
     std::string password;
     bool insecure = false;
+    std::string recordFolder;
+    bool noRecord = false;
 };
 
 bool isNicknameCharacter(char c, bool first)
@@ -118,7 +125,9 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     QCommandLineOption const key("key", {}, "KEY");
     QCommandLineOption const passwordFile("password-file", {}, "FILE");
     QCommandLineOption const insecure("insecure");
-    parser.addOptions({help, version, nick, key, passwordFile, insecure});
+    QCommandLineOption const recordFolder("record-folder", {}, "DIR");
+    QCommandLineOption const noRecord("no-record");
+    parser.addOptions({help, version, nick, key, passwordFile, insecure, recordFolder, noRecord});
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
     if (parser.isSet(help) || parser.isSet(version)) {
@@ -137,6 +146,8 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     if (options.channels.empty())
         return fail("no channel named");
     options.insecure = parser.isSet(insecure);
+    options.recordFolder = parser.value(recordFolder).toStdString();
+    options.noRecord = parser.isSet(noRecord);
     if (options.insecure &&
         std::none_of(options.channels.begin(), options.channels.end(), [](auto const& c) { return c.tls; }))
         return fail("--insecure is for ircs:// channels: a plain irc:// connection has no certificate");
@@ -224,6 +235,12 @@ int main(int argc, char** argv)
     shell::Application drills(clock, timeOfDay, random);
     net::QtDriver driver(drills.scheduler());
     SeededRandom retries;
+    std::unique_ptr<record::SqliteRecorder> recorder;
+    if (!options->noRecord) {
+        record::Places const places = record::Places::forHost(options->recordFolder);
+        recorder = std::make_unique<record::SqliteRecorder>(
+            kProgram, record::SqliteRecorder::Options{.database = places.database, .offNote = places.offNote});
+    }
 
     std::vector<std::unique_ptr<Server>> servers;
     for (irc::ChannelAddress const& channel : options->channels) {
@@ -245,8 +262,8 @@ int main(int argc, char** argv)
             continue;
         server.channels.push_back(
             std::make_unique<irc::ChannelMembership>(server.connection, channel.channel, options->key));
-        server.hosts.push_back(
-            std::make_unique<host::ChannelHost>(drills, *server.channels.back(), practice::drills()));
+        server.hosts.push_back(std::make_unique<host::ChannelHost>(drills, *server.channels.back(), practice::drills(),
+            host::Recording{.network = channel.server(), .recorder = recorder.get()}));
         std::fprintf(stderr, "%s: joining %s on %s\n", kProgram, channel.channel.c_str(), channel.server().c_str());
     }
     irc::Secret const wiped(std::move(options->password));

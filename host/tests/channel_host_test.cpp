@@ -3,8 +3,11 @@
 
 #include "channel_host.h"
 #include "drill_list.h"
+#include "places.h"
+#include "store.h"
 #include "testing/fake_channel.h"
 #include "testing/session.h"
+#include "tests/temp_folder.h"
 
 #include <gmock/gmock.h>
 
@@ -47,7 +50,7 @@ protected:
 
     shell::testing::Session session;
     chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
-    ChannelHost host{session.app, channel, practice::drills(), "irc.example.org:6697"};
+    ChannelHost host{session.app, channel, practice::drills(), {.network = "irc.example.org:6697"}};
     std::size_t looked = 0;
     std::vector<std::string> allReplies;
 };
@@ -158,6 +161,38 @@ TEST_F(ChannelHostTest, TheTraineePlaysTheDrillAndItsLinesAreSaidAsTheTranscript
         EXPECT_EQ(attempt.channel, "#practice");
     }
     session.app.setRecorder(nullptr);
+}
+
+TEST(ChannelHostRecordTest, EachDrillTheChannelHoldsIsASessionOfItsOwnInTheRecordWithItsPlace)
+{
+    record::testing::TempFolder folder;
+    record::Places const places = record::Places::inside(folder.path());
+    shell::testing::Session session;
+    chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
+    {
+        record::SqliteRecorder recorder("drillhost", {.database = places.database, .offNote = places.offNote});
+        ChannelHost host{
+            session.app, channel, practice::drills(), {.network = "127.0.0.1:6667", .recorder = &recorder}};
+        for (std::string const nick : {"Alice", "Bob"}) {
+            for (std::string const line : {"!drill orbhunt", "!train", "!start", "::catches::", "!done"}) {
+                session.clock.advance(2500);
+                channel.arrive(nick, line);
+            }
+        }
+    }
+    record::Store const store = record::Store::open(places.database);
+    std::vector<record::StoredAttempt> const stored = store.latest(std::nullopt, 100);
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.front().attempt.nickname, "Bob");
+    EXPECT_EQ(stored.back().attempt.nickname, "Alice");
+    for (record::StoredAttempt const& each : stored) {
+        SCOPED_TRACE(each.attempt.nickname + " " + std::string(each.attempt.kind.name));
+        // Each trainee's turn is a drill of its own, and so a session.
+        EXPECT_EQ(each.session == stored.front().session, each.attempt.nickname == "Bob");
+        EXPECT_EQ(each.session.program, "orbhunt");
+        EXPECT_EQ(each.attempt.network, "127.0.0.1:6667");
+        EXPECT_EQ(each.attempt.channel, "#practice");
+    }
 }
 
 } // namespace
