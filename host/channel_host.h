@@ -13,6 +13,7 @@
 #include "drill_description.h"
 #include "practice_window.h"
 #include "recorder.h"
+#include "standings.h"
 #include "timing.h"
 
 #include <deque>
@@ -24,10 +25,12 @@ namespace host {
 
 // Where the channel's attempts go, with its network and the channel's name: into
 // a session of their own for each drill the channel holds when `recorder` is
-// given, else to the application's recorder. The recorder outlives the host.
+// given, else to the application's recorder; and what reads them back for !best,
+// !stats and !top, which say that no record is kept without it. Both outlive the host.
 struct Recording {
     std::string network;
     record::SqliteRecorder* recorder = nullptr;
+    RecordReader* reader = nullptr;
 };
 
 class ChannelHost final {
@@ -75,14 +78,13 @@ private:
     // Hands the drill's attempts on with the place they were played in.
     class PlacedRecorder final : public shell::Recorder {
     public:
-        PlacedRecorder(ChannelHost const& host, Recording recording) : host_(host), recording_(std::move(recording)) {}
+        explicit PlacedRecorder(ChannelHost const& host) : host_(host) {}
         // Begins the session of a drill the channel now holds.
         void begin(std::string_view program);
         void record(shell::Attempt attempt) override;
 
     private:
         ChannelHost const& host_;
-        Recording recording_;
         record::SqliteRecorder::SessionKey session_ = 0;
     };
 
@@ -100,6 +102,13 @@ private:
     void reset();
     void delay(std::string const& wanted);
     void time(bool on);
+    void best(std::string const& nick, std::string const& argument);
+    void stats(std::string const& nick, std::string const& argument);
+    void top(std::string const& argument);
+    // Runs `query` on the record and replies with its answer, if the host is still
+    // there by then.
+    void readRecord(RecordReader::Query query);
+    shell::DrillDescription const* drillNamed(std::string_view name) const;
 
     void openDrill();
     void closeDrill();
@@ -112,7 +121,11 @@ private:
     shell::DrillList drills_;
     shell::DrillDescription const* drill_;
     DrillChannel drillChannel_;
+    Recording recording_;
     PlacedRecorder recorder_;
+    // Expires with the host, so that an answer from the record that comes later is
+    // dropped.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::unique_ptr<shell::PracticeWindow> window_;
     std::unique_ptr<chat::DrillBridge> bridge_;
     std::string trainee_;

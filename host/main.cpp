@@ -236,10 +236,16 @@ int main(int argc, char** argv)
     net::QtDriver driver(drills.scheduler());
     SeededRandom retries;
     std::unique_ptr<record::SqliteRecorder> recorder;
+    std::unique_ptr<host::ThreadedReader> reader;
     if (!options->noRecord) {
         record::Places const places = record::Places::forHost(options->recordFolder);
         recorder = std::make_unique<record::SqliteRecorder>(
             kProgram, record::SqliteRecorder::Options{.database = places.database, .offNote = places.offNote});
+        // The record's answers come back to the event loop as any other event.
+        reader = std::make_unique<host::ThreadedReader>(places.database, [&drills](std::function<void()> answer) {
+            QMetaObject::invokeMethod(
+                qApp, [&drills, answer = std::move(answer)] { drills.dispatch(answer); }, Qt::QueuedConnection);
+        });
     }
 
     std::vector<std::unique_ptr<Server>> servers;
@@ -263,7 +269,7 @@ int main(int argc, char** argv)
         server.channels.push_back(
             std::make_unique<irc::ChannelMembership>(server.connection, channel.channel, options->key));
         server.hosts.push_back(std::make_unique<host::ChannelHost>(drills, *server.channels.back(), practice::drills(),
-            host::Recording{.network = channel.server(), .recorder = recorder.get()}));
+            host::Recording{.network = channel.server(), .recorder = recorder.get(), .reader = reader.get()}));
         std::fprintf(stderr, "%s: joining %s on %s\n", kProgram, channel.channel.c_str(), channel.server().c_str());
     }
     irc::Secret const wiped(std::move(options->password));
