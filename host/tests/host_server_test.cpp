@@ -5,6 +5,7 @@
 #include "testing/irc_trainee.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 
 #include <string>
@@ -39,8 +40,11 @@ protected:
             ASSERT_TRUE(trainee.unthrottle(server.oper().name, server.oper().password));
         }
         host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The host records into a folder of the test's own, never the user's record.
+        ASSERT_TRUE(recordFolder.isValid());
         host.start(PRACTICE_DRILLHOST,
-            {QString::fromStdString(server.url("#one")), QString::fromStdString(server.url("#two"))});
+            {"--record-folder", recordFolder.path(), QString::fromStdString(server.url("#one")),
+                QString::fromStdString(server.url("#two"))});
         ASSERT_TRUE(host.waitForStarted(IrcTrainee::kWaitMs));
         for (IrcTrainee* trainee : {&alice, &bob})
             ASSERT_TRUE(trainee->waitForLine([](std::string const& line) {
@@ -67,6 +71,7 @@ protected:
     IrcServer server;
     IrcTrainee alice;
     IrcTrainee bob;
+    QTemporaryDir recordFolder;
     QProcess host;
 };
 
