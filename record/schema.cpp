@@ -241,6 +241,8 @@ void summariseInMemory(sqlite::Connection& connection)
 
 void placeInMemory(sqlite::Connection& connection)
 {
+    if (hasColumn(connection, "attempts", "network"))
+        return;
     // A temporary view comes before the stored table of the same name.
     connection.exec("CREATE TEMP VIEW attempts AS SELECT *, '' AS network, '' AS channel FROM main.attempts");
 }

@@ -239,5 +239,39 @@ TEST(RecorderForTest, RecordsUnlessTheFlagOrTheSettingSaysNot)
     EXPECT_TRUE(recordingEnabled(places.settings));
 }
 
+TEST(PlacesTest, AHostKeepsItsRecordInTheFolderChosenElseInTheStateFolderOfItsServiceElseTheUsers)
+{
+    struct Case {
+        char const* stateDirectory;
+        fs::path chosen;
+        fs::path database;
+    };
+    char const* const before = std::getenv("STATE_DIRECTORY");
+    std::string const kept = before ? before : "";
+    for (Case const& c : std::vector<Case>{
+             {"/var/lib/drillhost", "/srv/chosen", "/srv/chosen/record.sqlite3"},
+             {"/var/lib/drillhost", {}, "/var/lib/drillhost/record.sqlite3"},
+             {"/var/lib/drillhost:/var/lib/other", {}, "/var/lib/drillhost/record.sqlite3"},
+             {"relative", {}, Places::forUser().database},
+             {nullptr, {}, Places::forUser().database},
+         }) {
+        SCOPED_TRACE(c.stateDirectory ? c.stateDirectory : "unset");
+        if (c.stateDirectory)
+            setenv("STATE_DIRECTORY", c.stateDirectory, 1);
+        else
+            unsetenv("STATE_DIRECTORY");
+        Places const places = Places::forHost(c.chosen);
+        EXPECT_EQ(places.database, c.database);
+        // A host's note lies beside its record; the user's where the user's always does.
+        EXPECT_EQ(places.offNote,
+            c.database == Places::forUser().database ? Places::forUser().offNote
+                                                     : c.database.parent_path() / "record-off");
+    }
+    if (before)
+        setenv("STATE_DIRECTORY", kept.c_str(), 1);
+    else
+        unsetenv("STATE_DIRECTORY");
+}
+
 } // namespace
 } // namespace record
