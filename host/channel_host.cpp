@@ -33,11 +33,24 @@ std::string listed(std::deque<std::string> const& nicks)
     return text;
 }
 
+std::vector<std::string> wordsOf(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(" \t", at)) != std::string_view::npos) {
+        std::size_t const end = std::min(text.find_first_of(" \t", at), text.size());
+        words.emplace_back(text.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
 } // namespace
 
-ChannelHost::ChannelHost(shell::Application& application, chat::Channel& channel, shell::DrillList drills)
+ChannelHost::ChannelHost(
+    shell::Application& application, chat::Channel& channel, shell::DrillList drills, Recording recording)
     : application_(application), channel_(channel), allDrills_(drills), drills_(drills), defaultDrill_(drills.front()),
-      drill_(drills.front()), drillChannel_(channel)
+      drill_(drills.front()), drillChannel_(channel), recording_(std::move(recording)), recorder_(*this)
 {
     channel_.onMessage = [this](chat::ChannelMessage const& message) { received(message); };
     channel_.onStatusChanged = [this] {
@@ -113,6 +126,9 @@ void ChannelHost::received(chat::ChannelMessage const& message)
         case Verb::Help:
         case Verb::Drills:
         case Verb::Status:
+        case Verb::Best:
+        case Verb::Stats:
+        case Verb::Top:
             break;
         case Verb::Drill:
         case Verb::Train:
@@ -230,6 +246,15 @@ void ChannelHost::run(std::string const& nick, Command const& command)
     case Verb::Time:
         time(command.argument == "on");
         break;
+    case Verb::Best:
+        best(nick, command.argument);
+        break;
+    case Verb::Stats:
+        stats(nick, command.argument);
+        break;
+    case Verb::Top:
+        top(command.argument);
+        break;
     }
 }
 
@@ -249,12 +274,18 @@ void ChannelHost::help(std::string const& about)
     reply(verb ? std::string(verb->usage) : "No such command; !help lists them.");
 }
 
-void ChannelHost::chooseDrill(std::string const& name)
+shell::DrillDescription const* ChannelHost::drillNamed(std::string_view name) const
 {
     shell::DrillDescription const* chosen = nullptr;
     for (shell::DrillDescription const* drill : drills_)
         if (sameText(drill->program, name) || sameText(drill->position, name))
             chosen = drill;
+    return chosen;
+}
+
+void ChannelHost::chooseDrill(std::string const& name)
+{
+    shell::DrillDescription const* const chosen = drillNamed(name);
     if (!chosen) {
         reply("No such drill; !drills lists them.");
         return;
@@ -407,6 +438,8 @@ void ChannelHost::openDrill()
 {
     window_ = drill_->makeWindow(application_);
     window_->setNickname(trainee_);
+    recorder_.begin(drill_->program);
+    window_->setRecorder(&recorder_);
     window_->show();
     bridge_ = std::make_unique<chat::DrillBridge>(
         *window_, drillChannel_, std::string(drill_->scriptedPlayer), chat::ScriptedLines::AsTranscript);
@@ -429,6 +462,72 @@ void ChannelHost::closeDrill()
     if (window_)
         window_->close();
     window_.reset();
+}
+
+void ChannelHost::best(std::string const& nick, std::string const& argument)
+{
+    std::vector<std::string> const words = wordsOf(argument);
+    std::string who = nick;
+    shell::DrillDescription const* drill = drill_;
+    // One word is a drill when it names one, else a nickname.
+    if (words.size() == 2 || (words.size() == 1 && !drillNamed(words[0])))
+        who = words[0];
+    if (words.size() == 2 || (words.size() == 1 && drillNamed(words[0]))) {
+        drill = drillNamed(words.back());
+        if (!drill) {
+            reply("No such drill; !drills lists them.");
+            return;
+        }
+    }
+    Place place{recording_.network, channel_.name()};
+    readRecord([place, drill, who](record::Store const& store) { return bestText(store, place, *drill, who); });
+}
+
+void ChannelHost::stats(std::string const& nick, std::string const& argument)
+{
+    std::string const who = argument.empty() ? nick : argument;
+    Place place{recording_.network, channel_.name()};
+    shell::DrillDescription const* const drill = drill_;
+    readRecord([place, drill, who](record::Store const& store) { return statsText(store, place, *drill, who); });
+}
+
+void ChannelHost::top(std::string const& argument)
+{
+    shell::DrillDescription const* const drill = argument.empty() ? drill_ : drillNamed(argument);
+    if (!drill) {
+        reply("No such drill; !drills lists them.");
+        return;
+    }
+    Place place{recording_.network, channel_.name()};
+    readRecord([place, drill](record::Store const& store) { return topText(store, place, *drill); });
+}
+
+void ChannelHost::readRecord(RecordReader::Query query)
+{
+    if (!recording_.reader) {
+        reply("No record is kept here.");
+        return;
+    }
+    recording_.reader->read(std::move(query), [this, alive = std::weak_ptr<int>(alive_)](std::string const& text) {
+        if (!alive.expired())
+            reply(text);
+    });
+}
+
+void ChannelHost::PlacedRecorder::begin(std::string_view program)
+{
+    if (host_.recording_.recorder)
+        session_ = host_.recording_.recorder->beginSession(std::string(program));
+}
+
+void ChannelHost::PlacedRecorder::record(shell::Attempt attempt)
+{
+    attempt.network = host_.recording_.network;
+    attempt.channel = host_.channel_.name();
+    if (host_.recording_.recorder)
+        host_.recording_.recorder->record(std::move(attempt), session_);
+    else if (shell::Recorder* const recorder = host_.application_.recorder())
+        recorder->record(std::move(attempt));
 }
 
 shell::DelayControl const* ChannelHost::currentDelay() const

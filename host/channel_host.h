@@ -14,6 +14,8 @@
 #include "drill_description.h"
 #include "membership.h"
 #include "practice_window.h"
+#include "recorder.h"
+#include "standings.h"
 #include "timing.h"
 
 #include <deque>
@@ -23,6 +25,16 @@
 #include <vector>
 
 namespace host {
+
+// Where the channel's attempts go, with its network and the channel's name: into
+// a session of their own for each drill the channel holds when `recorder` is
+// given, else to the application's recorder; and what reads them back for !best,
+// !stats and !top, which say that no record is kept without it. Both outlive the host.
+struct Recording {
+    std::string network;
+    record::SqliteRecorder* recorder = nullptr;
+    RecordReader* reader = nullptr;
+};
 
 class ChannelHost final {
 public:
@@ -34,7 +46,8 @@ public:
 
     // `channel` and `application` must outlive the host; every callback of the
     // channel is the host's from now on.
-    ChannelHost(shell::Application& application, chat::Channel& channel, shell::DrillList drills);
+    ChannelHost(
+        shell::Application& application, chat::Channel& channel, shell::DrillList drills, Recording recording = {});
     ~ChannelHost();
     ChannelHost(ChannelHost const&) = delete;
     ChannelHost& operator=(ChannelHost const&) = delete;
@@ -74,6 +87,19 @@ private:
         chat::Channel& channel_;
     };
 
+    // Hands the drill's attempts on with the place they were played in.
+    class PlacedRecorder final : public shell::Recorder {
+    public:
+        explicit PlacedRecorder(ChannelHost const& host) : host_(host) {}
+        // Begins the session of a drill the channel now holds.
+        void begin(std::string_view program);
+        void record(shell::Attempt attempt) override;
+
+    private:
+        ChannelHost const& host_;
+        record::SqliteRecorder::SessionKey session_ = 0;
+    };
+
     void received(chat::ChannelMessage const& message);
     void run(std::string const& nick, Command const& command);
     bool withinLimit(std::string const& nick);
@@ -90,6 +116,13 @@ private:
     void reset();
     void delay(std::string const& wanted);
     void time(bool on);
+    void best(std::string const& nick, std::string const& argument);
+    void stats(std::string const& nick, std::string const& argument);
+    void top(std::string const& argument);
+    // Runs `query` on the record and replies with its answer, if the host is still
+    // there by then.
+    void readRecord(RecordReader::Query query);
+    shell::DrillDescription const* drillNamed(std::string_view name) const;
 
     void openDrill();
     void closeDrill();
@@ -109,6 +142,11 @@ private:
     Who who_;
     shell::DrillDescription const* drill_;
     DrillChannel drillChannel_;
+    Recording recording_;
+    PlacedRecorder recorder_;
+    // Expires with the host, so that an answer from the record that comes later is
+    // dropped.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::unique_ptr<shell::PracticeWindow> window_;
     std::unique_ptr<chat::DrillBridge> bridge_;
     std::string trainee_;

@@ -9,7 +9,7 @@ namespace {
 // Longer arguments are no drill, delay or command of ours.
 constexpr std::size_t kLongestArgument = 32;
 
-constexpr std::array<VerbText, 11> kVerbs{{
+constexpr std::array<VerbText, 14> kVerbs{{
     {Verb::Help, "help", "!help [command]: the commands, or what one does"},
     {Verb::Drills, "drills", "!drills: the drills this host runs"},
     {Verb::Drill, "drill", "!drill NAME: the drill of this channel"},
@@ -21,6 +21,9 @@ constexpr std::array<VerbText, 11> kVerbs{{
     {Verb::Reset, "reset", "!reset: the drill starts over"},
     {Verb::Delay, "delay", "!delay CAPTION or NUMBER: the drill's pace, such as !delay 0.5 sec or !delay 2"},
     {Verb::Time, "time", "!time on|off: time-stamped lines or not"},
+    {Verb::Best, "best", "!best [NICK] [DRILL]: the personal bests, yours unless you name someone"},
+    {Verb::Stats, "stats", "!stats [NICK]: the latest session against the ones before it"},
+    {Verb::Top, "top", "!top [DRILL]: the channel's standings"},
 }};
 
 bool isLetter(char c)
@@ -44,7 +47,30 @@ std::string_view trimmed(std::string_view text)
 
 bool takesArgument(Verb verb)
 {
-    return verb == Verb::Help || verb == Verb::Drill || verb == Verb::Delay || verb == Verb::Time;
+    return verb == Verb::Help || verb == Verb::Drill || verb == Verb::Delay || verb == Verb::Time ||
+        verb == Verb::Best || verb == Verb::Stats || verb == Verb::Top;
+}
+
+// Whether `text` is at most `most` words of a nickname's characters: what a reply
+// may name back, since nothing else a member typed is ever repeated.
+bool isNicknameWords(std::string_view text, int most)
+{
+    int words = 0;
+    bool inWord = false;
+    for (char const c : text) {
+        if (c == ' ' || c == '\t') {
+            inWord = false;
+            continue;
+        }
+        bool const allowed =
+            isLetter(c) || (c >= '0' && c <= '9') || std::string_view("[]\\`_^{|}-").find(c) != std::string_view::npos;
+        if (!allowed)
+            return false;
+        if (!inWord)
+            ++words;
+        inWord = true;
+    }
+    return words <= most;
 }
 
 Reading refusal(std::string error)
@@ -104,6 +130,15 @@ std::optional<Reading> readCommand(std::string_view line, char prefix)
         command.argument = value;
         break;
     }
+    case Verb::Best:
+        if (!isNicknameWords(command.argument, 2))
+            return refusal(usage);
+        break;
+    case Verb::Stats:
+    case Verb::Top:
+        if (!isNicknameWords(command.argument, 1))
+            return refusal(usage);
+        break;
     default:
         break;
     }

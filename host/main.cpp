@@ -8,7 +8,9 @@
 #include "environment.h"
 #include "irc_socket.h"
 #include "membership.h"
+#include "places.h"
 #include "qt_driver.h"
+#include "recorder.h"
 #include "secret.h"
 #include "url.h"
 #include "window.h"
@@ -59,6 +61,9 @@ std::string helpText()
            "      --insecure          do not verify the certificate of an ircs:// server\n"
            "      --config FILE       host the networks and channels FILE names (TOML), with\n"
            "                          who may command in each; SIGHUP reads it again\n"
+           "      --record-folder DIR  keep the practice record in DIR ($STATE_DIRECTORY by\n"
+           "                          default, else the user's data folder)\n"
+           "      --no-record         record no attempt\n"
            "\n"
            "The password for the server or its SASL PLAIN login is never given on the\n"
            "command line: it comes from --password-file or from PRACTICE_IRC_PASSWORD.\n";
@@ -82,6 +87,8 @@ struct Options {
     std::string key;
     std::string password;
     bool insecure = false;
+    std::string recordFolder;
+    bool noRecord = false;
 };
 
 bool isNicknameCharacter(char c, bool first)
@@ -159,7 +166,9 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     QCommandLineOption const passwordFile("password-file", {}, "FILE");
     QCommandLineOption const insecure("insecure");
     QCommandLineOption const config("config", {}, "FILE");
-    parser.addOptions({help, version, nick, key, passwordFile, insecure, config});
+    QCommandLineOption const recordFolder("record-folder", {}, "DIR");
+    QCommandLineOption const noRecord("no-record");
+    parser.addOptions({help, version, nick, key, passwordFile, insecure, config, recordFolder, noRecord});
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
     if (parser.isSet(help) || parser.isSet(version)) {
@@ -168,6 +177,8 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
         return std::nullopt;
     }
     Options options;
+    options.recordFolder = parser.value(recordFolder).toStdString();
+    options.noRecord = parser.isSet(noRecord);
     if (parser.isSet(config)) {
         if (!parser.positionalArguments().isEmpty())
             return fail("--config names the channels: no URL goes with it");
@@ -283,6 +294,11 @@ class Hosting {
 public:
     Hosting(shell::Application& drills, core::RandomSource& retries) : drills_(drills), retries_(retries) {}
 
+    // Where the channels' drills record their attempts, and read the record back;
+    // none when nothing is recorded.
+    record::SqliteRecorder* recorder = nullptr;
+    host::RecordReader* reader = nullptr;
+
     // Reads the password of every network of `config` that has no connection yet, or
     // says why one cannot be read; nothing changes then.
     bool readPasswords(host::Config const& config, std::string& error)
@@ -306,7 +322,8 @@ public:
         server.channels.push_back(
             std::make_unique<irc::ChannelMembership>(server.connection, channel.name, channel.key));
         irc::ChannelMembership& membership = *server.channels.back();
-        server.hosts.push_back(std::make_unique<host::ChannelHost>(drills_, membership, practice::drills()));
+        server.hosts.push_back(std::make_unique<host::ChannelHost>(drills_, membership, practice::drills(),
+            host::Recording{.network = network.server.server(), .recorder = recorder, .reader = reader}));
         server.hosts.back()->configure(channel);
         server.hosts.back()->rankOf = [&membership](std::string const& nick) { return membership.rankOf(nick); };
         std::fprintf(stderr, "%s: joining %s on %s\n", kProgram, channel.name.c_str(), network.server.server().c_str());
@@ -457,8 +474,22 @@ int main(int argc, char** argv)
     shell::Application drills(clock, timeOfDay, random);
     net::QtDriver driver(drills.scheduler());
     SeededRandom retries;
+    std::unique_ptr<record::SqliteRecorder> recorder;
+    std::unique_ptr<host::ThreadedReader> reader;
+    if (!options->noRecord) {
+        record::Places const places = record::Places::forHost(options->recordFolder);
+        recorder = std::make_unique<record::SqliteRecorder>(
+            kProgram, record::SqliteRecorder::Options{.database = places.database, .offNote = places.offNote});
+        // The record's answers come back to the event loop as any other event.
+        reader = std::make_unique<host::ThreadedReader>(places.database, [&drills](std::function<void()> answer) {
+            QMetaObject::invokeMethod(
+                qApp, [&drills, answer = std::move(answer)] { drills.dispatch(answer); }, Qt::QueuedConnection);
+        });
+    }
 
     Hosting hosting(drills, retries);
+    hosting.recorder = recorder.get();
+    hosting.reader = reader.get();
     hosting.commandLinePassword = irc::Secret(std::move(options->password));
     if (!hosting.readPasswords(*config, error)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());

@@ -12,9 +12,9 @@ namespace record {
 
 namespace {
 
-constexpr std::array<std::string_view, 16> kColumns{"session", "session_started_ms", "program", "kind", "outcome",
+constexpr std::array<std::string_view, 18> kColumns{"session", "session_started_ms", "program", "kind", "outcome",
     "success", "reaction_ms", "second_ms", "move", "streak", "named_goal", "wall_ms", "time", "period_ms",
-    "time_option", "nickname"};
+    "time_option", "nickname", "network", "channel"};
 
 // The characters that make a spreadsheet read a cell as a formula, and the quote
 // that marks a text as text; a text that begins with one is written after a quote.
@@ -40,8 +40,8 @@ void field(std::ostream& out, std::string_view text, bool isText)
 }
 
 // Which of kColumns hold texts rather than numbers.
-constexpr std::array<bool, 16> kIsText{
-    false, false, true, true, true, false, false, false, true, false, false, false, true, false, false, true};
+constexpr std::array<bool, 18> kIsText{false, false, true, true, true, false, false, false, true, false, false, false,
+    true, false, false, true, true, true};
 
 std::string number(std::optional<std::int64_t> value)
 {
@@ -201,12 +201,13 @@ void writeCsvHeader(std::ostream& out)
 void writeCsvRow(std::ostream& out, StoredAttempt const& stored, shell::DrillList drills)
 {
     shell::Attempt const& attempt = stored.attempt;
-    std::array<std::string, 16> const fields{std::to_string(stored.session.id),
+    std::array<std::string, 18> const fields{std::to_string(stored.session.id),
         std::to_string(stored.session.startedMs), stored.session.program, std::string(attempt.kind.name),
         std::string(attempt.outcome.name), shell::isSuccess(drills, attempt.kind, attempt.outcome) ? "1" : "0",
         number(attempt.reactionMs), number(attempt.secondMs), attempt.move, number(attempt.streak),
         flag(attempt.namedGoal), std::to_string(attempt.wallMs), isoTime(attempt.wallMs),
-        std::to_string(attempt.periodMs), attempt.timeOption ? "1" : "0", attempt.nickname};
+        std::to_string(attempt.periodMs), attempt.timeOption ? "1" : "0", attempt.nickname, attempt.network,
+        attempt.channel};
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i)
             out << ',';
@@ -268,6 +269,9 @@ std::vector<StoredAttempt> readCsv(std::istream& in, shell::DrillList drills)
         attempt.periodMs = row.smallNumber("period_ms").value_or(0);
         attempt.timeOption = row.required("time_option") != 0;
         attempt.nickname = row.words("nickname");
+        // Files written before attempts had a place have neither column.
+        attempt.network = row.words("network");
+        attempt.channel = row.words("channel");
         attempts.push_back(std::move(stored));
     }
     return attempts;

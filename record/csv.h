@@ -11,7 +11,9 @@
 //
 // Columns: session, session_started_ms, program, kind, outcome, success,
 // reaction_ms, second_ms, move, streak, named_goal, wall_ms, time (UTC, ISO 8601,
-// for people; the reader takes wall_ms), period_ms, time_option, nickname.
+// for people; the reader takes wall_ms), period_ms, time_option, nickname, network, channel (the last
+// two are new, so a reader of the first columns reads on; the reader takes files
+// without them).
 
 #include "store.h"
 

@@ -1,6 +1,8 @@
 #include "places.h"
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -35,6 +37,28 @@ Places Places::forUser()
         .database = base("XDG_DATA_HOME", ".local/share") / "practice-suite" / "record.sqlite3",
         .settings = base("XDG_CONFIG_HOME", ".config") / "practice-suite" / "record.conf",
         .offNote = base("XDG_STATE_HOME", ".local/state") / "practice-suite" / "record-off",
+    };
+}
+
+Places Places::forHost(std::filesystem::path const& folder)
+{
+    std::filesystem::path chosen = folder;
+    if (char const* value = std::getenv("STATE_DIRECTORY"); chosen.empty() && value && value[0] == '/') {
+        std::string_view const list(value);
+        chosen = std::string(list.substr(0, list.find(':')));
+    }
+    if (chosen.empty())
+        return forUser();
+    return beside(chosen / "record.sqlite3");
+}
+
+Places Places::beside(std::filesystem::path const& database)
+{
+    std::filesystem::path const folder = database.parent_path();
+    return {
+        .database = database,
+        .settings = folder / "record.conf",
+        .offNote = folder / "record-off",
     };
 }
 

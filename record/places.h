@@ -18,6 +18,13 @@ struct Places {
 
     // The user's places, from the environment (XDG variables, else $HOME).
     static Places forUser();
+    // A host's places: its files side by side in `folder` when one is chosen, else in
+    // the state folder systemd gives a service ($STATE_DIRECTORY, the first of
+    // several), else the user's.
+    static Places forHost(std::filesystem::path const& folder = {});
+    // The record at `database`, with its setting and note beside it: another
+    // record than the user's, such as a host's.
+    static Places beside(std::filesystem::path const& database);
     // Every file inside `folder`, for tests.
     static Places inside(std::filesystem::path const& folder);
 };

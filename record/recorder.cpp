@@ -34,6 +34,7 @@ SqliteRecorder::SqliteRecorder(std::string program, Options options)
     if (!options_.wallMs)
         options_.wallMs = systemWallMs;
     startedMs_ = options_.wallMs();
+    begun_.push_back({0, program_, startedMs_});
     writer_ = std::thread([this] { work(); });
 }
 
@@ -49,6 +50,19 @@ SqliteRecorder::~SqliteRecorder()
 
 void SqliteRecorder::record(shell::Attempt attempt)
 {
+    record(std::move(attempt), 0);
+}
+
+SqliteRecorder::SessionKey SqliteRecorder::beginSession(std::string program)
+{
+    std::int64_t const startedMs = options_.wallMs();
+    std::lock_guard lock(mutex_);
+    begun_.push_back({0, std::move(program), startedMs});
+    return begun_.size() - 1;
+}
+
+void SqliteRecorder::record(shell::Attempt attempt, SessionKey session)
+{
     bool full = false;
     {
         std::lock_guard lock(mutex_);
@@ -57,7 +71,7 @@ void SqliteRecorder::record(shell::Attempt attempt)
         if (queue_.size() >= options_.waitingLimit) {
             full = leftOut_++ == 0;
         } else {
-            queue_.push_back(std::move(attempt));
+            queue_.push_back({session, std::move(attempt)});
             status_.waiting = queue_.size();
         }
     }
@@ -102,9 +116,9 @@ void SqliteRecorder::work()
         // An attempt leaves the queue only once it is stored, so a try that fails
         // tries the same attempt again: in order, none lost, none twice.
         while (!queue_.empty() && status_.on) {
-            shell::Attempt const attempt = queue_.front();
+            Waiting const waiting = queue_.front();
             lock.unlock();
-            Result const result = write(attempt);
+            Result const result = write(waiting);
             lock.lock();
             if (result.written == Written::Yes) {
                 queue_.pop_front();
@@ -143,8 +157,6 @@ std::optional<SqliteRecorder::Result> SqliteRecorder::ensureOpen()
         store_.emplace(Store::open(options_.database, options_.store));
         if (store_->keptAside())
             tellKeptAside(*store_->keptAside());
-        if (!session_)
-            session_ = store_->beginSession(program_, startedMs_);
         return std::nullopt;
     } catch (StoreError const& error) {
         store_.reset();
@@ -152,15 +164,25 @@ std::optional<SqliteRecorder::Result> SqliteRecorder::ensureOpen()
     }
 }
 
-SqliteRecorder::Result SqliteRecorder::write(shell::Attempt const& attempt)
+SqliteRecorder::Result SqliteRecorder::write(Waiting const& waiting)
 {
+    Session begun;
+    {
+        std::lock_guard lock(mutex_);
+        begun = begun_.at(waiting.session);
+    }
+    if (sessions_.size() <= waiting.session)
+        sessions_.resize(waiting.session + 1);
+    std::optional<Session>& session = sessions_[waiting.session];
     // A record found damaged while in use is kept aside and the attempt goes into a
     // fresh one; a second failure turns recording off.
     for (int round = 0;; ++round) {
         if (std::optional<Result> failed = ensureOpen())
             return *failed;
         try {
-            store_->append(*session_, attempt);
+            if (!session)
+                session = store_->beginSession(begun.program, begun.startedMs);
+            store_->append(*session, waiting.attempt);
             if (!committed_) {
                 committed_ = true;
                 // Recording works: a note of an earlier failure no longer holds.

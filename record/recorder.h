@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace record {
 
@@ -54,6 +55,14 @@ public:
     // Hands the attempt to the writer; never waits for SQLite.
     void record(shell::Attempt attempt) override;
 
+    // A session of its own, for a program that runs many drills at once (a host, one
+    // session per channel's drill): the attempts handed over with its key go into
+    // it, and it enters the record with its first attempt. The program's own session
+    // has the key 0.
+    using SessionKey = std::size_t;
+    SessionKey beginSession(std::string program);
+    void record(shell::Attempt attempt, SessionKey session);
+
     // Tries at once to write what waits, and waits until every attempt handed over so
     // far has been written, or the try has failed and recording is paused or off.
     void flush();
@@ -72,6 +81,10 @@ public:
 
 private:
     enum class Written { Yes, Paused, Off };
+    struct Waiting {
+        SessionKey session = 0;
+        shell::Attempt attempt;
+    };
     struct Result {
         Written written = Written::Yes;
         Fault fault = Fault::Failed;
@@ -79,7 +92,7 @@ private:
     };
 
     void work();
-    Result write(shell::Attempt const& attempt);
+    Result write(Waiting const& waiting);
     std::optional<Result> ensureOpen();
     void pause(Result const& result);
     void resume();
@@ -96,7 +109,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<shell::Attempt> queue_;
+    std::deque<Waiting> queue_;
+    // The program and start of each session, by key.
+    std::vector<Session> begun_;
     bool writing_ = false;
     bool stopping_ = false;
     bool retryNow_ = false;
@@ -109,7 +124,8 @@ private:
 
     // Used by the writer thread only.
     std::optional<Store> store_;
-    std::optional<Session> session_;
+    // The sessions in the record, by key, once each has had an attempt.
+    std::vector<std::optional<Session>> sessions_;
     bool committed_ = false;
 
     std::thread writer_;

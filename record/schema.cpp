@@ -114,7 +114,6 @@ END;
 std::string const kVersion3 = summaries("main") + kSummaryTriggers;
 
 std::string const kSteps[] = {kVersion1, kVersion2, kVersion3};
-static_assert(std::size(kSteps) == kCurrentVersion);
 
 int versionOf(sqlite::Connection const& connection)
 {
@@ -127,6 +126,27 @@ bool hasColumn(sqlite::Connection const& connection, std::string_view table, std
     row.bind(1, table).bind(2, column);
     return row.step();
 }
+
+// Version 4: a host plays in many channels on many networks, and each attempt says
+// where it was played; attempts made before, in windows, were played nowhere. A file
+// whose version was set back may have the columns already.
+void addPlaces(sqlite::Connection& connection)
+{
+    for (char const* column : {"network", "channel"})
+        if (!hasColumn(connection, "attempts", column))
+            connection.exec(std::string("ALTER TABLE attempts ADD COLUMN ") + column + " TEXT NOT NULL DEFAULT ''");
+    connection.exec("CREATE INDEX IF NOT EXISTS attempts_by_place ON attempts (network, channel, kind, success)");
+}
+
+void step(sqlite::Connection& connection, int from)
+{
+    if (from < static_cast<int>(std::size(kSteps)))
+        connection.exec(kSteps[from]);
+    else
+        addPlaces(connection);
+}
+
+static_assert(std::size(kSteps) + 1 == kCurrentVersion);
 
 } // namespace
 
@@ -206,8 +226,8 @@ void migrate(sqlite::Connection& connection)
     version = versionOf(connection);
     if (version > kCurrentVersion)
         throw NewerSchema(version);
-    for (int step = version; step < kCurrentVersion; ++step)
-        connection.exec(kSteps[step]);
+    for (int from = version; from < kCurrentVersion; ++from)
+        step(connection, from);
     connection.exec("PRAGMA user_version = " + std::to_string(kCurrentVersion) +
         "; PRAGMA application_id = " + std::to_string(kApplicationId));
     transaction.commit();
@@ -217,6 +237,14 @@ void summariseInMemory(sqlite::Connection& connection)
 {
     connection.exec("PRAGMA temp_store = MEMORY");
     connection.exec(summaries("temp"));
+}
+
+void placeInMemory(sqlite::Connection& connection)
+{
+    if (hasColumn(connection, "attempts", "network"))
+        return;
+    // A temporary view comes before the stored table of the same name.
+    connection.exec("CREATE TEMP VIEW attempts AS SELECT *, '' AS network, '' AS channel FROM main.attempts");
 }
 
 } // namespace record::schema

@@ -13,7 +13,7 @@
 namespace record::schema {
 
 // The version this build writes and reads.
-inline constexpr int kCurrentVersion = 3;
+inline constexpr int kCurrentVersion = 4;
 // "Prac": what the header of every practice record holds.
 inline constexpr std::int32_t kApplicationId = 0x50726163;
 
@@ -48,6 +48,9 @@ void migrate(sqlite::Connection& connection);
 // record of version 2 that cannot be written; the store's queries then read them as
 // they read the stored ones.
 void summariseInMemory(sqlite::Connection& connection);
+// Gives the attempts of a record before version 4 that cannot be written the empty
+// network and channel they would have gained, in a temporary view of the connection.
+void placeInMemory(sqlite::Connection& connection);
 
 class NewerSchema : public std::runtime_error {
 public:

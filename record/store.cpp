@@ -76,7 +76,7 @@ std::string dateForName(std::chrono::system_clock::time_point now)
 
 constexpr char const* kAttemptColumns = "a.id, a.session_id, s.program, s.started_ms, a.kind, a.outcome, "
                                         "a.reaction_ms, a.second_ms, a.move, a.streak, a.named_goal, a.wall_ms, "
-                                        "a.period_ms, a.time_option, a.nickname";
+                                        "a.period_ms, a.time_option, a.nickname, a.network, a.channel";
 
 // Reads a row of kAttemptColumns; nothing when its names are not this build's.
 std::optional<StoredAttempt> attemptAt(sqlite::Statement const& row, shell::DrillList drills)
@@ -102,13 +102,16 @@ std::optional<StoredAttempt> attemptAt(sqlite::Statement const& row, shell::Dril
     attempt.periodMs = row.int32(12);
     attempt.timeOption = row.integer(13) != 0;
     attempt.nickname = row.text(14);
+    attempt.network = row.text(15);
+    attempt.channel = row.text(16);
     return stored;
 }
 
 constexpr char const* kInsertSession = "INSERT OR IGNORE INTO sessions (id, program, started_ms) VALUES (?1, ?2, ?3)";
 constexpr char const* kInsertAttempt =
     "INSERT INTO attempts (session_id, kind, outcome, reaction_ms, second_ms, move, streak, named_goal, wall_ms, "
-    "period_ms, time_option, nickname, success) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
+    "period_ms, time_option, nickname, success, network, channel) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
 
 void insert(sqlite::Statement& statement, Session const& session, Attempt const& attempt, shell::DrillList drills)
 {
@@ -124,7 +127,9 @@ void insert(sqlite::Statement& statement, Session const& session, Attempt const&
         .bind(10, attempt.periodMs)
         .bind(11, attempt.timeOption ? 1 : 0)
         .bind(12, std::string_view(attempt.nickname))
-        .bind(13, shell::isSuccess(drills, attempt.kind, attempt.outcome) ? 1 : 0);
+        .bind(13, shell::isSuccess(drills, attempt.kind, attempt.outcome) ? 1 : 0)
+        .bind(14, std::string_view(attempt.network))
+        .bind(15, std::string_view(attempt.channel));
     statement.run();
 }
 
@@ -378,6 +383,8 @@ Store Store::openReadOnly(fs::path const& path, Options options, std::string why
                     why + "; an old version of the suite wrote it, and it cannot be brought up to date unwritten");
             if (found.version == 2)
                 schema::summariseInMemory(connection);
+            if (found.version < 4)
+                schema::placeInMemory(connection);
             connection.integer("SELECT count(*) FROM (SELECT 1 FROM sessions LIMIT 1)");
             std::optional<Identity> const identity = identityOf(path);
             Store store(std::move(connection), path, identity.value_or(Identity{}), options.drills);

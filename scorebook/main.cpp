@@ -28,7 +28,7 @@ int wrongCommandLine(std::string const& what)
     return 2;
 }
 
-int csvCommand(QStringList const& drills)
+int csvCommand(QStringList const& drills, record::Places const& places)
 {
     std::optional<std::string> program;
     if (drills.size() > 1) {
@@ -44,7 +44,7 @@ int csvCommand(QStringList const& drills)
         }
     }
     std::ios::sync_with_stdio(false);
-    return scorebook::printCsv(record::Places::forUser().database, program, std::cout,
+    return scorebook::printCsv(places.database, program, std::cout,
         [](std::string const& line) { std::fprintf(stderr, "scorebook: %s\n", line.c_str()); });
 }
 
@@ -58,7 +58,8 @@ int main(int argc, char** argv)
     QCommandLineOption const help(QStringList{"h", "help"});
     QCommandLineOption const version(QStringList{"v", "version"});
     QCommandLineOption const csv("csv");
-    parser.addOptions({help, version, csv});
+    QCommandLineOption const recordFile("record", {}, "FILE");
+    parser.addOptions({help, version, csv, recordFile});
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -82,8 +83,16 @@ int main(int argc, char** argv)
         std::fputs(shell::qt::versionText("scorebook").c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    // Another record than the user's, such as a host's, is read where it lies.
+    record::Places places = record::Places::forUser();
+    if (parser.isSet(recordFile)) {
+        std::filesystem::path const file = parser.value(recordFile).toStdString();
+        if (file.empty())
+            return wrongCommandLine("--record takes the file of a practice record");
+        places = record::Places::beside(std::filesystem::absolute(file));
+    }
     if (parser.isSet(csv))
-        return csvCommand(parser.positionalArguments());
+        return csvCommand(parser.positionalArguments(), places);
     if (!parser.positionalArguments().isEmpty())
         return wrongCommandLine("a drill is named only with --csv");
 
@@ -92,7 +101,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(PRACTICE_VERSION);
     QGuiApplication::setDesktopFileName("org.practicesuite.scorebook");
     shell::qt::useProgramIcon();
-    scorebook::ScorebookWindow window(record::Places::forUser());
+    scorebook::ScorebookWindow window(places);
     window.show();
     return QApplication::exec();
 }

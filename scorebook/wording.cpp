@@ -156,6 +156,7 @@ std::string helpText(shell::DrillList drills)
             "write the record, or one drill's (" + programsText(drills, "or") + "), as CSV to standard output and exit",
             options.size()) +
         "\n"
+        "      --record FILE  show, or write as CSV, the record in FILE, such as a host's\n"
         "  -h, --help         show this help and exit\n"
         "  -v, --version      show the version and exit\n"
         "\n"

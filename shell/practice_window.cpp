@@ -87,7 +87,7 @@ int PracticeWindow::msBetween(Time from, Time to)
 
 void PracticeWindow::record(Attempt attempt) const
 {
-    Recorder* recorder = application().recorder();
+    Recorder* recorder = recorder_ ? recorder_ : application().recorder();
     if (!recorder)
         return;
     attempt.wallMs = application().timeOfDay().epochMs();

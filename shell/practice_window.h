@@ -85,6 +85,9 @@ public:
     // Hands an attempt to the practice record, if one is kept, with the wall-clock
     // time, the chosen delay, the time option and the nickname of this moment.
     void record(Attempt attempt) const;
+    // Where this window's attempts go instead of the application's recorder, for a
+    // host whose windows each play in a channel of their own; none to go back.
+    void setRecorder(Recorder* recorder) { recorder_ = recorder; }
 
     // Input line, nickname, buttons, check boxes in view, options, transcript.
     std::vector<Control*> tabOrder() override;
@@ -132,6 +135,7 @@ private:
 
     std::string banner_;
     std::unique_ptr<PracticeControls> controls_;
+    Recorder* recorder_ = nullptr;
     // The drill's own handlers of its input lines while they are diverted; the lines
     // entered as the trainee go through the key-press handler.
     bool diverted_ = false;

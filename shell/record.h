@@ -50,6 +50,10 @@ struct Attempt {
     int periodMs = 0;
     bool timeOption = false;
     std::string nickname;
+    // Where the attempt was played: the IRC network (its server's host:port, or the
+    // name a configuration gives it) and the channel; both empty in a window of its own.
+    std::string network;
+    std::string channel;
 
     friend bool operator==(Attempt const&, Attempt const&) = default;
 };

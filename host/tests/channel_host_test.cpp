@@ -1,10 +1,15 @@
 // A channel's host on the manual clock, with the channel played by the test: who
 // asks what, and which reply the channel hears; and a drill played through it.
 
+#include "catch_description.h"
 #include "channel_host.h"
 #include "drill_list.h"
+#include "keeper_description.h"
+#include "places.h"
+#include "store.h"
 #include "testing/fake_channel.h"
 #include "testing/session.h"
+#include "tests/temp_folder.h"
 
 #include <gmock/gmock.h>
 
@@ -51,7 +56,7 @@ protected:
 
     shell::testing::Session session;
     chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
-    ChannelHost host{session.app, channel, practice::drills()};
+    ChannelHost host{session.app, channel, practice::drills(), {.network = "irc.example.org:6697"}};
     std::size_t looked = 0;
     std::vector<std::string> allReplies;
 };
@@ -222,6 +227,8 @@ TEST_F(ChannelHostTest, AMembersFloodOfCommandsIsIgnoredBeyondTheLimitAndOthersA
 
 TEST_F(ChannelHostTest, TheTraineePlaysTheDrillAndItsLinesAreSaidAsTheTranscriptShowsThem)
 {
+    shell::MemoryRecorder recorded;
+    session.app.setRecorder(&recorded);
     ask("Alice", "!drill orbhunt");
     ask("Alice", "!train");
     // The drill says its banner as it comes to the channel.
@@ -245,6 +252,130 @@ TEST_F(ChannelHostTest, TheTraineePlaysTheDrillAndItsLinesAreSaidAsTheTranscript
     channel.arrive("Alice", "::catches::");
     EXPECT_THAT(drillLines(), ElementsAre("------ CATCHES ------", "------ !!! THE WISKET HAS BEEN CAUGHT !!! ------"));
     EXPECT_EQ(host.window()->transcript().items().back(), "------ !!! THE WISKET HAS BEEN CAUGHT !!! ------");
+    // Every attempt goes to the record with the trainee and where it was played.
+    ASSERT_EQ(recorded.attempts.size(), 4u);
+    for (shell::Attempt const& attempt : recorded.attempts) {
+        EXPECT_EQ(attempt.nickname, "Alice");
+        EXPECT_EQ(attempt.network, "irc.example.org:6697");
+        EXPECT_EQ(attempt.channel, "#practice");
+    }
+    session.app.setRecorder(nullptr);
+}
+
+TEST(ChannelHostRecordTest, EachDrillTheChannelHoldsIsASessionOfItsOwnInTheRecordWithItsPlace)
+{
+    record::testing::TempFolder folder;
+    record::Places const places = record::Places::inside(folder.path());
+    shell::testing::Session session;
+    chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
+    {
+        record::SqliteRecorder recorder("drillhost", {.database = places.database, .offNote = places.offNote});
+        ChannelHost host{
+            session.app, channel, practice::drills(), {.network = "127.0.0.1:6667", .recorder = &recorder}};
+        for (std::string const nick : {"Alice", "Bob"}) {
+            for (std::string const line : {"!drill orbhunt", "!train", "!start", "::catches::", "!done"}) {
+                session.clock.advance(2500);
+                channel.arrive(nick, line);
+            }
+        }
+    }
+    record::Store const store = record::Store::open(places.database);
+    std::vector<record::StoredAttempt> const stored = store.latest(std::nullopt, 100);
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.front().attempt.nickname, "Bob");
+    EXPECT_EQ(stored.back().attempt.nickname, "Alice");
+    for (record::StoredAttempt const& each : stored) {
+        SCOPED_TRACE(each.attempt.nickname + " " + std::string(each.attempt.kind.name));
+        // Each trainee's turn is a drill of its own, and so a session.
+        EXPECT_EQ(each.session == stored.front().session, each.attempt.nickname == "Bob");
+        EXPECT_EQ(each.session.program, "orbhunt");
+        EXPECT_EQ(each.attempt.network, "127.0.0.1:6667");
+        EXPECT_EQ(each.attempt.channel, "#practice");
+    }
+}
+
+// A record of two trainees in the channel, with attempts in another channel and of
+// another drill that the channel's figures must leave out or keep apart.
+class ChannelHostStandingsTest : public ChannelHostTest {
+protected:
+    ChannelHostStandingsTest()
+    {
+        using namespace catchdrill::outcomes;
+        auto follow = [](std::string nick, shell::Outcome outcome, int reactionMs, std::string channelName) {
+            return shell::Attempt{.kind = catchdrill::kFollow,
+                .outcome = outcome,
+                .reactionMs = reactionMs,
+                .move = "::up::",
+                .wallMs = 1000,
+                .periodMs = 1000,
+                .nickname = std::move(nick),
+                .network = "irc.example.org:6697",
+                .channel = std::move(channelName)};
+        };
+        shell::Attempt caught = follow("Alice", kCaught, 0, "#practice");
+        caught.kind = catchdrill::kCatch;
+        caught.reactionMs.reset();
+        caught.streak = 4;
+        shell::Attempt save = follow("Alice", keeperdrill::outcomes::kBlocked, 800, "#practice");
+        save.kind = keeperdrill::kSave;
+        save.secondMs = 300;
+        save.namedGoal = true;
+        store.appendAll(store.beginSession("orbhunt", 1),
+            {follow("Alice", kFollowed, 700, "#practice"), follow("Alice", kFollowed, 500, "#practice"),
+                follow("Alice", kMissed, 300, "#practice"), caught, follow("Alice", kFollowed, 50, "#other")});
+        store.appendAll(store.beginSession("orbhunt", 2),
+            {follow("Alice", kFollowed, 600, "#practice"), follow("Alice", kMissed, 200, "#practice")});
+        store.appendAll(store.beginSession("orbhunt", 3),
+            {follow("Bob", kFollowed, 450, "#practice"), follow("Carol", kFollowed, 100, "#other")});
+        store.appendAll(store.beginSession("wardhold", 4), {save});
+    }
+
+    record::testing::TempFolder folder;
+    record::Store store = record::Store::open(folder / "record.sqlite3");
+    host::ImmediateReader reader{store};
+    chat::testing::FakeChannel recorded{session.app.scheduler(), "#practice", "Practice"};
+    ChannelHost recordedHost{
+        session.app, recorded, practice::drills(), {.network = "irc.example.org:6697", .reader = &reader}};
+
+    std::vector<std::string> askRecorded(std::string const& nick, std::string const& line)
+    {
+        session.clock.advance(2500);
+        recorded.chatted.clear();
+        recorded.arrive(nick, line);
+        return recorded.chatted;
+    }
+};
+
+TEST_F(ChannelHostStandingsTest, BestStatsAndTopTellTheChannelsOwnFigures)
+{
+    Exchange const exchanges[] = {
+        {"Alice", "!drill orbhunt", "The drill is orbhunt now."},
+        {"Alice", "!best", "Alice at orbhunt: fastest follow 500 ms; longest catch streak 4."},
+        {"Bob", "!best alice", "alice at orbhunt: fastest follow 500 ms; longest catch streak 4."},
+        {"Alice", "!best Bob orbhunt", "Bob at orbhunt: fastest follow 450 ms."},
+        {"Alice", "!best wardhold", "Alice at wardhold: fastest ready 800 ms; fastest block 300 ms."},
+        {"Alice", "!best Carol", "Carol has no best at orbhunt here yet."},
+        {"Alice", "!best Alice nosuch", "No such drill; !drills lists them."},
+        {"Alice", "!best a b c", "Usage: !best [NICK] [DRILL]"},
+        {"Alice", "!best $(x)", "Usage: !best [NICK] [DRILL]"},
+        {"Alice", "!stats",
+            "Alice at orbhunt, latest session: 2 follow attempts, 50% success, median 400 ms; before it: 3 follow "
+            "attempts, 67% success, median 500 ms."},
+        {"Alice", "!stats Bob",
+            "Bob at orbhunt, latest session: 1 follow attempt, 100% success, median 450 ms; the first session here."},
+        {"Alice", "!stats Dave", "Dave has not trained at orbhunt here yet."},
+        {"Alice", "!stats Bob Alice", "Usage: !stats [NICK]"},
+        {"Alice", "!top", "Fastest follow at orbhunt here: 1. Bob 450 ms, 2. Alice 500 ms."},
+        {"Alice", "!top WARDHOLD", "Fastest ready at wardhold here: 1. Alice 800 ms."},
+        {"Alice", "!top pellmark", "Nobody has a best at pellmark here yet."},
+        {"Alice", "!top nosuch", "No such drill; !drills lists them."},
+    };
+    for (Exchange const& exchange : exchanges) {
+        SCOPED_TRACE(exchange.nick + ": " + exchange.line);
+        EXPECT_THAT(askRecorded(exchange.nick, exchange.line), ElementsAre(exchange.reply));
+    }
+    // A host that keeps no record says so.
+    EXPECT_THAT(ask("Alice", "!best"), ElementsAre("No record is kept here."));
 }
 
 } // namespace

@@ -42,6 +42,10 @@ TEST(CommandReader, ReadsALineAsChatACommandOrOneShortRefusal)
         {.line = "!delay\tFAST", .verb = Verb::Delay, .argument = "FAST"},
         {.line = "!time ON", .verb = Verb::Time, .argument = "on"},
         {.line = "!time off", .verb = Verb::Time, .argument = "off"},
+        {.line = "!best", .verb = Verb::Best},
+        {.line = "!best [Zoe]_ orbhunt", .verb = Verb::Best, .argument = "[Zoe]_ orbhunt"},
+        {.line = "!stats Bob", .verb = Verb::Stats, .argument = "Bob"},
+        {.line = "!top wardhold", .verb = Verb::Top, .argument = "wardhold"},
         {.line = "!nosuch", .error = "No such command; !help lists them."},
         {.line = "!trainer", .error = "No such command; !help lists them."},
         {.line = "!train now", .error = "Usage: !train"},
@@ -52,6 +56,11 @@ TEST(CommandReader, ReadsALineAsChatACommandOrOneShortRefusal)
         {.line = "!time", .error = "Usage: !time on|off"},
         {.line = "!drill " + huge, .error = "Usage: !drill NAME"},
         {.line = "!drill orb\x01hunt", .error = "Usage: !drill NAME"},
+        // What a reply may name back is a nickname's characters alone.
+        {.line = "!best Bob orbhunt more", .error = "Usage: !best [NICK] [DRILL]"},
+        {.line = "!best #other", .error = "Usage: !best [NICK] [DRILL]"},
+        {.line = "!stats a b", .error = "Usage: !stats [NICK]"},
+        {.line = "!top orb:hunt", .error = "Usage: !top [DRILL]"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.line);

@@ -43,7 +43,9 @@ protected:
             ASSERT_TRUE(trainee.unthrottle(server.oper().name, server.oper().password));
         }
         host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        host.start(PRACTICE_DRILLHOST, hostArguments());
+        // The host records into a folder of the test's own, never the user's record.
+        ASSERT_TRUE(recordFolder.isValid());
+        host.start(PRACTICE_DRILLHOST, QStringList{"--record-folder", recordFolder.path()} + hostArguments());
         ASSERT_TRUE(host.waitForStarted(IrcTrainee::kWaitMs));
         for (IrcTrainee* trainee : {&alice, &bob})
             ASSERT_TRUE(trainee->waitForLine([](std::string const& line) {
@@ -75,6 +77,7 @@ protected:
     IrcServer server;
     IrcTrainee alice;
     IrcTrainee bob;
+    QTemporaryDir recordFolder;
     QProcess host;
 };
 

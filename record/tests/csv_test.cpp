@@ -25,15 +25,36 @@ TEST(CsvTest, WritesAHeaderAndQuotesOnlyWhatNeedsIt)
             .move = "::loop the loop::",
             .wallMs = 1'766'400'001'234,
             .periodMs = 2000,
-            .nickname = "say \"hi\", Zoë"}};
+            .nickname = "say \"hi\", Zoë",
+            .network = "irc.example.org:6697",
+            .channel = "#team"}};
     std::ostringstream out;
     writeCsvHeader(out);
     writeCsvRow(out, stored);
     EXPECT_EQ(out.str(),
         "session,session_started_ms,program,kind,outcome,success,reaction_ms,second_ms,move,streak,named_goal,wall_ms,"
-        "time,period_ms,time_option,nickname\r\n"
+        "time,period_ms,time_option,nickname,network,channel\r\n"
         "7,1766400000000,orbhunt,follow,followed,1,730,,::loop the loop::,,,1766400001234,2025-12-22T10:40:01.234Z,"
-        "2000,0,\"say \"\"hi\"\", Zoë\"\r\n");
+        "2000,0,\"say \"\"hi\"\", Zoë\",irc.example.org:6697,#team\r\n");
+}
+
+TEST(CsvTest, ReadsAFileWrittenBeforeAttemptsHadAPlace)
+{
+    std::istringstream in(
+        "session,session_started_ms,program,kind,outcome,success,reaction_ms,second_ms,move,streak,named_goal,wall_ms,"
+        "time,period_ms,time_option,nickname\r\n"
+        "7,1766400000000,orbhunt,follow,followed,1,730,,::up::,,,1766400001234,2025-12-22T10:40:01.234Z,"
+        "2000,0,Ann\r\n");
+    std::vector<StoredAttempt> const read = readCsv(in);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].attempt,
+        (Attempt{.kind = catchdrill::kFollow,
+            .outcome = catchdrill::outcomes::kFollowed,
+            .reactionMs = 730,
+            .move = "::up::",
+            .wallMs = 1'766'400'001'234,
+            .periodMs = 2000,
+            .nickname = "Ann"}));
 }
 
 TEST(CsvTest, ReadsBackTheSameAttemptsWhateverTheirTexts)
@@ -51,7 +72,9 @@ TEST(CsvTest, ReadsBackTheSameAttemptsWhateverTheirTexts)
                 .wallMs = -1500 + static_cast<std::int64_t>(i),
                 .periodMs = 1500,
                 .timeOption = i % 2 == 1,
-                .nickname = nicknames[i]}});
+                .nickname = nicknames[i],
+                .network = i % 2 ? "" : "127.0.0.1:6667",
+                .channel = nicknames[nicknames.size() - 1 - i]}});
     }
     std::ostringstream out;
     writeCsvHeader(out);
@@ -101,7 +124,7 @@ TEST(CsvTest, TextsASpreadsheetWouldTakeForFormulasAreWrittenAsTextAndNumbersAsN
         writeCsvRow(out, followOf(c.nickname));
         // The numbers before it stay numbers, a negative one too.
         EXPECT_EQ(out.str(),
-            "1,100,orbhunt,follow,missed,0,0,-400,::up::,,,1000,1970-01-01T00:00:01.000Z,500,0," + c.field + "\r\n")
+            "1,100,orbhunt,follow,missed,0,0,-400,::up::,,,1000,1970-01-01T00:00:01.000Z,500,0," + c.field + ",,\r\n")
             << c.nickname;
         std::istringstream in(
             "kind,outcome,wall_ms,period_ms,time_option,nickname\r\nfollow,missed,1,0,0," + c.field + "\r\n");
@@ -152,7 +175,7 @@ print('crlf' if data.endswith(b'\r\n') and all(not l.endswith(b'\r') for l in li
     std::istringstream lines(output);
     std::string line;
     ASSERT_TRUE(std::getline(lines, line)) << output;
-    EXPECT_EQ(line, "16") << "the header";
+    EXPECT_EQ(line, "18") << "the header";
     auto hex = [](std::string const& text) {
         std::string out;
         char digits[3];
@@ -168,7 +191,7 @@ print('crlf' if data.endswith(b'\r\n') and all(not l.endswith(b'\r') for l in li
     };
     for (std::string const& nickname : nicknames) {
         ASSERT_TRUE(std::getline(lines, line)) << output;
-        EXPECT_EQ(line, "16 0 7 " + hex("orbhunt") + " " + hex("::" + nickname + "::") + " " + hex(asText(nickname)))
+        EXPECT_EQ(line, "18 0 7 " + hex("orbhunt") + " " + hex("::" + nickname + "::") + " " + hex(asText(nickname)))
             << nickname;
     }
     ASSERT_TRUE(std::getline(lines, line));

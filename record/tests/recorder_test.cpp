@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +52,30 @@ TEST(SqliteRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
     EXPECT_EQ(attempts.back().attempt, testing::follow(1000, 300));
     EXPECT_EQ(attempts.front().session, (Session{attempts.front().session.id, "orbhunt", 1'766'400'000'000}));
     EXPECT_THAT(f.said, ::testing::IsEmpty());
+}
+
+TEST(SqliteRecorderTest, AHostsDrillsEachWriteIntoASessionOfTheirOwn)
+{
+    RecorderFixture f;
+    {
+        SqliteRecorder recorder("drillhost", f.options);
+        SqliteRecorder::SessionKey const orbhunt = recorder.beginSession("orbhunt");
+        SqliteRecorder::SessionKey const again = recorder.beginSession("orbhunt");
+        for (int i = 0; i < 6; ++i)
+            recorder.record(testing::follow(1000 + i, 300 + i), i % 2 ? orbhunt : again);
+    }
+    Store const store = Store::open(f.places.database);
+    std::vector<StoredAttempt> attempts = store.latest(std::nullopt, 100);
+    ASSERT_EQ(attempts.size(), 6u);
+    std::reverse(attempts.begin(), attempts.end());
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        EXPECT_EQ(attempts[i].attempt, testing::follow(1000 + static_cast<int>(i), 300 + static_cast<int>(i)));
+        EXPECT_EQ(attempts[i].session, attempts[i % 2].session);
+        EXPECT_EQ(attempts[i].session.program, "orbhunt");
+    }
+    EXPECT_NE(attempts[0].session.id, attempts[1].session.id);
+    // The host's own session has no attempt, and is not in the record.
+    EXPECT_FALSE(store.latestSession("drillhost"));
 }
 
 TEST(SqliteRecorderTest, OnceTheDrillHasClosedTheFileAloneHoldsEveryAttempt)
@@ -211,6 +237,40 @@ TEST(RecorderForTest, RecordsUnlessTheFlagOrTheSettingSaysNot)
     EXPECT_NE(dynamic_cast<NoRecorder*>(recorderFor("orbhunt", false, places).get()), nullptr);
     EXPECT_EQ(setRecordingEnabled(places.settings, true), std::nullopt);
     EXPECT_TRUE(recordingEnabled(places.settings));
+}
+
+TEST(PlacesTest, AHostKeepsItsRecordInTheFolderChosenElseInTheStateFolderOfItsServiceElseTheUsers)
+{
+    struct Case {
+        char const* stateDirectory;
+        fs::path chosen;
+        fs::path database;
+    };
+    char const* const before = std::getenv("STATE_DIRECTORY");
+    std::string const kept = before ? before : "";
+    for (Case const& c : std::vector<Case>{
+             {"/var/lib/drillhost", "/srv/chosen", "/srv/chosen/record.sqlite3"},
+             {"/var/lib/drillhost", {}, "/var/lib/drillhost/record.sqlite3"},
+             {"/var/lib/drillhost:/var/lib/other", {}, "/var/lib/drillhost/record.sqlite3"},
+             {"relative", {}, Places::forUser().database},
+             {nullptr, {}, Places::forUser().database},
+         }) {
+        SCOPED_TRACE(c.stateDirectory ? c.stateDirectory : "unset");
+        if (c.stateDirectory)
+            setenv("STATE_DIRECTORY", c.stateDirectory, 1);
+        else
+            unsetenv("STATE_DIRECTORY");
+        Places const places = Places::forHost(c.chosen);
+        EXPECT_EQ(places.database, c.database);
+        // A host's note lies beside its record; the user's where the user's always does.
+        EXPECT_EQ(places.offNote,
+            c.database == Places::forUser().database ? Places::forUser().offNote
+                                                     : c.database.parent_path() / "record-off");
+    }
+    if (before)
+        setenv("STATE_DIRECTORY", kept.c_str(), 1);
+    else
+        unsetenv("STATE_DIRECTORY");
 }
 
 } // namespace

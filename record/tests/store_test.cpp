@@ -28,7 +28,9 @@ std::vector<Attempt> everyField()
             .wallMs = 1'766'400'000'123,
             .periodMs = 500,
             .timeOption = false,
-            .nickname = "Zoë"},
+            .nickname = "Zoë",
+            .network = "irc.example.org:6697",
+            .channel = "#team"},
         {.kind = catchdrill::kFollow,
             .outcome = catchdrill::outcomes::kMissed,
             .reactionMs = 0,
@@ -184,6 +186,31 @@ TEST(StoreTest, MigratesAFileMadeByTheFirstSchema)
     EXPECT_EQ(store.connection().integer("PRAGMA application_id"), schema::kApplicationId);
     EXPECT_EQ(store.count("orbhunt"), 2);
     EXPECT_EQ(store.figuresBefore(catchdrill::kFollow, 2).medianReactionMs, 470.0);
+}
+
+TEST(StoreTest, AFileOfTheThirdSchemaGainsTheNetworkAndChannelOfEachAttempt)
+{
+    TempFolder folder;
+    auto const path = folder / "record.sqlite3";
+    std::vector<Attempt> written = everyField();
+    for (Attempt& attempt : written)
+        attempt.network = attempt.channel = "";
+    {
+        Store store = Store::open(path);
+        store.appendAll(store.beginSession("orbhunt", 1), written);
+        // What a version-3 file is: the same record without the two columns.
+        store.connection().exec("DROP INDEX attempts_by_place; ALTER TABLE attempts DROP COLUMN network; "
+                                "ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");
+    }
+    Store store = Store::open(path);
+    EXPECT_EQ(store.connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
+    EXPECT_EQ(attemptsIn(store), written);
+    EXPECT_EQ(store.count(), static_cast<std::int64_t>(written.size()));
+    Attempt placed = written.front();
+    placed.network = "127.0.0.1:6667";
+    placed.channel = "#practice";
+    store.append(*store.latestSession("orbhunt"), placed);
+    EXPECT_EQ(store.latest(std::nullopt, 1).at(0).attempt, placed);
 }
 
 TEST(StoreTest, LeavesAFileOfANewerVersionAsItIs)

@@ -120,22 +120,27 @@ TEST(ScorebookReadingTest, AFullDiskIsToldByTheRecordItselfThoughNoNoteSaysSo)
     EXPECT_EQ(snapshot.reports.front().program, "vorlash");
 }
 
-// Makes the record at `path` as the version before the summaries left it.
-void makeVersion2(fs::path const& path)
+// Makes the record at `path` as an older version left it: 3 before attempts had a
+// place, 2 before the summaries too.
+void makeVersion(fs::path const& path, int version)
 {
     record::sqlite::Connection connection(path);
-    connection.exec("DROP TRIGGER attempts_counted; DROP TRIGGER attempts_uncounted; DROP TRIGGER attempts_recounted;"
-                    "DROP TABLE session_kinds; DROP TABLE reaction_counts;"
-                    "PRAGMA user_version = 2; PRAGMA application_id = 0");
+    connection.exec("DROP INDEX attempts_by_place; ALTER TABLE attempts DROP COLUMN network; "
+                    "ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");
+    if (version == 2)
+        connection.exec(
+            "DROP TRIGGER attempts_counted; DROP TRIGGER attempts_uncounted; DROP TRIGGER attempts_recounted;"
+            "DROP TABLE session_kinds; DROP TABLE reaction_counts;"
+            "PRAGMA user_version = 2; PRAGMA application_id = 0");
 }
 
 TEST(ScorebookReadingTest, ARecordInAFolderThatCannotBeWrittenIsReadAndSaidToBeOff)
 {
-    for (bool const older : {false, true}) {
-        SCOPED_TRACE(older ? "a record of the version before" : "a record of this version");
+    for (int const version : {record::schema::kCurrentVersion, 3, 2}) {
+        SCOPED_TRACE("a record of version " + std::to_string(version));
         ReadingFixture f;
-        if (older)
-            makeVersion2(f.places.database);
+        if (version != record::schema::kCurrentVersion)
+            makeVersion(f.places.database, version);
         fs::path const data = f.places.database.parent_path();
         shell::testing::ChildOutcome const outcome =
             shell::testing::runInChild([&](shell::testing::Report const& report) {

@@ -98,6 +98,7 @@ TEST(ScorebookTextTest, TheHelpNamesTheDrills)
         "Options:\n"
         "      --csv [DRILL]  write the record, or one drill's (vorlash, pellmark,\n"
         "                     wardhold or orbhunt), as CSV to standard output and exit\n"
+        "      --record FILE  show, or write as CSV, the record in FILE, such as a host's\n"
         "  -h, --help         show this help and exit\n"
         "  -v, --version      show the version and exit\n"
         "\n"

@@ -1,0 +1,211 @@
+#include "standings.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+char const* columnOf(shell::BestColumn column)
+{
+    switch (column) {
+    case shell::BestColumn::Second:
+        return "second_ms";
+    case shell::BestColumn::Streak:
+        return "streak";
+    case shell::BestColumn::Reaction:
+        break;
+    }
+    return "reaction_ms";
+}
+
+// The conditions that keep a query to the channel's own attempts of one kind:
+// ?1 the network, ?2 the channel, ?3 the kind.
+constexpr char const* kInPlace = " WHERE network = ?1 AND channel = ?2 AND kind = ?3";
+
+// The successful attempts that count towards `best`, in the channel.
+std::string bestWhere(shell::BestDescription const& best)
+{
+    std::string const column = columnOf(best.column);
+    return std::string(kInPlace) + " AND success = 1 AND " + column + " IS NOT NULL" +
+        (best.namedGoalOnly ? " AND named_goal = 1" : "");
+}
+
+void bindPlace(record::sqlite::Statement& statement, Place const& place, shell::AttemptKind kind)
+{
+    statement.bind(1, std::string_view(place.network)).bind(2, std::string_view(place.channel)).bind(3, kind.name);
+}
+
+std::string valueText(shell::BestDescription const& best, int value)
+{
+    return std::to_string(value) + (best.unit.empty() ? "" : " " + std::string(best.unit));
+}
+
+std::string lowerFirst(std::string_view label)
+{
+    std::string text(label);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+struct Figures {
+    int attempts = 0;
+    int successes = 0;
+    std::optional<double> medianMs;
+};
+
+Figures figuresOf(record::sqlite::Statement& rows)
+{
+    Figures figures;
+    std::vector<int> reactions;
+    while (rows.step()) {
+        ++figures.attempts;
+        figures.successes += rows.integer(1) != 0 ? 1 : 0;
+        if (!rows.isNull(0))
+            reactions.push_back(rows.int32(0));
+    }
+    figures.medianMs = record::medianOf(reactions);
+    return figures;
+}
+
+std::string figuresText(Figures const& figures, shell::AttemptKind kind)
+{
+    std::string text = std::to_string(figures.attempts) + " " + std::string(kind.name) +
+        (figures.attempts == 1 ? " attempt" : " attempts");
+    if (figures.attempts > 0)
+        text += ", " + std::to_string(static_cast<int>(std::lround(100.0 * figures.successes / figures.attempts))) +
+            "% success";
+    if (figures.medianMs)
+        text += ", median " + std::to_string(static_cast<long>(std::lround(*figures.medianMs))) + " ms";
+    return text;
+}
+
+} // namespace
+
+std::string bestText(
+    record::Store const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
+{
+    std::string found;
+    for (shell::BestDescription const& best : drill.bests) {
+        std::string const column = columnOf(best.column);
+        record::sqlite::Statement row =
+            store.connection().prepare(std::string("SELECT ") + (best.highest ? "max(" : "min(") + column +
+                ") FROM attempts" + bestWhere(best) + " AND nickname = ?4 COLLATE NOCASE");
+        bindPlace(row, place, best.kind);
+        row.bind(4, std::string_view(nick));
+        if (row.step() && !row.isNull(0))
+            found += (found.empty() ? "" : "; ") + lowerFirst(best.label) + " " + valueText(best, row.int32(0));
+    }
+    std::string const program(drill.program);
+    if (found.empty())
+        return nick + " has no best at " + program + " here yet.";
+    return nick + " at " + program + ": " + found + ".";
+}
+
+std::string statsText(
+    record::Store const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
+{
+    shell::AttemptKind const kind = drill.kinds.front().kind;
+    std::string const ofNick = " AND nickname = ?4 COLLATE NOCASE";
+    record::sqlite::Statement latest = store.connection().prepare(
+        std::string("SELECT session_id FROM attempts") + kInPlace + ofNick + " ORDER BY id DESC LIMIT 1");
+    bindPlace(latest, place, kind);
+    latest.bind(4, std::string_view(nick));
+    std::string const program(drill.program);
+    if (!latest.step())
+        return nick + " has not trained at " + program + " here yet.";
+    std::int64_t const session = latest.integer(0);
+    auto figures = [&](char const* sessions) {
+        record::sqlite::Statement rows =
+            store.connection().prepare(std::string("SELECT reaction_ms, success FROM attempts") + kInPlace + ofNick +
+                " AND session_id " + sessions + " ?5");
+        bindPlace(rows, place, kind);
+        rows.bind(4, std::string_view(nick)).bind(5, session);
+        return figuresOf(rows);
+    };
+    Figures const now = figures("=");
+    Figures const before = figures("<");
+    std::string text = nick + " at " + program + ", latest session: " + figuresText(now, kind);
+    if (before.attempts == 0)
+        return text + "; the first session here.";
+    return text + "; before it: " + figuresText(before, kind) + ".";
+}
+
+std::string topText(record::Store const& store, Place const& place, shell::DrillDescription const& drill)
+{
+    std::string const program(drill.program);
+    if (drill.bests.empty())
+        return program + " keeps no bests.";
+    shell::BestDescription const& best = drill.bests.front();
+    std::string const column = columnOf(best.column);
+    std::string const aggregate = std::string(best.highest ? "max(" : "min(") + column + ")";
+    // Each trainee once, whatever the case of the nickname; an earlier best ranks
+    // before an equal later one.
+    record::sqlite::Statement rows = store.connection().prepare("SELECT nickname, " + aggregate +
+        " AS best FROM attempts" + bestWhere(best) + " AND nickname <> '' GROUP BY nickname COLLATE NOCASE " +
+        "ORDER BY best" + (best.highest ? " DESC" : "") + ", min(id) LIMIT 5");
+    bindPlace(rows, place, best.kind);
+    std::string text;
+    for (int rank = 1; rows.step(); ++rank)
+        text += (text.empty() ? "" : ", ") + std::to_string(rank) + ". " + rows.text(0) + " " +
+            valueText(best, rows.int32(1));
+    if (text.empty())
+        return "Nobody has a best at " + program + " here yet.";
+    return std::string(best.label) + " at " + program + " here: " + text + ".";
+}
+
+ThreadedReader::ThreadedReader(std::filesystem::path database, std::function<void(std::function<void()>)> post)
+    : database_(std::move(database)), post_(std::move(post)), worker_([this] { work(); })
+{
+}
+
+ThreadedReader::~ThreadedReader()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+}
+
+void ThreadedReader::read(Query query, Answer answer)
+{
+    {
+        std::lock_guard lock(mutex_);
+        queue_.emplace_back(std::move(query), std::move(answer));
+    }
+    wake_.notify_one();
+}
+
+void ThreadedReader::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_)
+            return;
+        auto [query, answer] = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        std::string reply;
+        try {
+            record::Store const store = record::Store::openToRead(database_);
+            reply = query(store);
+        } catch (record::StoreError const& error) {
+            std::fprintf(stderr, "drillhost: the record cannot be read: %s\n", error.what());
+            reply = "The record cannot be read now.";
+        } catch (record::sqlite::Error const& error) {
+            std::fprintf(stderr, "drillhost: the record cannot be read: %s\n", error.what());
+            reply = "The record cannot be read now.";
+        }
+        post_([answer = std::move(answer), reply = std::move(reply)] { answer(reply); });
+        lock.lock();
+    }
+}
+
+} // namespace host
