@@ -1,6 +1,7 @@
 #include "config.h"
 
 #include "casemapping.h"
+#include "nick.h"
 
 // Errors are gathered as values: a file's faults are a result, not an exception.
 #define TOML_EXCEPTIONS 0
@@ -17,20 +18,6 @@ namespace {
 constexpr std::string_view kNetworkKeys[] = {"url", "nick", "password_file", "account", "insecure", "channel"};
 constexpr std::string_view kChannelKeys[] = {
     "name", "key", "drills", "default_drill", "default_delay", "prefix", "who"};
-
-bool isNicknameCharacter(char c, bool first)
-{
-    bool const letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    bool const special = std::string_view("[]\\`_^{|}").find(c) != std::string_view::npos;
-    return letter || special || (!first && ((c >= '0' && c <= '9') || c == '-'));
-}
-
-bool isNickname(std::string_view nick)
-{
-    if (nick.empty() || !isNicknameCharacter(nick[0], true))
-        return false;
-    return std::all_of(nick.begin(), nick.end(), [](char c) { return isNicknameCharacter(c, false); });
-}
 
 bool isWord(std::string_view word)
 {
@@ -106,7 +93,7 @@ public:
             fail(where, "network.url", "missing: every network names its server, such as ircs://irc.example.org");
         }
         if (std::optional<std::string> nick = text(table, "network", "nick")) {
-            if (isNickname(*nick))
+            if (irc::isPlainNick(*nick))
                 network.nick = std::move(*nick);
             else
                 fail(table.get("nick")->source(), "network.nick",
@@ -236,7 +223,7 @@ public:
             else
                 for (toml::node const& name : *list) {
                     std::string_view const nick = name.value_or(std::string_view{});
-                    if (isNickname(nick))
+                    if (irc::isPlainNick(nick))
                         who.names.emplace_back(nick);
                     else
                         fail(name.source(), "network.channel.who", std::string(nick) + " is no nickname");

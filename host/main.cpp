@@ -8,6 +8,7 @@
 #include "environment.h"
 #include "irc_socket.h"
 #include "membership.h"
+#include "nick.h"
 #include "places.h"
 #include "qt_driver.h"
 #include "recorder.h"
@@ -90,20 +91,6 @@ struct Options {
     std::string recordFolder;
     bool noRecord = false;
 };
-
-bool isNicknameCharacter(char c, bool first)
-{
-    bool const letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    bool const special = std::string_view("[]\\`_^{|}").find(c) != std::string_view::npos;
-    return letter || special || (!first && ((c >= '0' && c <= '9') || c == '-'));
-}
-
-bool isNickname(std::string_view nick)
-{
-    if (nick.empty() || !isNicknameCharacter(nick[0], true))
-        return false;
-    return std::all_of(nick.begin(), nick.end(), [](char c) { return isNicknameCharacter(c, false); });
-}
 
 bool isJoinWord(std::string_view word)
 {
@@ -205,7 +192,7 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
         return fail("--insecure is for ircs:// channels: a plain irc:// connection has no certificate");
     if (parser.isSet(nick)) {
         options.nick = parser.value(nick).toStdString();
-        if (!isNickname(options.nick))
+        if (!irc::isPlainNick(options.nick))
             return fail("--nick takes a nickname: a letter or one of []\\`_^{|} first, then those, digits and '-'");
     }
     if (parser.isSet(key)) {

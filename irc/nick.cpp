@@ -40,6 +40,11 @@ std::string plainNick(std::string_view nick)
     return plain.empty() ? std::string(kFallback) : plain;
 }
 
+bool isPlainNick(std::string_view nick)
+{
+    return !nick.empty() && plainNick(nick) == nick;
+}
+
 std::string numberedNick(std::string_view base, int number, std::size_t limit)
 {
     if (number <= 0)

@@ -17,6 +17,11 @@ inline constexpr std::size_t kShortestNickLimit = 9;
 // left.
 std::string protocolNick(std::string_view wanted);
 
+// Whether `nick` is one every server accepts: an ASCII letter or one of []\`_^{|}
+// first, then those, digits and '-'. What a user gives as a nickname is checked
+// against it, so that the bot never has to change the name it was given.
+bool isPlainNick(std::string_view nick);
+
 // `nick` with only the characters every server accepts in a nickname (ASCII
 // letters, digits and []\`_^{|}-, not a digit or "-" first); "Practice" when nothing
 // is left.

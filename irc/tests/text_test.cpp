@@ -118,6 +118,10 @@ TEST(NickTest, MakesNicknamesTheProtocolCanCarryAndShortensOrNumbersThem)
     EXPECT_EQ(protocolNick(" \x01"), "Practice");
     EXPECT_EQ(plainNick("9Zoë)-x"), "Zo-x");
     EXPECT_EQ(plainNick("ö"), "Practice");
+    for (std::string_view const nick : {"Practice", "[W]-Player_9", "a", "`{|}^"})
+        EXPECT_TRUE(isPlainNick(nick)) << nick;
+    for (std::string_view const nick : {"", "9lives", "-x", "Zoë", "a b", "a,b", "a.b"})
+        EXPECT_FALSE(isPlainNick(nick)) << nick;
     EXPECT_EQ(numberedNick("W-Player-Postion", 0, 9), "W-Player-");
     EXPECT_EQ(numberedNick("Wisket", 1, 9), "Wisket2");
     EXPECT_EQ(numberedNick("E-Keeper", 1, 9), "E-Keeper2");

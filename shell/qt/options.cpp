@@ -1,5 +1,6 @@
 #include "qt/options.h"
 
+#include "nick.h"
 #include "qt/run.h"
 
 #include <QCommandLineParser>
@@ -148,27 +149,9 @@ constexpr QtOption kQtOptions[] = {{"platform", true}, {"platformpluginpath", tr
     {"style", true}, {"stylesheet", true}, {"display", true}, {"geometry", true}, {"reverse", false},
     {"widgetcount", false}, {"nograb", false}, {"dograb", false}, {"sync", false}};
 
-bool isNicknameSpecial(char c)
-{
-    return (c >= '[' && c <= '`') || (c >= '{' && c <= '}');
-}
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 bool isControl(char c)
 {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-}
-
-// A nickname as IRC servers take one: a letter or one of [ ] \ ` _ ^ { | } first,
-// then those, digits and '-'.
-bool isNickname(std::string_view nick)
-{
-    if (nick.empty() || !(isAsciiLetter(nick[0]) || isNicknameSpecial(nick[0])))
-        return false;
-    return std::all_of(nick.begin(), nick.end(),
-        [](char c) { return isAsciiLetter(c) || isNicknameSpecial(c) || (c >= '0' && c <= '9') || c == '-'; });
 }
 
 // Spaces and commas separate the channels and keys of a JOIN, and no control
@@ -319,7 +302,7 @@ CommandLine parseCommandLine(ProgramInfo const& info, std::vector<std::string> c
     }
     if (parser.isSet(nick)) {
         options.nick = parser.value(nick).toStdString();
-        if (!isNickname(options.nick))
+        if (!irc::isPlainNick(options.nick))
             return failure(info,
                 "--nick '" + options.nick +
                     "' is no nickname: it starts with a letter or one of []\\`_^{|} and holds only those, digits "
