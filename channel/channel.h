@@ -19,6 +19,9 @@ struct ChannelMessage {
     std::string nick;
     std::string text;
     bool action = false;
+    // The account the sender is logged in to, where the server tells accounts: empty
+    // for none (or none known); unset where the server tells no accounts at all.
+    std::optional<std::string> account;
 };
 
 enum class ChannelState {
@@ -87,6 +90,8 @@ public:
     std::function<void()> onStatusChanged;
     // A member of the channel other than the bot goes by a new nickname.
     std::function<void(std::string const& from, std::string const& to)> onRenamed;
+    // A member of the channel other than the bot has left it: parted, quit or kicked.
+    std::function<void(std::string const& nick)> onLeft;
 
 protected:
     // What `say` does; apart, so that its default stays in one place.

@@ -21,6 +21,33 @@ using std::chrono::milliseconds;
 constexpr std::size_t kLongestUser = 10;
 constexpr std::size_t kLongestHost = 63;
 
+// The capabilities by which the server tells members' accounts.
+constexpr std::string_view kAccountTag = "account-tag";
+constexpr std::string_view kExtendedJoin = "extended-join";
+constexpr std::string_view kAccountNotify = "account-notify";
+
+// Calls `each` with the name of every capability of a CAP list, its value and any
+// "-" that takes it away cut off.
+template <class Each> void forEachCapability(std::string_view list, Each&& each)
+{
+    while (!list.empty()) {
+        std::size_t const end = list.find(' ');
+        std::string_view token = list.substr(0, end);
+        list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+        bool const removed = token.starts_with('-');
+        if (removed)
+            token.remove_prefix(1);
+        if (!token.empty())
+            each(token.substr(0, token.find('=')), removed);
+    }
+}
+
+// An account as the server names it: "*" or nothing for none.
+std::string accountNamed(std::string_view account)
+{
+    return account == "*" ? std::string() : decodeText(account);
+}
+
 } // namespace
 
 Connection::Connection(core::Scheduler& scheduler, Transport& transport, core::RandomSource& random,
@@ -239,6 +266,9 @@ void Connection::handle(Message const& message)
     case Command::Cap:
         capabilities(message);
         break;
+    case Command::Account:
+        accountChanged(message);
+        break;
     case Command::Authenticate:
         authenticate(message);
         break;
@@ -257,7 +287,7 @@ void Connection::handle(Message const& message)
     case Command::Quit: {
         std::string_view const nick = nickOf(message.source);
         nickLeft(nick);
-        forEachMember([&](ChannelMembership& channel) { channel.memberLeft(nick); });
+        forEachMember([&](ChannelMembership& channel) { channel.memberQuit(nick); });
         break;
     }
     case Command::Mode:
@@ -381,11 +411,45 @@ void Connection::capabilities(Message const& message)
             capabilityList_ += " " + list;
         if (!more)
             finishCapabilities();
-    } else if (sub == "ACK" && phase_ == Phase::Authenticating) {
-        outbox_.control(formatLine("AUTHENTICATE", {"PLAIN"}));
-    } else if (sub == "NAK" && phase_ == Phase::Authenticating) {
-        refuse("the server would not log the bot in with SASL");
+    } else if (sub == "ACK" || sub == "NAK") {
+        capabilitiesGranted(message.params.back(), sub == "ACK");
+    } else if (sub == "NEW" && registered()) {
+        requestAccounts(message.params.back());
+    } else if (sub == "DEL") {
+        capabilitiesGranted(message.params.back(), false);
     }
+}
+
+void Connection::requestAccounts(std::string_view offered)
+{
+    std::string wanted;
+    forEachCapability(offered, [&](std::string_view name, bool) {
+        if ((name == kAccountTag || name == kExtendedJoin || name == kAccountNotify) &&
+            wanted.find(name) == std::string::npos)
+            wanted += (wanted.empty() ? "" : " ") + std::string(name);
+    });
+    // Asked apart from SASL, so that a server refusing them still logs the bot in.
+    if (!wanted.empty())
+        outbox_.control(formatLine("CAP", {"REQ", wanted}));
+}
+
+void Connection::capabilitiesGranted(std::string_view list, bool granted)
+{
+    forEachCapability(list, [&](std::string_view name, bool removed) {
+        bool const on = granted && !removed;
+        if (name == kAccountTag)
+            accountTag_ = on;
+        else if (name == kExtendedJoin)
+            extendedJoin_ = on;
+        else if (name == kAccountNotify)
+            accountNotify_ = on;
+        else if (name == "sasl" && phase_ == Phase::Authenticating) {
+            if (on)
+                outbox_.control(formatLine("AUTHENTICATE", {"PLAIN"}));
+            else
+                refuse("the server would not log the bot in with SASL");
+        }
+    });
 }
 
 void Connection::finishCapabilities()
@@ -394,6 +458,7 @@ void Connection::finishCapabilities()
         return;
     timeout_.cancel();
     bool const offersPlain = offersSaslPlain(capabilityList_);
+    requestAccounts(capabilityList_);
     capabilityList_.clear();
     if (!config_.password.empty() && offersPlain) {
         phase_ = Phase::Authenticating;
@@ -549,7 +614,11 @@ void Connection::joined(Message const& message)
     if (!channel)
         return;
     if (!isUs(nickOf(message.source))) {
-        channel->memberJoined(nickOf(message.source));
+        // With extended-join: "JOIN #channel account :real name".
+        std::optional<std::string> account;
+        if (extendedJoin_ && message.params.size() >= 2)
+            account = accountNamed(message.param(1));
+        channel->memberJoined(nickOf(message.source), std::move(account));
         return;
     }
     ownSource_ = utf8Prefix(message.source, 200);
@@ -562,7 +631,7 @@ void Connection::kicked(Message const& message)
     if (!channel)
         return;
     if (!isUs(message.param(1))) {
-        channel->memberLeft(message.param(1));
+        channel->memberParted(message.param(1));
         return;
     }
     std::string const by(nickOf(message.source));
@@ -578,7 +647,7 @@ void Connection::parted(Message const& message)
     if (channel && isUs(nickOf(message.source)))
         channel->left("made to leave the channel");
     else if (channel)
-        channel->memberLeft(nickOf(message.source));
+        channel->memberParted(nickOf(message.source));
 }
 
 void Connection::renamed(Message const& message)
@@ -606,6 +675,36 @@ void Connection::renamed(Message const& message)
     forEachMember([](ChannelMembership& channel) { channel.renamed(); });
 }
 
+void Connection::accountChanged(Message const& message)
+{
+    // Only a server that was asked for account-notify says ACCOUNT.
+    std::string_view const nick = nickOf(message.source);
+    if (!accountNotify_ || nick.empty() || isUs(nick) || message.params.empty())
+        return;
+    std::string const account = accountNamed(message.param(0));
+    forEachMember([&](ChannelMembership& channel) { channel.memberAccount(nick, account); });
+}
+
+std::optional<std::string> Connection::accountOf(Message const& message, ChannelMembership const* channel) const
+{
+    if (accountTag_) {
+        // The server tags every message of a member logged in, and none of one who is not.
+        for (Tag const& tag : message.tags)
+            if (tag.key == "account")
+                return accountNamed(tag.value);
+        return std::string();
+    }
+    if (!tellsAccounts())
+        return std::nullopt;
+    std::string_view const nick = nickOf(message.source);
+    if (channel)
+        return channel->accountOf(nick).value_or(std::string());
+    for (ChannelMembership const* member : members_)
+        if (std::optional<std::string> account = member->accountOf(nick); account && !account->empty())
+            return account;
+    return std::string();
+}
+
 void Connection::privateMessage(Message const& message)
 {
     ChannelMembership* const channel = member(message.param(0));
@@ -621,6 +720,9 @@ void Connection::privateMessage(Message const& message)
         return;
     std::string const text = decodeText(message.param(1));
     chat::ChannelMessage arrived{nick};
+    arrived.account = accountOf(message, channel);
+    if (channel && accountTag_)
+        channel->memberAccount(nickOf(source), arrived.account);
     if (std::optional<Ctcp> const ctcp = ctcpOf(text)) {
         if (ctcp->command != "ACTION")
             return;
@@ -714,6 +816,7 @@ void Connection::closeConnection(Ending ending)
     nickCheck_.cancel();
     nickToRegain_.clear();
     monitoring_ = false;
+    accountTag_ = extendedJoin_ = accountNotify_ = false;
 }
 
 void Connection::setStatus(chat::ChannelState state, std::string reason, int retrySeconds)
@@ -722,6 +825,8 @@ void Connection::setStatus(chat::ChannelState state, std::string reason, int ret
         return;
     status_ = {state, std::move(reason), retrySeconds};
     forEachMember([](ChannelMembership& channel) { channel.connectionChanged(); });
+    if (onStatusChanged)
+        onStatusChanged();
 }
 
 } // namespace irc

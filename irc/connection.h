@@ -102,6 +102,10 @@ public:
     // it back; empty otherwise.
     std::string const& nickToRegain() const { return nickToRegain_; }
     ServerSupport const& support() const { return support_; }
+    // Whether the server tells the accounts members are logged in to (account-tag,
+    // extended-join or account-notify), so that a member it names no account for has
+    // none that counts.
+    bool tellsAccounts() const { return accountTag_ || extendedJoin_ || accountNotify_; }
     // Whether two nicknames or channel names are the same by the server's rule.
     bool sameName(std::string_view a, std::string_view b) const;
 
@@ -113,6 +117,9 @@ public:
 
     // A private message to the bot, read as a channel's messages are.
     std::function<void(chat::ChannelMessage const&)> onPrivateMessage;
+    // After every change of `status()`, once for the connection however many
+    // channels it holds.
+    std::function<void()> onStatusChanged;
 
 private:
     friend class ChannelMembership;
@@ -148,6 +155,9 @@ private:
 
     // Registration.
     void capabilities(Message const& message);
+    // Asks for those of the capabilities in `offered` that tell members' accounts.
+    void requestAccounts(std::string_view offered);
+    void capabilitiesGranted(std::string_view list, bool granted);
     void finishCapabilities();
     void authenticate(Message const& message);
     void saslAnswered(int code);
@@ -169,6 +179,10 @@ private:
     void kicked(Message const& message);
     void parted(Message const& message);
     void renamed(Message const& message);
+    void accountChanged(Message const& message);
+    // The account of the sender of `message` as the server tells it, by its tag or as
+    // `channel` (or any channel, for a private message) knows the member.
+    std::optional<std::string> accountOf(Message const& message, ChannelMembership const* channel) const;
     void privateMessage(Message const& message);
     bool isUs(std::string_view nick) const;
     template <class Each> void forEachMember(Each&& each);
@@ -209,6 +223,11 @@ private:
     std::size_t nickLimit_;
     int nickTry_ = 0;
     std::string capabilityList_;
+    // The capabilities that tell accounts, as the server granted them on this
+    // connection.
+    bool accountTag_ = false;
+    bool extendedJoin_ = false;
+    bool accountNotify_ = false;
     // Registered and through the greeting (or done waiting for it): channels join.
     bool greeted_ = false;
     // "nick!user@host" as the server relays the bot's lines, once it is known.

@@ -99,6 +99,21 @@ std::string ChannelMembership::description() const
 
 bool ChannelMembership::send(std::string_view text, chat::Priority priority)
 {
+    return queue("PRIVMSG", name_, text, priority);
+}
+
+bool ChannelMembership::tell(std::string_view nick, std::string_view text)
+{
+    // A member's nickname as the server spelled it: never a channel or a list.
+    if (nick.empty() || nick.find_first_of(", ") != std::string_view::npos ||
+        connection_.support().channelTypes.find(nick.front()) != std::string::npos)
+        return false;
+    return queue("NOTICE", nick, text, chat::Priority::Chat);
+}
+
+bool ChannelMembership::queue(
+    std::string_view command, std::string_view target, std::string_view text, chat::Priority priority)
+{
     if (!status_.inChannel())
         return false;
     std::string plain;
@@ -107,7 +122,7 @@ bool ChannelMembership::send(std::string_view text, chat::Priority priority)
             plain += c;
     if (plain.empty())
         return false;
-    std::size_t const budget = connection_.textBudget(name_);
+    std::size_t const budget = connection_.textBudget(target);
     std::string_view rest = plain;
     bool queued = false;
     while (!rest.empty()) {
@@ -120,7 +135,7 @@ bool ChannelMembership::send(std::string_view text, chat::Priority priority)
         }
         if (piece.empty())
             piece = rest.substr(0, 1);
-        if (!connection_.sendText(id_, priority, formatLine("PRIVMSG", {name_, piece}), drillWait()))
+        if (!connection_.sendText(id_, priority, formatLine(command, {target, piece}), drillWait()))
             break;
         queued = true;
         rest.remove_prefix(piece.size());
@@ -232,9 +247,30 @@ MemberRank ChannelMembership::rankOf(std::string_view nick) const
     return MemberRank::Member;
 }
 
+bool ChannelMembership::hasMember(std::string_view nick) const
+{
+    return memberNamed(nick) != nullptr;
+}
+
+std::optional<std::string> ChannelMembership::accountOf(std::string_view nick) const
+{
+    if (!connection_.tellsAccounts())
+        return std::nullopt;
+    Member const* const member = memberNamed(nick);
+    return member && member->account ? *member->account : std::string();
+}
+
 ChannelMembership::Member* ChannelMembership::memberNamed(std::string_view nick)
 {
     for (Member& member : members_)
+        if (sameNick(member.nick, nick))
+            return &member;
+    return nullptr;
+}
+
+ChannelMembership::Member const* ChannelMembership::memberNamed(std::string_view nick) const
+{
+    for (Member const& member : members_)
         if (sameNick(member.nick, nick))
             return &member;
     return nullptr;
@@ -260,15 +296,34 @@ void ChannelMembership::namesListed(std::string_view names)
         if (Member* const member = memberNamed(name))
             member->modes = modes;
         else
-            members_.push_back({std::string(name), std::move(modes)});
+            members_.push_back({std::string(name), std::move(modes), std::nullopt});
     }
 }
 
-void ChannelMembership::memberJoined(std::string_view nick)
+void ChannelMembership::memberJoined(std::string_view nick, std::optional<std::string> account)
 {
     memberLeft(nick);
     if (!nick.empty())
-        members_.push_back({std::string(nick), {}});
+        members_.push_back({std::string(nick), {}, std::move(account)});
+}
+
+void ChannelMembership::memberAccount(std::string_view nick, std::optional<std::string> account)
+{
+    if (Member* const member = memberNamed(nick))
+        member->account = std::move(account);
+}
+
+void ChannelMembership::memberParted(std::string_view nick)
+{
+    memberLeft(nick);
+    if (status_.state == chat::ChannelState::Joined && onLeft && !nick.empty())
+        onLeft(decodeText(nick));
+}
+
+void ChannelMembership::memberQuit(std::string_view nick)
+{
+    if (memberNamed(nick))
+        memberParted(nick);
 }
 
 void ChannelMembership::memberLeft(std::string_view nick)

@@ -9,6 +9,7 @@
 #include "outbox.h"
 #include "timing.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,14 @@ public:
     // By the modes the server has told of since the bot joined; a member it has not
     // seen is a plain member.
     MemberRank rankOf(std::string_view nick) const;
+    // Whether the server has told of `nick` in the channel since the bot joined.
+    bool hasMember(std::string_view nick) const;
+    // The account `nick` is logged in to, where the server tells accounts: empty when
+    // it has told of none for the member; unset where the server tells no accounts.
+    std::optional<std::string> accountOf(std::string_view nick) const;
+    // Says `text` to `nick` alone in a NOTICE, on the channel's share of the outbox
+    // and only while the bot is in the channel; false when it will not go.
+    bool tell(std::string_view nick, std::string_view text);
 
 protected:
     bool send(std::string_view text, chat::Priority priority) override;
@@ -55,7 +64,11 @@ private:
     void renamed();
     void memberRenamed(std::string const& from, std::string const& to);
     void namesListed(std::string_view names);
-    void memberJoined(std::string_view nick);
+    void memberJoined(std::string_view nick, std::optional<std::string> account);
+    void memberAccount(std::string_view nick, std::optional<std::string> account);
+    // A member parted or was kicked; one that quit, where the channel knew it.
+    void memberParted(std::string_view nick);
+    void memberQuit(std::string_view nick);
     void memberLeft(std::string_view nick);
     void modesChanged(Message const& message);
     // Whether the server may count the bot in the channel (it asked to join on this
@@ -66,6 +79,8 @@ private:
             (status_.state == chat::ChannelState::Joined || status_.state == chat::ChannelState::Joining);
     }
 
+    // Queues `text` in lines of `command` to `target`, as many as it takes.
+    bool queue(std::string_view command, std::string_view target, std::string_view text, chat::Priority priority);
     void join();
     void refuse(std::string reason);
     void retryIn(std::string reason);
@@ -85,9 +100,12 @@ private:
     struct Member {
         std::string nick;
         std::string modes;
+        // Unset until the server tells; empty for none.
+        std::optional<std::string> account;
     };
     std::vector<Member> members_;
     Member* memberNamed(std::string_view nick);
+    Member const* memberNamed(std::string_view nick) const;
 };
 
 } // namespace irc

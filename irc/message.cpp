@@ -117,10 +117,11 @@ std::optional<Message> parse(std::string_view line)
 
 Command commandOf(std::string_view command)
 {
-    static constexpr std::pair<std::string_view, Command> kNamed[] = {{"AUTHENTICATE", Command::Authenticate},
-        {"CAP", Command::Cap}, {"ERROR", Command::Error}, {"INVITE", Command::Invite}, {"JOIN", Command::Join},
-        {"KICK", Command::Kick}, {"MODE", Command::Mode}, {"NICK", Command::Nick}, {"PART", Command::Part},
-        {"PING", Command::Ping}, {"PRIVMSG", Command::Privmsg}, {"QUIT", Command::Quit}};
+    static constexpr std::pair<std::string_view, Command> kNamed[] = {{"ACCOUNT", Command::Account},
+        {"AUTHENTICATE", Command::Authenticate}, {"CAP", Command::Cap}, {"ERROR", Command::Error},
+        {"INVITE", Command::Invite}, {"JOIN", Command::Join}, {"KICK", Command::Kick}, {"MODE", Command::Mode},
+        {"NICK", Command::Nick}, {"PART", Command::Part}, {"PING", Command::Ping}, {"PRIVMSG", Command::Privmsg},
+        {"QUIT", Command::Quit}};
     if (numericOf(command) != 0)
         return Command::Numeric;
     for (auto const& [name, kind] : kNamed)

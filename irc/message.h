@@ -42,6 +42,7 @@ struct Message {
 enum class Command {
     Other,
     Numeric,
+    Account,
     Authenticate,
     Cap,
     Error,

@@ -48,9 +48,13 @@ public:
     // A message to the channel from `nick`, as one line from the server.
     void arrive(std::string nick, std::string text, bool action = false)
     {
+        arrive({std::move(nick), std::move(text), action});
+    }
+    void arrive(ChannelMessage message)
+    {
         scheduler_.dispatch([&] {
             if (onMessage)
-                onMessage({std::move(nick), std::move(text), action});
+                onMessage(std::move(message));
         });
     }
     // A member other than the bot goes by `to` from now on, as one line from the server.
@@ -59,6 +63,14 @@ public:
         scheduler_.dispatch([&] {
             if (onRenamed)
                 onRenamed(from, to);
+        });
+    }
+    // A member other than the bot parts, quits or is kicked, as one line from the server.
+    void leave(std::string nick)
+    {
+        scheduler_.dispatch([&] {
+            if (onLeft)
+                onLeft(nick);
         });
     }
     void setStatus(ChannelStatus status)

@@ -168,10 +168,14 @@ TEST_F(ConnectionTest, LogsInWithSaslPlainWhenTheServerOffersIt)
     EXPECT_THAT(server.take(), ElementsAre("CAP LS 302"));
     server.saysLine(":irc.test CAP * LS :sasl=EXTERNAL,PLAIN account-tag");
     advance(seconds(1));
-    EXPECT_THAT(server.take(), ElementsAre("CAP REQ sasl", "NICK Wisket", "USER practice 0 * :Practice suite"));
+    // The accounts are asked for apart, so that a server refusing them still logs the bot in.
+    EXPECT_THAT(server.take(),
+        ElementsAre("CAP REQ account-tag", "CAP REQ sasl", "NICK Wisket", "USER practice 0 * :Practice suite"));
+    server.saysLine(":irc.test CAP * NAK :account-tag");
     server.saysLine(":irc.test CAP * ACK :sasl");
     EXPECT_THAT(server.take(), ElementsAre("AUTHENTICATE PLAIN"));
     server.saysLine("AUTHENTICATE +");
+    advance(seconds(1));
     // "trainer\0trainer\0hunter2"
     EXPECT_THAT(server.take(), ElementsAre("AUTHENTICATE dHJhaW5lcgB0cmFpbmVyAGh1bnRlcjI="));
     server.saysLine(":irc.test 900 Wisket Wisket!u@h trainer :You are now logged in");
@@ -884,6 +888,126 @@ TEST_F(ConnectionTest, ABusyChannelsChatWaitsBehindAnotherChannelsVerdict)
     EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #second verdict"));
     advance(milliseconds(600));
     EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :chatter 3", "PRIVMSG #practice :chatter 4"));
+}
+
+// The server as one that tells accounts, or one that does not; every member's line
+// with its account as the channel hears it.
+class AccountTest : public ConnectionTest {
+protected:
+    void joinTelling(std::string const& capabilities)
+    {
+        make(config());
+        channel->onMessage = [this](chat::ChannelMessage const& message) {
+            arrived.push_back(message.nick + "=" + (message.account ? "[" + *message.account + "]" : "unset"));
+        };
+        channel->onLeft = [this](std::string const& nick) { left.push_back(nick); };
+        server.accept();
+        server.saysLine(":irc.test CAP * LS :multi-prefix " + capabilities);
+        advance(seconds(1));
+        requested.clear();
+        for (std::string const& line : server.take())
+            if (line.starts_with("CAP REQ"))
+                requested = line;
+        if (!capabilities.empty())
+            server.saysLine(":irc.test CAP Wisket ACK :" + capabilities);
+        server.saysLine(":irc.test 001 Wisket :Welcome");
+        server.saysLine(":irc.test 376 Wisket :End of MOTD");
+        advance(seconds(1));
+        server.saysLine(":Wisket!~practice@127.0.0.1 JOIN #practice * :Practice suite");
+        server.saysLine(":irc.test 353 Wisket = #practice :Wisket @Early Quiet");
+        server.take();
+    }
+
+    std::vector<std::string> left;
+    std::string requested;
+};
+
+TEST_F(AccountTest, TheAccountOfAMemberIsWhatTheServerTellsAndNoMemberCanClaimOne)
+{
+    struct Case {
+        std::string capabilities;
+        std::string request;
+        std::vector<std::string> lines;
+        std::vector<std::string> heard;
+    };
+    Case const cases[] = {
+        // A server that tells no accounts: none is ever taken from a line, not even a
+        // tag a member could have put there.
+        {"", "",
+            {"@account=alice :Alice!a@h PRIVMSG #practice :hi", ":Bob!b@h JOIN #practice bob :Bob",
+                ":Bob!b@h PRIVMSG #practice :hi"},
+            {"Alice=unset", "Bob=unset"}},
+        // Each message tagged with its sender's account; a member without the tag has none.
+        {"account-tag", "CAP REQ account-tag",
+            {"@account=alice :Alice!a@h PRIVMSG #practice :hi", ":Early!e@h PRIVMSG #practice :hi",
+                "@time=x;account=alice2 :Alice!a@h PRIVMSG #practice :again"},
+            {"Alice=[alice]", "Early=[]", "Alice=[alice2]"}},
+        // The account given on joining and told as it changes; one who was there
+        // before the bot has none known, and "*" is none.
+        {"extended-join account-notify", "CAP REQ :extended-join account-notify",
+            {":Bob!b@h JOIN #practice bob :Bob B", ":Bob!b@h PRIVMSG #practice :hi", ":Early!e@h PRIVMSG #practice :hi",
+                ":Early!e@h ACCOUNT early", ":Early!e@h PRIVMSG #practice :hi", ":Bob!b@h ACCOUNT *",
+                ":Bob!b@h PRIVMSG #practice :hi", ":Carol!c@h JOIN #practice * :Carol",
+                ":Carol!c@h PRIVMSG #practice :hi", ":Bob!b@h NICK :Bobby", ":Bob!b@h ACCOUNT bob",
+                ":Early!e@h NICK :Late", ":Late!e@h PRIVMSG #practice :hi"},
+            {"Bob=[bob]", "Early=[]", "Early=[early]", "Bob=[]", "Carol=[]", "Late=[early]"}},
+        // Without account-notify an ACCOUNT line is not believed.
+        {"extended-join", "CAP REQ extended-join", {":Early!e@h ACCOUNT early", ":Early!e@h PRIVMSG #practice :hi"},
+            {"Early=[]"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.capabilities);
+        joinTelling(c.capabilities);
+        EXPECT_EQ(requested, c.request);
+        arrived.clear();
+        for (std::string const& line : c.lines)
+            server.saysLine(line);
+        EXPECT_EQ(arrived, c.heard);
+    }
+}
+
+TEST_F(AccountTest, TheServerTakingTheCapabilityAwayEndsTheAccountsAndANewOneIsAskedFor)
+{
+    joinTelling("account-tag");
+    server.saysLine(":irc.test CAP Wisket DEL :account-tag");
+    server.saysLine("@account=alice :Alice!a@h PRIVMSG #practice :hi");
+    server.saysLine(":irc.test CAP Wisket NEW :extended-join away-notify");
+    EXPECT_THAT(server.take(), ElementsAre("CAP REQ extended-join"));
+    server.saysLine(":irc.test CAP Wisket ACK :extended-join");
+    server.saysLine("@account=alice :Alice!a@h PRIVMSG #practice :hi");
+    EXPECT_THAT(arrived, ElementsAre("Alice=unset", "Alice=[]"));
+    EXPECT_TRUE(connection->tellsAccounts());
+    // A new connection starts without them.
+    server.hangUp("gone");
+    EXPECT_FALSE(connection->tellsAccounts());
+}
+
+TEST_F(AccountTest, AMemberLeavingIsToldOnceInTheirChannelAndAQuitOnlyWhereTheyWere)
+{
+    joinTelling("");
+    server.saysLine(":Bob!b@h JOIN :#practice");
+    server.saysLine(":Early!e@h PART #practice :bye");
+    server.saysLine(":Stranger!s@h QUIT :gone");
+    server.saysLine(":Bob!b@h QUIT :gone");
+    server.saysLine(":Early!e@h JOIN :#practice");
+    server.saysLine(":Op!o@h KICK #practice Quiet :out");
+    server.saysLine(":Op!o@h KICK #practice Early :out");
+    server.saysLine(":Op!o@h PART #elsewhere");
+    EXPECT_THAT(left, ElementsAre("Early", "Bob", "Quiet", "Early"));
+    EXPECT_FALSE(channel->hasMember("Early"));
+    EXPECT_TRUE(channel->hasMember("wisket"));
+}
+
+TEST_F(AccountTest, TellingAMemberIsANoticeToThemAloneWhileTheBotIsInTheChannel)
+{
+    joinTelling("");
+    EXPECT_TRUE(channel->tell("Bob", "Drill: orbhunt;\r\nQUIT trainee: nobody."));
+    EXPECT_FALSE(channel->tell("#other", "hello"));
+    EXPECT_FALSE(channel->tell("Bob,#other", "hello"));
+    EXPECT_FALSE(channel->tell("", "hello"));
+    EXPECT_THAT(server.take(), ElementsAre("NOTICE Bob :Drill: orbhunt;QUIT trainee: nobody."));
+    server.saysLine(":Op!o@h KICK #practice Wisket :out");
+    EXPECT_FALSE(channel->tell("Bob", "hello"));
 }
 
 } // namespace
