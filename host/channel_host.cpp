@@ -4,6 +4,7 @@
 #include "window.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace host {
 
@@ -25,13 +26,31 @@ bool sameText(std::string_view a, std::string_view b)
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-std::string listed(std::deque<std::string> const& nicks)
+// What a command given privately may do: tell, and change nothing in a channel.
+bool tellsOnly(Verb verb)
 {
-    std::string text;
-    for (std::string const& nick : nicks)
-        text += (text.empty() ? "" : ", ") + nick;
-    return text;
+    switch (verb) {
+    case Verb::Help:
+    case Verb::Drills:
+    case Verb::Status:
+    case Verb::Best:
+    case Verb::Stats:
+    case Verb::Top:
+        return true;
+    case Verb::Drill:
+    case Verb::Train:
+    case Verb::Done:
+    case Verb::Start:
+    case Verb::Stop:
+    case Verb::Reset:
+    case Verb::Delay:
+    case Verb::Time:
+        break;
+    }
+    return false;
 }
+
+constexpr char kNotForYou[] = "I answer privately only for a channel I host that you are in.";
 
 std::vector<std::string> wordsOf(std::string_view text)
 {
@@ -50,19 +69,30 @@ std::vector<std::string> wordsOf(std::string_view text)
 ChannelHost::ChannelHost(
     shell::Application& application, chat::Channel& channel, shell::DrillList drills, Recording recording)
     : application_(application), channel_(channel), allDrills_(drills), drills_(drills), defaultDrill_(drills.front()),
-      drill_(drills.front()), drillChannel_(channel), recording_(std::move(recording)), recorder_(*this)
+      drill_(drills.front()), drillChannel_(channel), recording_(std::move(recording)), recorder_(*this),
+      silence_(application.scheduler()), letGo_(application.scheduler())
 {
+    silence_.onFire = [this] {
+        if (!trainee_.nick.empty())
+            passTurn(trainee_.nick + " was silent for " + std::to_string(std::chrono::minutes(kSilentTurn).count()) +
+                " minutes");
+    };
+    letGo_.onFire = [this] {
+        if (trainee_.nick.empty())
+            closeDrill();
+    };
+    channel_.onLeft = [this](std::string const& nick) { left(nick); };
     channel_.onMessage = [this](chat::ChannelMessage const& message) { received(message); };
     channel_.onStatusChanged = [this] {
         if (drillChannel_.onStatusChanged)
             drillChannel_.onStatusChanged();
     };
     channel_.onRenamed = [this](std::string const& from, std::string const& to) {
-        if (channel_.sameNick(from, trainee_))
-            trainee_ = to;
-        for (std::string& nick : queue_)
-            if (channel_.sameNick(from, nick))
-                nick = to;
+        if (isTrainee(from))
+            trainee_.nick = to;
+        for (Person& queued : queue_)
+            if (channel_.sameNick(from, queued.nick))
+                queued.nick = to;
         if (drillChannel_.onRenamed)
             drillChannel_.onRenamed(from, to);
     };
@@ -74,6 +104,7 @@ ChannelHost::~ChannelHost()
     channel_.onMessage = nullptr;
     channel_.onStatusChanged = nullptr;
     channel_.onRenamed = nullptr;
+    channel_.onLeft = nullptr;
 }
 
 void ChannelHost::configure(ChannelConfig const& config)
@@ -100,14 +131,19 @@ void ChannelHost::configure(ChannelConfig const& config)
         return;
     drill_ = defaultDrill_;
     if (window_) {
-        reply("The drill is " + std::string(drill_->program) + " now.");
         closeDrill();
-        openDrill();
+        if (!trainee_.nick.empty()) {
+            reply("The drill is " + std::string(drill_->program) + " now.");
+            openDrill();
+        }
     }
 }
 
 void ChannelHost::received(chat::ChannelMessage const& message)
 {
+    // Any line of the trainee's, a move or a command, keeps the turn theirs.
+    if (isTrainee(message.nick))
+        silence_.setIn(kSilentTurn);
     std::optional<Reading> const reading = message.action ? std::nullopt : readCommand(message.text, prefix_);
     if (!reading) {
         if (drillChannel_.onMessage)
@@ -120,33 +156,66 @@ void ChannelHost::received(chat::ChannelMessage const& message)
         reply(reading->error);
         return;
     }
-    if (!mayCommand(message.nick)) {
-        switch (reading->command->verb) {
-        // What only tells is for everyone.
-        case Verb::Help:
-        case Verb::Drills:
-        case Verb::Status:
-        case Verb::Best:
-        case Verb::Stats:
-        case Verb::Top:
-            break;
-        case Verb::Drill:
-        case Verb::Train:
-        case Verb::Done:
-        case Verb::Start:
-        case Verb::Stop:
-        case Verb::Reset:
-        case Verb::Delay:
-        case Verb::Time:
-            reply(refusal(message.nick));
-            return;
-        }
+    // What only tells is for everyone.
+    if (!tellsOnly(reading->command->verb) && !mayCommand(message)) {
+        reply(refusal(message.nick));
+        return;
     }
-    run(message.nick, *reading->command);
+    run({message.nick, message.account.value_or(std::string())}, *reading->command, toChannel());
 }
 
-bool ChannelHost::mayCommand(std::string const& nick) const
+void ChannelHost::answerPrivately(
+    std::span<ChannelHost* const> hosts, chat::ChannelMessage const& message, Answer const& answer)
 {
+    if (hosts.empty() || message.action)
+        return;
+    // The channel a word of the command names, taken out of it; the first otherwise.
+    std::vector<std::string> words = wordsOf(message.text);
+    ChannelHost* host = hosts.front();
+    bool named = false;
+    for (std::size_t at = 1; at < words.size() && !named; ++at) {
+        if (std::string_view("#&+").find(words[at].front()) == std::string_view::npos)
+            continue;
+        named = true;
+        auto const found = std::find_if(hosts.begin(), hosts.end(),
+            [&](ChannelHost const* each) { return each->channel_.sameNick(each->channel_.name(), words[at]); });
+        host = found == hosts.end() ? nullptr : *found;
+        words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    ChannelHost& limiter = host ? *host : *hosts.front();
+    if (words.empty() || !limiter.withinLimit(message.nick))
+        return;
+    if (!host || !host->isMember || !host->isMember(message.nick)) {
+        answer(kNotForYou);
+        return;
+    }
+    // Privately the prefix may be left out, and any mark stands for it.
+    std::string line(1, host->prefix_);
+    bool const marked = !std::isalnum(static_cast<unsigned char>(words.front().front()));
+    line += words.front().substr(marked ? 1 : 0);
+    for (std::size_t at = 1; at < words.size(); ++at)
+        line += " " + words[at];
+    Answer const privately = [host, answer](std::string const& text) { answer(host->prefixed(text)); };
+    std::optional<Reading> const reading = readCommand(line, host->prefix_);
+    if (!reading || !reading->command) {
+        privately(reading ? reading->error : "No such command; !help lists them.");
+        return;
+    }
+    Command const& command = *reading->command;
+    if (!tellsOnly(command.verb)) {
+        std::span<VerbText const> const all = verbs();
+        VerbText const* const verb =
+            &*std::find_if(all.begin(), all.end(), [&](VerbText const& each) { return each.verb == command.verb; });
+        privately("!" + std::string(verb->word) + " is said in " + host->channel_.name() +
+            " itself; privately I answer !help, !drills, !status, !best, !stats and !top.");
+        return;
+    }
+    host->run({message.nick, message.account.value_or(std::string())}, command, privately);
+}
+
+bool ChannelHost::mayCommand(chat::ChannelMessage const& message) const
+{
+    std::string const& nick = message.nick;
     irc::MemberRank const rank = rankOf ? rankOf(nick) : irc::MemberRank::Member;
     switch (who_.kind) {
     case Who::Kind::Anyone:
@@ -156,8 +225,12 @@ bool ChannelHost::mayCommand(std::string const& nick) const
     case Who::Kind::Operators:
         return rank == irc::MemberRank::Operator;
     case Who::Kind::Named:
-        return std::any_of(who_.names.begin(), who_.names.end(),
-            [&](std::string const& name) { return channel_.sameNick(name, nick); });
+        // Where the server tells accounts the names are accounts, and a member logged
+        // in to none is not named whatever their nickname; elsewhere they are nicknames.
+        return std::any_of(who_.names.begin(), who_.names.end(), [&](std::string const& name) {
+            return message.account ? !message.account->empty() && channel_.sameNick(name, *message.account)
+                                   : channel_.sameNick(name, nick);
+        });
     }
     return false;
 }
@@ -194,44 +267,46 @@ bool ChannelHost::withinLimit(std::string const& nick)
     return true;
 }
 
-void ChannelHost::reply(std::string const& text)
+std::string ChannelHost::prefixed(std::string const& text) const
 {
-    if (prefix_ == '!') {
-        channel_.say(text, chat::Priority::Chat);
-        return;
-    }
-    // Every command a reply names is written with the channel's own prefix.
     std::string named = text;
-    for (std::size_t at = 0; at + 1 < named.size(); ++at)
-        if (named[at] == '!' && named[at + 1] >= 'a' && named[at + 1] <= 'z' && (at == 0 || named[at - 1] == ' '))
-            named[at] = prefix_;
-    channel_.say(named, chat::Priority::Chat);
+    if (prefix_ != '!')
+        for (std::size_t at = 0; at + 1 < named.size(); ++at)
+            if (named[at] == '!' && named[at + 1] >= 'a' && named[at + 1] <= 'z' && (at == 0 || named[at - 1] == ' '))
+                named[at] = prefix_;
+    return named;
 }
 
-void ChannelHost::run(std::string const& nick, Command const& command)
+void ChannelHost::reply(std::string const& text)
+{
+    channel_.say(prefixed(text), chat::Priority::Chat);
+}
+
+ChannelHost::Answer ChannelHost::toChannel()
+{
+    return [this](std::string const& text) { reply(text); };
+}
+
+void ChannelHost::run(Person const& asker, Command const& command, Answer const& answer)
 {
     switch (command.verb) {
     case Verb::Help:
-        help(command.argument);
+        help(command.argument, answer);
         break;
-    case Verb::Drills: {
-        std::string text = "Drills:";
-        for (shell::DrillDescription const* drill : drills_)
-            text += " " + std::string(drill->program) + " (" + std::string(drill->position) + ")";
-        reply(text);
+    case Verb::Drills:
+        listDrills(answer);
         break;
-    }
     case Verb::Drill:
         chooseDrill(command.argument);
         break;
     case Verb::Status:
-        status();
+        status(answer);
         break;
     case Verb::Train:
-        train(nick);
+        train(asker);
         break;
     case Verb::Done:
-        done(nick);
+        done(asker.nick);
         break;
     case Verb::Start:
     case Verb::Stop:
@@ -247,31 +322,39 @@ void ChannelHost::run(std::string const& nick, Command const& command)
         time(command.argument == "on");
         break;
     case Verb::Best:
-        best(nick, command.argument);
+        best(asker, command.argument, answer);
         break;
     case Verb::Stats:
-        stats(nick, command.argument);
+        stats(asker, command.argument, answer);
         break;
     case Verb::Top:
-        top(command.argument);
+        top(command.argument, answer);
         break;
     }
 }
 
-void ChannelHost::help(std::string const& about)
+void ChannelHost::help(std::string const& about, Answer const& answer)
 {
     if (about.empty()) {
         std::string text = "Commands:";
         for (VerbText const& verb : verbs())
             text += " !" + std::string(verb.word);
-        reply(text + "; !help COMMAND tells more.");
+        answer(text + "; !help COMMAND tells more.");
         return;
     }
     std::string_view name = about;
     if (name.starts_with('!'))
         name.remove_prefix(1);
     VerbText const* const verb = verbNamed(name);
-    reply(verb ? std::string(verb->usage) : "No such command; !help lists them.");
+    answer(verb ? std::string(verb->usage) : "No such command; !help lists them.");
+}
+
+void ChannelHost::listDrills(Answer const& answer)
+{
+    std::string text = "Drills:";
+    for (shell::DrillDescription const* drill : drills_)
+        text += " " + std::string(drill->program) + " (" + std::string(drill->position) + ")";
+    answer(text);
 }
 
 shell::DrillDescription const* ChannelHost::drillNamed(std::string_view name) const
@@ -298,30 +381,32 @@ void ChannelHost::chooseDrill(std::string const& name)
     reply("The drill is " + std::string(drill_->program) + " now.");
     if (window_) {
         closeDrill();
-        openDrill();
+        if (!trainee_.nick.empty())
+            openDrill();
     }
 }
 
-void ChannelHost::status()
+void ChannelHost::status(Answer const& answer)
 {
     std::string text = "Drill: " + std::string(drill_->program);
     if (shell::DelayControl const* delay = currentDelay())
         text += " at " + std::string(delay->caption);
-    text += "; trainee: " + (trainee_.empty() ? std::string("nobody") : trainee_);
-    if (!queue_.empty())
-        text += "; queue: " + listed(queue_);
-    reply(text + ".");
+    text += "; trainee: " + (trainee_.nick.empty() ? std::string("nobody") : trainee_.nick);
+    for (std::size_t at = 0; at < queue_.size(); ++at)
+        text += (at == 0 ? "; queue: " : ", ") + queue_[at].nick;
+    answer(text + ".");
 }
 
-void ChannelHost::train(std::string const& nick)
+void ChannelHost::train(Person const& asker)
 {
+    std::string const& nick = asker.nick;
     if (isTrainee(nick)) {
         reply(nick + ", you are training already.");
         return;
     }
-    if (!trainee_.empty()) {
+    if (!trainee_.nick.empty()) {
         if (std::any_of(queue_.begin(), queue_.end(),
-                [&](std::string const& queued) { return channel_.sameNick(queued, nick); })) {
+                [&](Person const& queued) { return channel_.sameNick(queued.nick, nick); })) {
             reply(nick + ", you are in the queue already.");
             return;
         }
@@ -329,20 +414,20 @@ void ChannelHost::train(std::string const& nick)
             reply("The queue is full.");
             return;
         }
-        queue_.push_back(nick);
+        queue_.push_back(asker);
         reply(nick + ", you are number " + std::to_string(queue_.size()) + " in the queue.");
         return;
     }
-    trainee_ = nick;
+    trainee_ = asker;
     reply(nick + " trains at " + std::string(drill_->program) + " now.");
-    openDrill();
+    beginTurn();
 }
 
 void ChannelHost::done(std::string const& nick)
 {
     if (!isTrainee(nick)) {
         auto const queued = std::find_if(
-            queue_.begin(), queue_.end(), [&](std::string const& other) { return channel_.sameNick(other, nick); });
+            queue_.begin(), queue_.end(), [&](Person const& other) { return channel_.sameNick(other.nick, nick); });
         if (queued == queue_.end()) {
             reply(nick + ", you are not training.");
             return;
@@ -351,17 +436,55 @@ void ChannelHost::done(std::string const& nick)
         reply(nick + " has left the queue.");
         return;
     }
+    passTurn(nick + " is done");
+}
+
+void ChannelHost::passTurn(std::string const& why)
+{
     if (queue_.empty()) {
-        trainee_.clear();
-        reply(nick + " is done; nobody trains now.");
-        closeDrill();
+        trainee_ = {};
+        silence_.cancel();
+        reply(why + "; nobody trains now.");
+        // The drill waits for the next trainee as it stands, its own play stopped.
+        stopPlay();
+        letGo_.setIn(kLetGo);
         return;
     }
     trainee_ = queue_.front();
     queue_.pop_front();
-    reply(nick + " is done; " + trainee_ + " trains now.");
-    if (window_)
-        window_->setNickname(trainee_);
+    reply(why + "; " + trainee_.nick + " trains now.");
+    beginTurn();
+}
+
+void ChannelHost::beginTurn()
+{
+    letGo_.cancel();
+    silence_.setIn(kSilentTurn);
+    if (!window_) {
+        openDrill();
+        return;
+    }
+    // Each turn is a session of its own in the record.
+    window_->setNickname(trainee_.nick);
+    recorder_.begin(drill_->program);
+}
+
+void ChannelHost::left(std::string const& nick)
+{
+    if (isTrainee(nick)) {
+        passTurn(nick + " has left");
+        return;
+    }
+    std::erase_if(queue_, [&](Person const& queued) { return channel_.sameNick(queued.nick, nick); });
+}
+
+void ChannelHost::stopPlay()
+{
+    if (!window_ || drill_->controls.startStop.empty())
+        return;
+    auto* const button = controlNamed<shell::Button>(*window_, drill_->controls.startStop);
+    if (button && button->caption() == drill_->controls.stopCaption)
+        button->click();
 }
 
 void ChannelHost::startStop(bool start)
@@ -371,7 +494,7 @@ void ChannelHost::startStop(bool start)
         reply(std::string(drill_->program) + " has no start or stop: its scripted player answers your lines.");
         return;
     }
-    if (!window_) {
+    if (trainee_.nick.empty()) {
         reply("Nobody trains; !train first.");
         return;
     }
@@ -390,7 +513,7 @@ void ChannelHost::reset()
         reply(std::string(drill_->program) + " has no reset.");
         return;
     }
-    if (!window_) {
+    if (trainee_.nick.empty()) {
         reply("Nobody trains; !train first.");
         return;
     }
@@ -400,7 +523,7 @@ void ChannelHost::reset()
 
 void ChannelHost::delay(std::string const& wanted)
 {
-    if (!window_) {
+    if (trainee_.nick.empty()) {
         reply("Nobody trains; !train first.");
         return;
     }
@@ -421,7 +544,7 @@ void ChannelHost::delay(std::string const& wanted)
 
 void ChannelHost::time(bool on)
 {
-    if (!window_) {
+    if (trainee_.nick.empty()) {
         reply("Nobody trains; !train first.");
         return;
     }
@@ -437,7 +560,7 @@ void ChannelHost::time(bool on)
 void ChannelHost::openDrill()
 {
     window_ = drill_->makeWindow(application_);
-    window_->setNickname(trainee_);
+    window_->setNickname(trainee_.nick);
     recorder_.begin(drill_->program);
     window_->setRecorder(&recorder_);
     window_->show();
@@ -457,6 +580,7 @@ void ChannelHost::openDrill()
 
 void ChannelHost::closeDrill()
 {
+    letGo_.cancel();
     bridge_.reset();
     // Closed first, so that its timers stop as the drill's own Exit stops them.
     if (window_)
@@ -464,53 +588,60 @@ void ChannelHost::closeDrill()
     window_.reset();
 }
 
-void ChannelHost::best(std::string const& nick, std::string const& argument)
+void ChannelHost::best(Person const& asker, std::string const& argument, Answer const& answer)
 {
     std::vector<std::string> const words = wordsOf(argument);
-    std::string who = nick;
+    std::string who = asker.recorded();
     shell::DrillDescription const* drill = drill_;
     // One word is a drill when it names one, else a nickname.
     if (words.size() == 2 || (words.size() == 1 && !drillNamed(words[0])))
-        who = words[0];
+        who = recordedName(words[0]);
     if (words.size() == 2 || (words.size() == 1 && drillNamed(words[0]))) {
         drill = drillNamed(words.back());
         if (!drill) {
-            reply("No such drill; !drills lists them.");
+            answer("No such drill; !drills lists them.");
             return;
         }
     }
     Place place{recording_.network, channel_.name()};
-    readRecord([place, drill, who](record::Store const& store) { return bestText(store, place, *drill, who); });
+    readRecord([place, drill, who](record::Store const& store) { return bestText(store, place, *drill, who); }, answer);
 }
 
-void ChannelHost::stats(std::string const& nick, std::string const& argument)
+void ChannelHost::stats(Person const& asker, std::string const& argument, Answer const& answer)
 {
-    std::string const who = argument.empty() ? nick : argument;
+    std::string const who = argument.empty() ? asker.recorded() : recordedName(argument);
     Place place{recording_.network, channel_.name()};
     shell::DrillDescription const* const drill = drill_;
-    readRecord([place, drill, who](record::Store const& store) { return statsText(store, place, *drill, who); });
+    readRecord(
+        [place, drill, who](record::Store const& store) { return statsText(store, place, *drill, who); }, answer);
 }
 
-void ChannelHost::top(std::string const& argument)
+void ChannelHost::top(std::string const& argument, Answer const& answer)
 {
     shell::DrillDescription const* const drill = argument.empty() ? drill_ : drillNamed(argument);
     if (!drill) {
-        reply("No such drill; !drills lists them.");
+        answer("No such drill; !drills lists them.");
         return;
     }
     Place place{recording_.network, channel_.name()};
-    readRecord([place, drill](record::Store const& store) { return topText(store, place, *drill); });
+    readRecord([place, drill](record::Store const& store) { return topText(store, place, *drill); }, answer);
 }
 
-void ChannelHost::readRecord(RecordReader::Query query)
+std::string ChannelHost::recordedName(std::string const& nick) const
+{
+    std::optional<std::string> const account = accountOf ? accountOf(nick) : std::nullopt;
+    return account && !account->empty() ? *account : nick;
+}
+
+void ChannelHost::readRecord(RecordReader::Query query, Answer const& answer)
 {
     if (!recording_.reader) {
-        reply("No record is kept here.");
+        answer("No record is kept here.");
         return;
     }
-    recording_.reader->read(std::move(query), [this, alive = std::weak_ptr<int>(alive_)](std::string const& text) {
+    recording_.reader->read(std::move(query), [answer, alive = std::weak_ptr<int>(alive_)](std::string const& text) {
         if (!alive.expired())
-            reply(text);
+            answer(text);
     });
 }
 
@@ -522,6 +653,10 @@ void ChannelHost::PlacedRecorder::begin(std::string_view program)
 
 void ChannelHost::PlacedRecorder::record(shell::Attempt attempt)
 {
+    // The trainee under their account where the server told it: a nickname can be
+    // anyone's tomorrow.
+    if (!host_.trainee_.account.empty() && host_.channel_.sameNick(attempt.nickname, host_.trainee_.nick))
+        attempt.nickname = host_.trainee_.account;
     attempt.network = host_.recording_.network;
     attempt.channel = host_.channel_.name();
     if (host_.recording_.recorder)
@@ -542,7 +677,7 @@ shell::DelayControl const* ChannelHost::currentDelay() const
 
 bool ChannelHost::isTrainee(std::string const& nick) const
 {
-    return !trainee_.empty() && channel_.sameNick(trainee_, nick);
+    return !trainee_.nick.empty() && channel_.sameNick(trainee_.nick, nick);
 }
 
 } // namespace host

@@ -5,7 +5,9 @@
 // priority so that no reply holds back a drill's line; every other line goes to the
 // drill, judged as in a drill's own channel mode. The drill's window is made when
 // someone trains and has no backend; its scripted player's lines are said as the
-// transcript shows them, since the bot speaks for every drill it hosts.
+// transcript shows them, since the bot speaks for every drill it hosts. The turn
+// passes on when the trainee is done, leaves or falls silent; the window is let go a
+// while after the last trainee, so that a quiet channel holds no drill and no timer.
 
 #include "channel.h"
 #include "command.h"
@@ -21,6 +23,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,14 @@ public:
     static constexpr std::chrono::seconds kCommandWindow{10};
     // The queue holds at most this many, so that it cannot be flooded either.
     static constexpr std::size_t kLongestQueue = 20;
+    // A trainee who says nothing in the channel this long loses the turn.
+    static constexpr std::chrono::minutes kSilentTurn{5};
+    // With nobody training, the drill's window is kept this long for the next
+    // trainee, with the delay and options the channel chose, and then let go.
+    static constexpr std::chrono::minutes kLetGo{3};
+
+    // Where a private answer goes: to the asker alone.
+    using Answer = std::function<void(std::string const& text)>;
 
     // `channel` and `application` must outlive the host; every callback of the
     // channel is the host's from now on.
@@ -60,11 +72,25 @@ public:
     // How a member stands in the channel, for a rule of voiced members or operators;
     // without it everyone is a plain member.
     std::function<irc::MemberRank(std::string const& nick)> rankOf;
+    // Whether `nick` is in the channel, for a command given privately; without it
+    // nobody is.
+    std::function<bool(std::string const& nick)> isMember;
+    // The account of a member in the channel, where the server tells it, so that a
+    // nickname named in !best or !stats finds what its account recorded.
+    std::function<std::optional<std::string>(std::string const& nick)> accountOf;
+
+    // Answers a private message to the bot on a connection whose channels' hosts are
+    // `hosts`, in the order they were named, through `answer` alone: for the channel
+    // the command names (such as "!stats #team"), else the first. Only what tells is
+    // answered (!help, !drills, !status, !best, !stats, !top), and only for a channel
+    // the asker is in; the prefix may be left out. A private message never makes the
+    // bot say anything in a channel.
+    static void answerPrivately(
+        std::span<ChannelHost* const> hosts, chat::ChannelMessage const& message, Answer const& answer);
 
     shell::DrillDescription const& drill() const { return *drill_; }
-    std::string const& trainee() const { return trainee_; }
-    std::deque<std::string> const& queue() const { return queue_; }
-    // The drill's window while someone trains.
+    std::string const& trainee() const { return trainee_.nick; }
+    // The drill's window while someone trains, and for `kLetGo` after.
     shell::PracticeWindow* window() const { return window_.get(); }
 
 private:
@@ -100,32 +126,54 @@ private:
         record::SqliteRecorder::SessionKey session_ = 0;
     };
 
-    void received(chat::ChannelMessage const& message);
-    void run(std::string const& nick, Command const& command);
-    bool withinLimit(std::string const& nick);
-    bool mayCommand(std::string const& nick) const;
-    std::string refusal(std::string const& nick) const;
-    void reply(std::string const& text);
+    // A member as the turn and the record know them: the nickname, and the account
+    // where the server told one.
+    struct Person {
+        std::string nick;
+        std::string account;
+        // What the record files them under.
+        std::string const& recorded() const { return account.empty() ? nick : account; }
+    };
 
-    void help(std::string const& about);
+    void received(chat::ChannelMessage const& message);
+    void run(Person const& asker, Command const& command, Answer const& answer);
+    bool withinLimit(std::string const& nick);
+    bool mayCommand(chat::ChannelMessage const& message) const;
+    std::string refusal(std::string const& nick) const;
+    // Every command a reply names written with the channel's own prefix.
+    std::string prefixed(std::string const& text) const;
+    void reply(std::string const& text);
+    Answer toChannel();
+
+    void help(std::string const& about, Answer const& answer);
+    void listDrills(Answer const& answer);
     void chooseDrill(std::string const& name);
-    void status();
-    void train(std::string const& nick);
+    void status(Answer const& answer);
+    void train(Person const& asker);
     void done(std::string const& nick);
+    // Gives the turn to the next in the queue, or to nobody; `why` begins the line
+    // that says so, such as "Alice is done".
+    void passTurn(std::string const& why);
+    void beginTurn();
+    void left(std::string const& nick);
     void startStop(bool start);
     void reset();
     void delay(std::string const& wanted);
     void time(bool on);
-    void best(std::string const& nick, std::string const& argument);
-    void stats(std::string const& nick, std::string const& argument);
-    void top(std::string const& argument);
-    // Runs `query` on the record and replies with its answer, if the host is still
+    void best(Person const& asker, std::string const& argument, Answer const& answer);
+    void stats(Person const& asker, std::string const& argument, Answer const& answer);
+    void top(std::string const& argument, Answer const& answer);
+    // The name `nick` stands under in the record: their account where it is known.
+    std::string recordedName(std::string const& nick) const;
+    // Runs `query` on the record and answers with what it says, if the host is still
     // there by then.
-    void readRecord(RecordReader::Query query);
+    void readRecord(RecordReader::Query query, Answer const& answer);
     shell::DrillDescription const* drillNamed(std::string_view name) const;
 
     void openDrill();
     void closeDrill();
+    // Stops the play the drill runs on its own, as its stop button does.
+    void stopPlay();
     // The delay option checked now, or null.
     shell::DelayControl const* currentDelay() const;
     bool isTrainee(std::string const& nick) const;
@@ -149,8 +197,10 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::unique_ptr<shell::PracticeWindow> window_;
     std::unique_ptr<chat::DrillBridge> bridge_;
-    std::string trainee_;
-    std::deque<std::string> queue_;
+    Person trainee_;
+    std::deque<Person> queue_;
+    core::Alarm silence_;
+    core::Alarm letGo_;
     struct Asker {
         std::string nick;
         std::deque<core::Time> times;

@@ -13,6 +13,7 @@
 
 #include <gmock/gmock.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,9 @@ TEST_F(ChannelHostTest, CommandsGetOneShortReplyAndTheQueueTakesTurns)
         {"Carol", "!done", "Carol has left the queue."},
         {"Alice", "!done", "Alice is done; Bob trains now."},
         {"Bob", "!done", "Bob is done; nobody trains now."},
-        {"Bob", "!status", "Drill: orbhunt; trainee: nobody."},
+        // The drill waits for the next trainee as the channel left it.
+        {"Bob", "!status", "Drill: orbhunt at 1.5 sec; trainee: nobody."},
+        {"Bob", "!delay 1", "Nobody trains; !train first."},
     };
     for (Exchange const& exchange : exchanges) {
         SCOPED_TRACE(exchange.nick + ": " + exchange.line);
@@ -103,8 +106,13 @@ TEST_F(ChannelHostTest, CommandsGetOneShortReplyAndTheQueueTakesTurns)
         else
             EXPECT_THAT(replies, ElementsAre(exchange.reply));
     }
-    // Nobody trains, so no drill is held.
+    // Nobody trains, so the drill is let go in a while, and the quiet channel holds
+    // no window and no timer.
+    EXPECT_TRUE(host.window());
+    session.clock.advance(static_cast<int>(std::chrono::milliseconds(ChannelHost::kLetGo).count()));
     EXPECT_EQ(host.window(), nullptr);
+    EXPECT_EQ(session.clock.nextDueDelay(), std::nullopt);
+    EXPECT_THAT(ask("Bob", "!status"), ElementsAre("Drill: orbhunt; trainee: nobody."));
 }
 
 TEST_F(ChannelHostTest, OnlyThoseTheRuleNamesCommandAndOthersGetOneRefusal)
@@ -212,6 +220,256 @@ TEST_F(ChannelHostTest, TheNextInTheQueueIsTheDrillsNickName)
     channel.rename("Bob", "Bobby");
     EXPECT_EQ(host.trainee(), "Bobby");
     EXPECT_THAT(ask("Bobby", "!done"), ElementsAre("Bobby is done; nobody trains now."));
+}
+
+// What happens in the channel, in order: a member says a line, leaves it or takes a
+// new nickname, or time passes; and the one reply the channel hears, or none.
+struct Step {
+    enum class Kind { Say, Leave, Rename, Wait };
+    Kind kind;
+    std::string nick;
+    // The line said, or the new nickname.
+    std::string text;
+    std::chrono::milliseconds wait{0};
+    std::string reply;
+};
+
+constexpr auto kSay = Step::Kind::Say;
+constexpr auto kLeave = Step::Kind::Leave;
+constexpr auto kRename = Step::Kind::Rename;
+constexpr auto kWait = Step::Kind::Wait;
+
+class ChannelHostTurnTest : public ChannelHostTest {
+protected:
+    void play(std::span<Step const> steps)
+    {
+        for (Step const& step : steps) {
+            SCOPED_TRACE(step.nick + " " + step.text + " " + std::to_string(step.wait.count()));
+            channel.chatted.clear();
+            switch (step.kind) {
+            case kSay:
+                ask(step.nick, step.text);
+                break;
+            case kLeave:
+                channel.leave(step.nick);
+                break;
+            case kRename:
+                channel.rename(step.nick, step.text);
+                break;
+            case kWait:
+                session.clock.advance(static_cast<int>(step.wait.count()));
+                break;
+            }
+            if (step.reply.empty())
+                EXPECT_THAT(channel.chatted, IsEmpty());
+            else
+                EXPECT_THAT(channel.chatted, ElementsAre(step.reply));
+        }
+    }
+
+    static constexpr std::chrono::milliseconds kSilent = ChannelHost::kSilentTurn;
+    static constexpr std::chrono::milliseconds kMs{1};
+};
+
+TEST_F(ChannelHostTurnTest, TheTurnPassesOnWhenTheTraineeFallsSilentOrLeavesAndKeepsToANewNickname)
+{
+    Step const steps[] = {
+        {kSay, "Alice", "!drill orbhunt", {}, "The drill is orbhunt now."},
+        {kSay, "Alice", "!train", {}, "Alice trains at orbhunt now."},
+        {kSay, "Bob", "!train", {}, "Bob, you are number 1 in the queue."},
+        {kSay, "Carol", "!train", {}, "Carol, you are number 2 in the queue."},
+        {kSay, "Dave", "!train", {}, "Dave, you are number 3 in the queue."},
+        // Any line of the trainee's keeps the turn theirs: a move, or chat the drill
+        // takes in; others' lines do not.
+        {kSay, "Alice", "::up::", {}, ""},
+        {kWait, "", "", kSilent - std::chrono::seconds(10), ""},
+        {kSay, "alice", "well", {}, ""},
+        {kWait, "", "", kSilent - std::chrono::seconds(3), ""},
+        {kSay, "Bob", "!status", {}, "Drill: orbhunt at 2 sec; trainee: Alice; queue: Bob, Carol, Dave."},
+        {kWait, "", "", std::chrono::seconds(3) - kMs - std::chrono::milliseconds(2500), ""},
+        {kWait, "", "", kMs, "Alice was silent for 5 minutes; Bob trains now."},
+        // A new nickname keeps the turn and the place in the queue.
+        {kRename, "Bob", "Bobby", {}, ""},
+        {kRename, "Carol", "Caro", {}, ""},
+        {kSay, "Bobby", "!status", {}, "Drill: orbhunt at 2 sec; trainee: Bobby; queue: Caro, Dave."},
+        // One in the queue who leaves is taken out of it without a word.
+        {kLeave, "Dave", "", {}, ""},
+        {kLeave, "Alice", "", {}, ""},
+        {kSay, "Bobby", "!status", {}, "Drill: orbhunt at 2 sec; trainee: Bobby; queue: Caro."},
+        {kLeave, "BOBBY", "", {}, "BOBBY has left; Caro trains now."},
+        {kSay, "Dave", "!train", {}, "Dave, you are number 1 in the queue."},
+        {kSay, "Caro", "!done", {}, "Caro is done; Dave trains now."},
+        // The trainee's silence counts from their turn's beginning.
+        {kWait, "", "", kSilent - kMs, ""},
+        {kWait, "", "", kMs, "Dave was silent for 5 minutes; nobody trains now."},
+        {kWait, "", "", kSilent, ""},
+        {kSay, "Dave", "!status", {}, "Drill: orbhunt; trainee: nobody."},
+    };
+    play(steps);
+    EXPECT_EQ(host.window(), nullptr);
+}
+
+TEST_F(ChannelHostTurnTest, TheDrillWaitsStoppedForTheNextTraineeAWhileAndIsThenLetGo)
+{
+    shell::MemoryRecorder recorded;
+    session.app.setRecorder(&recorded);
+    Step const steps[] = {
+        {kSay, "Alice", "!drill orbhunt", {}, "The drill is orbhunt now."},
+        {kSay, "Alice", "!train", {}, "Alice trains at orbhunt now."},
+        {kSay, "Alice", "!delay 0.5", {}, "Delay: 0.5 sec."},
+        {kSay, "Alice", "!start", {}, ""},
+        {kLeave, "Alice", "", {}, "Alice has left; nobody trains now."},
+    };
+    play(steps);
+    // The wisket stopped with the turn: nothing more of the drill's is said.
+    shell::PracticeWindow const* const waiting = host.window();
+    ASSERT_TRUE(waiting);
+    drillLines();
+    channel.chatted.clear();
+    session.clock.advance(static_cast<int>(std::chrono::milliseconds(ChannelHost::kLetGo).count()) - 1);
+    EXPECT_THAT(drillLines(), IsEmpty());
+    EXPECT_THAT(channel.chatted, IsEmpty());
+    // The next trainee takes up the same drill at the pace the channel set.
+    EXPECT_THAT(askAtOnce("Bob", "!train"), ElementsAre("Bob trains at orbhunt now."));
+    EXPECT_EQ(host.window(), waiting);
+    EXPECT_EQ(host.window()->nickname(), "Bob");
+    EXPECT_THAT(ask("Bob", "!status"), ElementsAre("Drill: orbhunt at 0.5 sec; trainee: Bob."));
+    ask("Bob", "!start");
+    ask("Bob", "::catches::");
+    ASSERT_FALSE(recorded.attempts.empty());
+    EXPECT_EQ(recorded.attempts.back().nickname, "Bob");
+    // A drill chosen while it waits is let go at once; the next one is made for whoever trains.
+    EXPECT_THAT(ask("Bob", "!done"), ElementsAre("Bob is done; nobody trains now."));
+    EXPECT_THAT(ask("Carol", "!drill pellmark"), ElementsAre("The drill is pellmark now."));
+    EXPECT_EQ(host.window(), nullptr);
+    EXPECT_EQ(session.clock.nextDueDelay(), std::nullopt);
+    session.app.setRecorder(nullptr);
+}
+
+// A connection with two channels: #practice, named first, and #team with a prefix
+// of its own; Alice is in #practice alone, Bob in both, Mallory in neither.
+class ChannelHostPrivateTest : public ChannelHostTest {
+protected:
+    ChannelHostPrivateTest()
+    {
+        ChannelConfig config;
+        config.prefix = '.';
+        config.defaultDrill = "pellmark";
+        team.configure(config);
+        host.isMember = [](std::string const& nick) { return nick == "Alice" || nick == "Bob"; };
+        team.isMember = [](std::string const& nick) { return nick == "Bob"; };
+    }
+
+    std::vector<std::string> askPrivately(std::string const& nick, std::string const& line, bool action = false)
+    {
+        session.clock.advance(2500);
+        std::vector<std::string> answers;
+        session.app.scheduler().dispatch([&] {
+            ChannelHost::answerPrivately(
+                hosts, {nick, line, action}, [&](std::string const& text) { answers.push_back(nick + " <- " + text); });
+        });
+        return answers;
+    }
+
+    chat::testing::FakeChannel teamChannel{session.app.scheduler(), "#team", "Practice"};
+    ChannelHost team{session.app, teamChannel, practice::drills()};
+    ChannelHost* const hosts[2] = {&host, &team};
+};
+
+TEST_F(ChannelHostPrivateTest, ACommandInPrivateIsAnsweredPrivatelyForAChannelTheAskerIsIn)
+{
+    std::string const onlyHere = " itself; privately I answer !help, !drills, !status, !best, !stats and !top.";
+    std::string const notForYou = "I answer privately only for a channel I host that you are in.";
+    Exchange const exchanges[] = {
+        // The first channel unless the command names another; the prefix may be left out.
+        {"Alice", "!status", "Alice <- Drill: vorlash; trainee: nobody."},
+        {"Alice", "status", "Alice <- Drill: vorlash; trainee: nobody."},
+        {"Bob", "!status #TEAM", "Bob <- Drill: pellmark; trainee: nobody."},
+        {"Bob", ".help delay #team",
+            "Bob <- .delay CAPTION or NUMBER: the drill's pace, such as .delay 0.5 sec or .delay 2"},
+        {"Bob", "!best #team", "Bob <- No record is kept here."},
+        // A channel the asker is not in, or none of the host's, is not told of.
+        {"Alice", "!status #team", "Alice <- " + notForYou},
+        {"Alice", "!stats #nosuch", "Alice <- " + notForYou},
+        {"Mallory", "!help", "Mallory <- " + notForYou},
+        {"Mallory", "!train #practice", "Mallory <- " + notForYou},
+        // What changes a channel is said in the channel.
+        {"Alice", "!train", "Alice <- !train is said in #practice" + onlyHere},
+        {"Bob", "!drill orbhunt #team",
+            "Bob <- .drill is said in #team itself; privately I answer .help, .drills, .status, .best, .stats and "
+            ".top."},
+        {"Alice", "!done", "Alice <- !done is said in #practice" + onlyHere},
+        {"Alice", "hello there", "Alice <- No such command; !help lists them."},
+        {"Alice", "!status please", "Alice <- Usage: !status"},
+        {"Alice", "   ", ""},
+    };
+    for (Exchange const& exchange : exchanges) {
+        SCOPED_TRACE(exchange.nick + ": " + exchange.line);
+        std::vector<std::string> const answers = askPrivately(exchange.nick, exchange.line);
+        if (exchange.reply.empty())
+            EXPECT_THAT(answers, IsEmpty());
+        else
+            EXPECT_THAT(answers, ElementsAre(exchange.reply));
+    }
+    EXPECT_THAT(askPrivately("Alice", "status", true), IsEmpty());
+    // Nothing was said in either channel, and nobody trains.
+    EXPECT_THAT(channel.said, IsEmpty());
+    EXPECT_THAT(teamChannel.said, IsEmpty());
+    EXPECT_EQ(host.trainee(), "");
+    // A private flood counts with the asker's commands in the channel.
+    for (int i = 0; i < ChannelHost::kCommandsPerWindow; ++i)
+        askAtOnce("Bob", "!status");
+    EXPECT_THAT(askPrivately("Bob", "!status"), IsEmpty());
+}
+
+TEST_F(ChannelHostTest, WhereTheServerTellsAccountsTheNamedAreAccountsAndTheRecordKeepsThem)
+{
+    shell::MemoryRecorder recorded;
+    session.app.setRecorder(&recorded);
+    ChannelConfig config;
+    config.who = {Who::Kind::Named, {"captain"}};
+    host.configure(config);
+    struct Case {
+        chat::ChannelMessage message;
+        bool obeyed;
+    };
+    using Account = std::optional<std::string>;
+    Case const cases[] = {
+        // A server that tells accounts: the account counts, not the nickname.
+        {{"Captain", "!drill pellmark", false, Account("")}, false},
+        {{"Captain", "!drill pellmark", false, Account("mallory")}, false},
+        {{"Skipper", "!drill pellmark", false, Account("Captain")}, true},
+        // One that tells none: the nickname, as the configuration says.
+        {{"captain", "!drill orbhunt", false, std::nullopt}, true},
+        {{"Skipper", "!drill pellmark", false, std::nullopt}, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.message.nick + " " + c.message.account.value_or("(unset)"));
+        std::string const before(host.drill().program);
+        session.clock.advance(2500);
+        channel.chatted.clear();
+        channel.arrive(c.message);
+        EXPECT_EQ(host.drill().program != before, c.obeyed);
+        EXPECT_EQ(channel.chatted.size(), 1u);
+    }
+    config.who = {};
+    host.configure(config);
+    ask("Alice", "!drill orbhunt");
+    channel.arrive({"Ally", "!train", false, Account("alice")});
+    channel.arrive({"Bob", "!train", false, Account("")});
+    // The drill knows the trainee by the nickname they play under; the record by the account.
+    EXPECT_EQ(host.window()->nickname(), "Ally");
+    for (auto const& [nick, line] : std::initializer_list<std::pair<char const*, char const*>>{{"Ally", "!start"},
+             {"Ally", "::catches::"}, {"Ally", "!done"}, {"Bob", "!start"}, {"Bob", "::catches::"}}) {
+        session.clock.advance(2500);
+        channel.arrive(nick, line);
+    }
+    std::vector<std::string> names;
+    for (shell::Attempt const& attempt : recorded.attempts)
+        if (names.empty() || names.back() != attempt.nickname)
+            names.push_back(attempt.nickname);
+    EXPECT_THAT(names, ElementsAre("alice", "Bob"));
+    session.app.setRecorder(nullptr);
 }
 
 TEST_F(ChannelHostTest, AMembersFloodOfCommandsIsIgnoredBeyondTheLimitAndOthersAreStillAnswered)
@@ -376,6 +634,20 @@ TEST_F(ChannelHostStandingsTest, BestStatsAndTopTellTheChannelsOwnFigures)
     }
     // A host that keeps no record says so.
     EXPECT_THAT(ask("Alice", "!best"), ElementsAre("No record is kept here."));
+}
+
+TEST_F(ChannelHostStandingsTest, WhereTheServerTellsAccountsTheFiguresAreTheAccounts)
+{
+    recordedHost.accountOf = [](std::string const& nick) {
+        return nick == "Ally" ? std::optional<std::string>("Alice") : std::optional<std::string>("");
+    };
+    askRecorded("Ally", "!drill orbhunt");
+    std::string const best = "Alice at orbhunt: fastest follow 500 ms; longest catch streak 4.";
+    recorded.chatted.clear();
+    recorded.arrive({"Ally", "!best", false, std::optional<std::string>("Alice")});
+    EXPECT_THAT(recorded.chatted, ElementsAre(best));
+    EXPECT_THAT(askRecorded("Bob", "!best Ally"), ElementsAre(best));
+    EXPECT_THAT(askRecorded("Bob", "!stats Bob"), ElementsAre(StartsWith("Bob at orbhunt, latest session")));
 }
 
 } // namespace
