@@ -86,6 +86,8 @@ ChannelHost::ChannelHost(
     channel_.onStatusChanged = [this] {
         if (drillChannel_.onStatusChanged)
             drillChannel_.onStatusChanged();
+        if (onStatusChanged)
+            onStatusChanged();
     };
     channel_.onRenamed = [this](std::string const& from, std::string const& to) {
         if (isTrainee(from))

@@ -78,6 +78,8 @@ public:
     // The account of a member in the channel, where the server tells it, so that a
     // nickname named in !best or !stats finds what its account recorded.
     std::function<std::optional<std::string>(std::string const& nick)> accountOf;
+    // After every change of the channel's status or the bot's nickname, for the log.
+    std::function<void()> onStatusChanged;
 
     // Answers a private message to the bot on a connection whose channels' hosts are
     // `hosts`, in the order they were named, through `answer` alone: for the channel

@@ -14,7 +14,7 @@ constexpr std::array<VerbText, 14> kVerbs{{
     {Verb::Drills, "drills", "!drills: the drills this host runs"},
     {Verb::Drill, "drill", "!drill NAME: the drill of this channel"},
     {Verb::Status, "status", "!status: the drill, its delay, the trainee and the queue"},
-    {Verb::Train, "train", "!train: you train next, or now when nobody does"},
+    {Verb::Train, "train", "!train: you train now, or next when someone does; 5 silent minutes end a turn"},
     {Verb::Done, "done", "!done: your turn ends and the next in the queue trains"},
     {Verb::Start, "start", "!start: the scripted player starts"},
     {Verb::Stop, "stop", "!stop: the scripted player stops"},

@@ -15,8 +15,9 @@
 
 namespace host {
 
-// Who may command a channel's drill. Named members are nicknames: they are only as
-// safe as the network's registration of nicknames.
+// Who may command a channel's drill. Named members are accounts where the server
+// tells them, and nicknames elsewhere, which are only as safe as the network's
+// registration of nicknames.
 struct Who {
     enum class Kind { Anyone, Voiced, Operators, Named };
     Kind kind = Kind::Anyone;

@@ -215,6 +215,59 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     return options;
 }
 
+// One line on standard error for each event, without the program's name, which a
+// service's log adds itself. No line holds a password: what the connections say
+// of a refusal is in their own words.
+void logEvent(std::string const& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+std::string connectionEvent(irc::Connection const& connection)
+{
+    chat::ChannelStatus const& status = connection.status();
+    std::string const reason = status.reason.empty() ? "" : " (" + status.reason + ")";
+    switch (status.state) {
+    case chat::ChannelState::Connecting:
+        return connection.unverified() ? "connecting; its certificate is not checked" : "connecting";
+    case chat::ChannelState::Joining:
+        return "logged in as " + connection.nick();
+    case chat::ChannelState::Reconnecting:
+        return "connection lost" + reason + ", reconnecting in " + std::to_string(status.retrySeconds) + " s";
+    case chat::ChannelState::Refused:
+        return "refused" + reason;
+    case chat::ChannelState::Registering:
+    case chat::ChannelState::Joined:
+    case chat::ChannelState::NotInChannel:
+        break;
+    }
+    return {};
+}
+
+// What a channel's own status says, apart from its connection's; empty when it only
+// shows how the connection stands.
+std::string channelEvent(irc::ChannelMembership const& channel, irc::Connection const& connection)
+{
+    chat::ChannelStatus const& status = channel.status();
+    std::string const reason = status.reason.empty() ? "" : " (" + status.reason + ")";
+    switch (status.state) {
+    case chat::ChannelState::Joined:
+        return "joined as " + channel.nick() + reason;
+    case chat::ChannelState::NotInChannel:
+        return "not in the channel" + reason + ", trying again in " + std::to_string(status.retrySeconds) + " s";
+    case chat::ChannelState::Refused:
+        if (connection.status().state != chat::ChannelState::Refused)
+            return "refused" + reason;
+        break;
+    case chat::ChannelState::Connecting:
+    case chat::ChannelState::Registering:
+    case chat::ChannelState::Joining:
+    case chat::ChannelState::Reconnecting:
+        break;
+    }
+    return {};
+}
+
 // The jitter of the connections' retries, drawn apart from the drills' own random
 // sequence and seeded afresh, so that hosts restarted together do not retry together.
 class SeededRandom final : public core::RandomSource {
@@ -237,6 +290,8 @@ struct Server {
     irc::Connection connection;
     std::vector<std::unique_ptr<irc::ChannelMembership>> channels;
     std::vector<std::unique_ptr<host::ChannelHost>> hosts;
+    // The last line logged of the connection, so that each event is logged once.
+    std::string logged;
 };
 
 // The command line's channels as a configuration: a network for each server, where
@@ -311,9 +366,17 @@ public:
         irc::ChannelMembership& membership = *server.channels.back();
         server.hosts.push_back(std::make_unique<host::ChannelHost>(drills_, membership, practice::drills(),
             host::Recording{.network = network.server.server(), .recorder = recorder, .reader = reader}));
-        server.hosts.back()->configure(channel);
-        server.hosts.back()->rankOf = [&membership](std::string const& nick) { return membership.rankOf(nick); };
-        std::fprintf(stderr, "%s: joining %s on %s\n", kProgram, channel.name.c_str(), network.server.server().c_str());
+        host::ChannelHost& host = *server.hosts.back();
+        host.configure(channel);
+        host.rankOf = [&membership](std::string const& nick) { return membership.rankOf(nick); };
+        host.isMember = [&membership](std::string const& nick) { return membership.hasMember(nick); };
+        host.accountOf = [&membership](std::string const& nick) { return membership.accountOf(nick); };
+        host.onStatusChanged = [&server, &membership, logged = std::string()]() mutable {
+            std::string const event = channelEvent(membership, server.connection);
+            if (!event.empty() && event != logged)
+                logEvent(server.connection.address().server() + " " + membership.name() + ": " + event);
+            logged = event;
+        };
     }
 
     void part(irc::ServerAddress const& address, std::string const& name)
@@ -322,13 +385,12 @@ public:
         std::size_t const at = server ? indexOf(*server, name) : 0;
         if (!server || at == server->channels.size())
             return;
-        std::fprintf(stderr, "%s: parting %s on %s\n", kProgram, name.c_str(), address.server().c_str());
         // The drill ends before its channel, which says PART as it goes.
         server->hosts.erase(server->hosts.begin() + static_cast<std::ptrdiff_t>(at));
         server->channels.erase(server->channels.begin() + static_cast<std::ptrdiff_t>(at));
         if (!server->channels.empty())
             return;
-        std::fprintf(stderr, "%s: leaving %s, which has no channel left\n", kProgram, address.server().c_str());
+        logEvent(address.server() + ": no channel left, disconnecting");
         server->connection.stop();
         auto const found =
             std::find_if(servers_.begin(), servers_.end(), [&](auto const& s) { return s.get() == server; });
@@ -344,14 +406,15 @@ public:
         if (!server || at == server->channels.size())
             return;
         server->hosts[at]->configure(channel);
-        std::fprintf(stderr, "%s: updated %s on %s\n", kProgram, channel.name.c_str(), address.server().c_str());
     }
 
     void start()
     {
         for (auto& server : servers_)
-            if (!started_.contains(server.get()))
+            if (!started_.contains(server.get())) {
+                logEvent(server->connection.address().server() + ": " + connectionEvent(server->connection));
                 server->connection.start();
+            }
         for (auto& server : servers_)
             started_.insert(server.get());
     }
@@ -409,7 +472,25 @@ private:
             .password = std::move(password),
             .account = network.account};
         servers_.push_back(std::make_unique<Server>(drills_.scheduler(), retries_, network.server, std::move(config)));
-        return *servers_.back();
+        Server& server = *servers_.back();
+        server.connection.onStatusChanged = [&server] {
+            std::string const event = connectionEvent(server.connection);
+            if (!event.empty() && event != server.logged)
+                logEvent(server.connection.address().server() + ": " + event);
+            server.logged = event;
+        };
+        // Answered through the first channel that can: a NOTICE to the asker alone.
+        server.connection.onPrivateMessage = [&server](chat::ChannelMessage const& message) {
+            std::vector<host::ChannelHost*> hosts;
+            for (auto const& host : server.hosts)
+                hosts.push_back(host.get());
+            host::ChannelHost::answerPrivately(hosts, message, [&server, nick = message.nick](std::string const& text) {
+                for (auto const& channel : server.channels)
+                    if (channel->tell(nick, text))
+                        return;
+            });
+        };
+        return server;
     }
 
 public:
@@ -493,7 +574,7 @@ int main(int argc, char** argv)
         if (next && !hosting.readPasswords(*next, why))
             next.reset();
         if (!next) {
-            std::fprintf(stderr, "%s: not reloaded, keeping the running configuration: %s\n", kProgram, why.c_str());
+            logEvent("not reloaded, keeping the running configuration: " + why);
             return;
         }
         for (host::NetworkConfig const& was : config->networks)
@@ -501,8 +582,7 @@ int main(int argc, char** argv)
                 if (host::sameServer(was.server, now.server) &&
                     (was.nick != now.nick || was.passwordFile != now.passwordFile || was.account != now.account ||
                         was.insecure != now.insecure))
-                    std::fprintf(stderr, "%s: the login to %s changes when drillhost starts again\n", kProgram,
-                        now.server.server().c_str());
+                    logEvent(now.server.server() + ": the login changes when drillhost starts again");
         host::ConfigChange const change = host::diffConfigs(*config, *next);
         for (host::ChannelRef const& part : change.parts)
             hosting.part(part.server, part.channel.name);
@@ -513,8 +593,16 @@ int main(int argc, char** argv)
         for (host::ChannelRef const& update : change.updates)
             hosting.update(update.server, update.channel);
         hosting.start();
-        std::fprintf(stderr, "%s: reloaded %s: %zu joined, %zu parted, %zu updated\n", kProgram,
-            options->configFile.c_str(), change.joins.size(), change.parts.size(), change.updates.size());
+        std::string changed;
+        auto const tell = [&changed](char const* what, std::vector<host::ChannelRef> const& channels) {
+            for (std::size_t at = 0; at < channels.size(); ++at)
+                changed += (at > 0 ? ", " : (changed.empty() ? "" : "; ") + std::string(what) + " ") +
+                    channels[at].server.server() + " " + channels[at].channel.name;
+        };
+        tell("joined", change.joins);
+        tell("parted", change.parts);
+        tell("updated", change.updates);
+        logEvent("reloaded " + options->configFile + ": " + (changed.empty() ? "nothing changed" : changed));
         config = std::move(next);
     };
 
@@ -528,12 +616,12 @@ int main(int argc, char** argv)
         [[maybe_unused]] ssize_t const read = ::read(signalSockets[1], &byte, 1);
         if (byte == 'h') {
             if (options->configFile.empty())
-                std::fprintf(stderr, "%s: no configuration file to reload\n", kProgram);
+                logEvent("not reloaded: drillhost was started without a configuration file");
             else
                 drills.dispatch(reload);
             return;
         }
-        std::fprintf(stderr, "%s: saying goodbye\n", kProgram);
+        logEvent("stopping: saying goodbye");
         hosting.stop();
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     });
