@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -106,6 +107,18 @@ TEST_F(HostServerTest, ATraineePlaysOrbhuntInOneChannelAndTheOtherHearsNoneOfIt)
         EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("Wisket")));
     }
 
+    // A private command is answered privately, and only for a channel the asker is in.
+    alice.sendRaw("PRIVMSG Practice :status\r\n");
+    EXPECT_TRUE(alice.waitForLine([](std::string const& line) {
+        return line.starts_with(":Practice!") &&
+            line.ends_with(" NOTICE Alice :Drill: orbhunt at 0.5 sec; trainee: Alice.");
+    }));
+    alice.sendRaw("PRIVMSG Practice :!status #two\r\n");
+    EXPECT_TRUE(alice.waitForLine([](std::string const& line) {
+        return line.starts_with(":Practice!") &&
+            line.ends_with(" NOTICE Alice :I answer privately only for a channel I host that you are in.");
+    }));
+
     // SIGTERM: the bot says goodbye and ends cleanly.
     host.terminate();
     EXPECT_TRUE(bob.waitForLine([](std::string const& line) {
@@ -115,6 +128,56 @@ TEST_F(HostServerTest, ATraineePlaysOrbhuntInOneChannelAndTheOtherHearsNoneOfIt)
     ASSERT_TRUE(host.state() == QProcess::NotRunning || host.waitForFinished(IrcTrainee::kWaitMs));
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 0);
+}
+
+// The host's log as it logs in with a password, loses its server and ends.
+TEST(HostLogTest, EachEventIsOneLineOfTheLogAndThePasswordIsInNone)
+{
+    if (!IrcServer::available())
+        GTEST_SKIP() << "ngircd is not installed; ./practice test installs it";
+    constexpr char kPassword[] = "Secret-Sesame-4711";
+    IrcServer server({.password = kPassword});
+    ASSERT_TRUE(server.start()) << server.error();
+    QTemporaryDir folder;
+    QFile file(folder.filePath("pass"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kPassword);
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QProcess host;
+    host.start(PRACTICE_DRILLHOST,
+        {"--no-record", "--password-file", file.fileName(), QString::fromStdString(server.url("#one")),
+            QString::fromStdString(server.url("#two"))});
+    std::string log;
+    // Waits until the log holds `text` `times` times.
+    auto const logged = [&](std::string const& text, int times = 1) {
+        return net::testing::waitUntil([&] {
+            log += host.readAllStandardError().toStdString();
+            int found = 0;
+            for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+                ++found;
+            return found >= times;
+        });
+    };
+    std::string const where = "127.0.0.1:" + std::to_string(server.port());
+    EXPECT_TRUE(logged(where + ": connecting\n"));
+    EXPECT_TRUE(logged(where + ": logged in as Practice\n"));
+    EXPECT_TRUE(logged(where + " #one: joined as Practice\n"));
+    EXPECT_TRUE(logged(where + " #two: joined as Practice\n"));
+    server.stop();
+    EXPECT_TRUE(logged(where + ": connection lost (the server closed the connection"));
+    EXPECT_TRUE(logged(" s\n" + where + ": connecting\n"));
+    ASSERT_TRUE(server.start()) << server.error();
+    EXPECT_TRUE(logged(where + " #two: joined as Practice\n", 2));
+    host.terminate();
+    EXPECT_TRUE(logged("stopping: saying goodbye\n"));
+    ASSERT_TRUE(host.state() == QProcess::NotRunning || host.waitForFinished(IrcTrainee::kWaitMs));
+    log += host.readAllStandardError().toStdString();
+    EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr(kPassword)));
+    EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("drillhost:")));
+    EXPECT_EQ(log.back(), '\n');
+    if (::testing::Test::HasFailure())
+        std::fprintf(stderr, "%s", log.c_str());
 }
 
 // The same host from a configuration file, read again on SIGHUP during a play.
