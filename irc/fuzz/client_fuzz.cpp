@@ -28,7 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     irc::ChannelMembership other(connection, "#other");
     client.onMessage = [&](chat::ChannelMessage const& message) { client.say(message.text); };
     other.onMessage = [&](chat::ChannelMessage const& message) { other.say(message.text, chat::Priority::Chat); };
-    connection.onPrivateMessage = [&](chat::ChannelMessage const& message) { other.say(message.text); };
+    connection.onPrivateMessage = [&](chat::ChannelMessage const& message) {
+        other.say(message.text);
+        client.tell(message.nick, message.account.value_or(message.text));
+    };
+    client.onLeft = [&](std::string const& nick) { other.say(nick, chat::Priority::Chat); };
     connection.start();
     server.accept();
 
