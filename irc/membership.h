@@ -36,6 +36,9 @@ public:
     // By the modes the server has told of since the bot joined; a member it has not
     // seen is a plain member.
     MemberRank rankOf(std::string_view nick) const;
+    // Whether the bot has asked to join on the connection as it stands: its JOIN is
+    // on its way or answered, or the channel was refused before one could go.
+    bool joinAsked() const { return joinAsked_; }
 
 protected:
     bool send(std::string_view text, chat::Priority priority) override;
