@@ -13,6 +13,7 @@
 #include "qt_driver.h"
 #include "recorder.h"
 #include "secret.h"
+#include "service_notice.h"
 #include "url.h"
 #include "window.h"
 
@@ -431,6 +432,20 @@ public:
             server->connection.stop();
     }
 
+    // Whether every channel has been asked for, or waits on a connection that failed
+    // for now: a server down at the start holds back no other network's channels.
+    bool allAsked() const
+    {
+        for (auto const& server : servers_)
+            for (auto const& channel : server->channels) {
+                chat::ChannelState const state = channel->status().state;
+                if (!channel->joinAsked() && state != chat::ChannelState::Reconnecting &&
+                    state != chat::ChannelState::Refused && state != chat::ChannelState::NotInChannel)
+                    return false;
+            }
+        return true;
+    }
+
     void clear()
     {
         for (auto* list : {&servers_, &retired_})
@@ -609,6 +624,11 @@ int main(int argc, char** argv)
         config = std::move(next);
     };
 
+    // Under systemd the service is ready once every channel has been asked for.
+    host::Readiness readiness(host::ServiceNotice::fromEnvironment(), [&hosting] { return hosting.allAsked(); });
+    core::Scheduler::ListenerId const readinessCheck =
+        drills.scheduler().onDispatched([&readiness] { readiness.check(); });
+
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0) {
         std::perror("drillhost: socketpair");
         return 1;
@@ -620,10 +640,13 @@ int main(int argc, char** argv)
         if (byte == 'h') {
             if (options->configFile.empty())
                 logEvent("not reloaded: drillhost was started without a configuration file");
-            else
+            else {
+                readiness.reloading();
                 drills.dispatch(reload);
+            }
             return;
         }
+        readiness.stopping();
         logEvent("stopping: saying goodbye");
         hosting.stop();
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -637,6 +660,7 @@ int main(int argc, char** argv)
 
     drills.dispatch([&hosting] { hosting.start(); });
     int const result = QCoreApplication::exec();
+    drills.scheduler().forgetDispatched(readinessCheck);
     hosting.clear();
     return result;
 }

@@ -45,6 +45,9 @@ public:
     // Says `text` to `nick` alone in a NOTICE, on the channel's share of the outbox
     // and only while the bot is in the channel; false when it will not go.
     bool tell(std::string_view nick, std::string_view text);
+    // Whether the bot has asked to join on the connection as it stands: its JOIN is
+    // on its way or answered, or the channel was refused before one could go.
+    bool joinAsked() const { return joinAsked_; }
 
 protected:
     bool send(std::string_view text, chat::Priority priority) override;

@@ -3,11 +3,11 @@
 # not part of ./practice test):
 #   tools/debian-check.sh SUITE FOLDER test      ./practice test there
 #   tools/debian-check.sh SUITE FOLDER install   ./practice package there, then apt install
-#                                                the .deb, check what it brings, apt remove it
+#                                                the .debs, check what they bring, apt remove them
 #   tools/debian-check.sh SUITE FOLDER autopkgtest  ./practice package there (which runs the
-#                                                toolkit-free tests), apt install the .deb and
+#                                                toolkit-free tests), apt install the .debs and
 #                                                the tests' dependencies, and run debian/tests
-#                                                on the installed package as autopkgtest does
+#                                                on the installed packages as autopkgtest does
 # SUITE is a Debian release (bookworm, trixie); FOLDER gets a minimal system made with
 # debootstrap unless it has one. The committed tree (git archive HEAD) is copied in.
 set -euo pipefail
@@ -36,6 +36,12 @@ rm -rf "$root/root/suite"
 mkdir -p "$root/root/suite"
 git -C "$source" archive HEAD | tar -x -C "$root/root/suite"
 
+# The binary packages of the source, and the paths ./practice package prints of them.
+binaries=$(sed -n 's/^Package: *//p' "$source/debian/control" | tr '\n' ' ')
+built() {
+    inside 'cd /root/suite && ./practice package' | grep '^/.*\.deb$' | tr '\n' ' '
+}
+
 inside() {
     chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/local/games:/usr/games bash -euo pipefail -c "$1"
@@ -48,16 +54,17 @@ test)
 install)
     # man-db makes the pages findable, as on a desktop system.
     inside 'apt-get update -qq && apt-get install -y -qq --no-install-recommends man-db >/dev/null'
-    deb=$(inside 'cd /root/suite && ./practice package' | tail -n 1)
-    echo "built $deb"
-    inside "apt-get install -y -qq '$deb'"
+    debs=$(built)
+    echo "built $debs"
+    inside "apt-get install -y -qq $debs"
+    inside 'command -v drillhost >/dev/null && man -w drillhost >/dev/null && drillhost --version | head -n 1'
     programs=$(inside 'ls /usr/share/applications/org.practicesuite.*.desktop' | sed 's|.*/org.practicesuite.||; s|\.desktop$||')
     for program in $programs; do
         inside "command -v $program >/dev/null && man -w $program >/dev/null && $program --version | head -n 1"
     done
     echo "installed: $(echo $programs)"
-    inside 'apt-get remove -y -qq practice-suite'
-    files=/usr/share/applications/org.practicesuite.*
+    inside "apt-get remove -y -qq $binaries"
+    files="/usr/share/applications/org.practicesuite.* /usr/bin/drillhost /usr/share/man/man1/drillhost.1.gz"
     for program in $programs; do
         files+=" /usr/share/man/man6/$program.6.gz /usr/games/$program"
     done
@@ -69,15 +76,17 @@ install)
     echo "removed: no menu entry, manual page or program is left"
     ;;
 autopkgtest)
-    deb=$(inside 'cd /root/suite && ./practice package' | tail -n 1)
-    echo "built $deb"
-    depends=$(sed -n 's/^Depends: *//p' "$source/debian/tests/control" | tr ',' '\n' | sed 's/^ *//; s/ *$//' | grep -v '^@$' | tr '\n' ' ')
-    inside "apt-get install -y -qq '$deb' $depends >/dev/null"
+    debs=$(built)
+    echo "built $debs"
+    # Every package built is installed; the tests' other dependencies come from the archive.
+    depends=$(sed -n 's/^Depends: *//p' "$source/debian/tests/control" | tr ',' '\n' | sed 's/^ *//; s/ *$//' |
+        { grep -v -x -e '@' $(printf -- '-e %s ' $binaries) || true; } | sort -u | tr '\n' ' ')
+    inside "apt-get install -y -qq $debs $depends >/dev/null"
     for test in $(sed -n 's/^Tests: *//p' "$source/debian/tests/control"); do
         inside "cd /root/suite && AUTOPKGTEST_TMP=\$(mktemp -d) debian/tests/$test"
         echo "autopkgtest $test: passed"
     done
-    inside 'apt-get remove -y -qq practice-suite >/dev/null'
+    inside "apt-get remove -y -qq $binaries >/dev/null"
     ;;
 *)
     echo "usage: tools/debian-check.sh SUITE FOLDER test|install|autopkgtest" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian packages of the suite (source and binary) from a clean copy of
 # the tree, as a distribution does, into OUTDIR (build-package/ unless given), and
-# prints the path of the binary package.
+# prints the path of each binary package, one a line: the desktop programs'
+# (practice-suite) first, then drillhost's (practice-drillhost).
 #   tools/package.sh [OUTDIR]
 set -euo pipefail
 
@@ -35,4 +36,7 @@ if ! (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}"
     printf 'package: the package build failed; its whole log is %s\n' "$log" >&2
     exit 1
 fi
-echo "$out/${name}_${version}_$(dpkg --print-architecture).deb"
+architecture=$(dpkg --print-architecture)
+for package in $(sed -n 's/^Package: *//p' "$source/debian/control"); do
+    echo "$out/${package}_${version}_${architecture}.deb"
+done

@@ -1,6 +1,7 @@
 // drillhost as it runs, against a real ngIRCd that the test starts: one process in
 // two channels, a trainee playing orbhunt in one, and nothing of it in the other;
-// and from a configuration file, who may command, and a reload during a play.
+// and from a configuration file, who may command, and a reload during a play; and
+// what it tells systemd of its readiness.
 
 #include "testing/irc_server.h"
 #include "testing/irc_trainee.h"
@@ -10,9 +11,16 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -244,6 +252,63 @@ TEST_F(HostReloadTest, OnlyOperatorsCommandWhereSoConfiguredAndAReloadLeavesAPla
     EXPECT_TRUE(alice.waitForLine(botDoes(" JOIN :#three")));
     // The play in #one went on through it.
     ASSERT_TRUE(ask("!status", "Drill: orbhunt at 0.5 sec; trainee: Alice."));
+}
+
+// The host as systemd runs it, with a socket of the test's own as the manager's.
+class HostNoticeTest : public HostReloadTest {
+protected:
+    void SetUp() override
+    {
+        manager_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        std::string const name = "@practice-host-notice-" + std::to_string(::getpid());
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.data() + 1, name.size() - 1);
+        ASSERT_EQ(::bind(manager_, reinterpret_cast<sockaddr const*>(&address),
+                      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size())),
+            0)
+            << std::strerror(errno);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("NOTIFY_SOCKET", QString::fromStdString(name));
+        host.setProcessEnvironment(environment);
+        HostReloadTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        HostReloadTest::TearDown();
+        ::close(manager_);
+    }
+
+    // The next notice the host sends, or empty when none comes in time.
+    std::string nextNotice()
+    {
+        pollfd wait{.fd = manager_, .events = POLLIN, .revents = 0};
+        if (::poll(&wait, 1, IrcTrainee::kWaitMs) != 1)
+            return {};
+        char buffer[512];
+        ssize_t const size = ::recv(manager_, buffer, sizeof buffer, 0);
+        return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
+    }
+
+    int manager_ = -1;
+};
+
+TEST_F(HostNoticeTest, TellsReadyWhenEveryChannelIsAskedForAndAgainAfterAReload)
+{
+    // The bot has joined both channels.
+    EXPECT_EQ(nextNotice(), "READY=1");
+
+    writeConfig({"[[network.channel]]\nname = \"#one\"\n", "[[network.channel]]\nname = \"#three\"\n"});
+    reload();
+    EXPECT_THAT(nextNotice(), ::testing::StartsWith("RELOADING=1\nMONOTONIC_USEC="));
+    EXPECT_EQ(nextNotice(), "READY=1");
+    EXPECT_TRUE(bob.waitForLine(botDoes(" PART #two")));
+
+    host.terminate();
+    EXPECT_EQ(nextNotice(), "STOPPING=1");
+    ASSERT_TRUE(host.waitForFinished(IrcTrainee::kWaitMs));
+    EXPECT_EQ(host.exitCode(), 0);
 }
 
 } // namespace

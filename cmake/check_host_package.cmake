@@ -1,0 +1,38 @@
+cmake_policy(VERSION 3.25)
+# Checks drillhost's Debian package DEB: the program in /usr/bin, its manual page in
+# section 1, the example configuration, the systemd unit, the copyright file, and a
+# Depends field that names no desktop library, so that a server installs none.
+execute_process(COMMAND dpkg-deb -c ${DEB} OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -c ${DEB} failed")
+endif()
+string(REGEX MATCHALL " \\./[^ \n]*" entries "${listing}")
+list(TRANSFORM entries REPLACE "^ \\./" "")
+# The unit is where the release keeps units: /lib before Debian 13, /usr/lib after.
+set(unit_found OFF)
+foreach(unit IN ITEMS lib/systemd/system/drillhost.service usr/lib/systemd/system/drillhost.service)
+    if(unit IN_LIST entries)
+        set(unit_found ON)
+    endif()
+endforeach()
+if(NOT unit_found)
+    message(SEND_ERROR "the package lacks the unit drillhost.service")
+endif()
+foreach(file IN ITEMS usr/bin/drillhost usr/share/man/man1/drillhost.1.gz
+        usr/share/doc/practice-drillhost/examples/drillhost.example.toml usr/share/doc/practice-drillhost/copyright)
+    if(NOT file IN_LIST entries)
+        message(SEND_ERROR "the package lacks /${file}")
+    endif()
+endforeach()
+
+execute_process(COMMAND dpkg-deb -f ${DEB} Depends OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT depends MATCHES "libqt6core6")
+    message(SEND_ERROR "the package's Depends names no Qt Core, so the check reads nothing: ${depends}")
+endif()
+if(depends MATCHES "libqt6(gui|widgets|opengl|charts)|qt6-qpa-plugins|libgl|libegl|libx11|libxcb|font")
+    message(SEND_ERROR "the package depends on a desktop library: ${depends}")
+endif()
+execute_process(COMMAND dpkg-deb -f ${DEB} Version OUTPUT_VARIABLE package_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT package_version STREQUAL VERSION)
+    message(SEND_ERROR "the package is version ${package_version}, the project ${VERSION}")
+endif()
