@@ -92,7 +92,7 @@ void Outbox::dropLate(Queues& queues, core::Time now)
     }
 }
 
-std::optional<std::string> Outbox::next(core::Time now)
+std::optional<std::string> Outbox::next(core::Time now, bool chatMayGo)
 {
     if (!control_.empty()) {
         std::string line = std::move(control_.front());
@@ -106,6 +106,8 @@ std::optional<std::string> Outbox::next(core::Time now)
     if (held_)
         return std::nullopt;
     for (std::size_t const priority : {std::size_t{0}, std::size_t{1}}) {
+        if (priority == rank(chat::Priority::Chat) && !chatMayGo)
+            break;
         auto const hasLine = [priority](auto const& entry) { return !entry.second.lines[priority].empty(); };
         // The first channel after the one served last, going round.
         auto const after = channels_.upper_bound(lastServed_);
@@ -145,9 +147,17 @@ void Outbox::pump()
             alarm_.setAt(paidAt_ - allowance);
             return;
         }
-        std::optional<std::string> const line = next(now);
-        if (!line)
+        // Chat goes only once the lines sent are paid off, so that it never spends
+        // the burst: a verdict that follows a reply goes at once, its second line too.
+        bool const chatMayGo = paidAt_ <= now;
+        std::optional<std::string> const line = next(now, chatMayGo);
+        if (!line) {
+            if (!chatMayGo && !held_ && !channels_.empty()) {
+                alarm_.setAt(paidAt_);
+                return;
+            }
             break;
+        }
         paidAt_ += costOf(*line);
         send_(*line);
     }

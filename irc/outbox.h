@@ -38,7 +38,8 @@ struct RateLimit {
 // The lines waiting for the rate limit. Protocol lines (registration, PONG, JOIN) go
 // first, in the order they came. Then the channels take turns, one line each: first
 // among those with a drill's line waiting, then among those with only chat waiting,
-// so that one busy channel never holds back another's verdict. A channel's lines wait
+// so that one busy channel never holds back another's verdict. Chat never spends the
+// burst, which stays for the drills' lines. A channel's lines wait
 // at most `kMaxWaiting` deep. A drill line may carry the longest it may wait: one
 // whose turn comes later is dropped, not sent, since a move or a verdict that late
 // would mislead. In a full channel, drill lines past their longest wait make room
@@ -86,7 +87,7 @@ private:
     };
 
     void pump();
-    std::optional<std::string> next(core::Time now);
+    std::optional<std::string> next(core::Time now, bool chatMayGo);
     void dropLate(Queues& queues, core::Time now);
     core::Time costOf(std::string const& line) const;
 

@@ -874,7 +874,7 @@ TEST_F(ConnectionTest, OneConnectionHoldsManyChannelsEachWithItsOwnStateAndMessa
     EXPECT_EQ(channel->status().state, ChannelState::Reconnecting);
 }
 
-TEST_F(ConnectionTest, ABusyChannelsChatWaitsBehindAnotherChannelsVerdict)
+TEST_F(ConnectionTest, ABusyChannelsChatLeavesTheBurstToAnotherChannelsVerdict)
 {
     make(config());
     ChannelMembership second(*connection, "#second");
@@ -882,12 +882,11 @@ TEST_F(ConnectionTest, ABusyChannelsChatWaitsBehindAnotherChannelsVerdict)
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#second");
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(channel->say("chatter " + std::to_string(i), chat::Priority::Chat));
-    EXPECT_EQ(server.take().size(), 3u);
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :chatter 0"));
     EXPECT_TRUE(second.say("verdict"));
-    advance(milliseconds(300));
     EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #second verdict"));
-    advance(milliseconds(600));
-    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :chatter 3", "PRIVMSG #practice :chatter 4"));
+    advance(milliseconds(900));
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :chatter 1", "PRIVMSG #practice :chatter 2"));
 }
 
 // The server as one that tells accounts, or one that does not; every member's line

@@ -60,6 +60,18 @@ TEST_F(OutboxTest, LongLinesCostTwoMillisecondsAByte)
     EXPECT_TRUE(sent[2].ends_with("@1400"));
 }
 
+TEST_F(OutboxTest, ChatLeavesTheBurstToTheDrillSoATwoLineVerdictAfterRepliesGoesAtOnce)
+{
+    for (std::string const line : {"reply0", "reply1", "reply2"})
+        outbox.text(kChannel, chat::Priority::Chat, line);
+    for (std::string const line : {"verdict0", "verdict1"})
+        outbox.text(kChannel, chat::Priority::Drill, line, std::chrono::milliseconds(500));
+    clock.advance(5000);
+    EXPECT_THAT(sent, ElementsAre("reply0@0", "verdict0@0", "verdict1@0", "reply1@900", "reply2@1200"));
+    EXPECT_EQ(outbox.dropped(), 0u);
+    EXPECT_EQ(clock.nextDueDelay(), std::nullopt);
+}
+
 TEST_F(OutboxTest, ControlLinesGoFirstAndOnlyTheNewestLinesOfAChannelWait)
 {
     for (int i = 0; i < 3; ++i)

@@ -59,8 +59,9 @@ TEST_F(CatchChannelTest, TheTraineeFollowsThreeMovesAndCatchesTheWisketThroughTh
 
     // The host's own line is the bot's plain chat, and not judged.
     shell::testing::enter(drill.Text1, "well caught");
-    // Beyond its burst of three lines, the bot's next line waits its turn.
-    channel.advance(300);
+    // Chat spends none of the burst: it waits until the lines sent are paid off, the
+    // last move and the verdict's two lines, 300 ms each.
+    channel.advance(900);
     EXPECT_TRUE(channel.hear("well caught"));
     EXPECT_EQ(drill.lastLine(), "(Wisket)well caught");
     // The trainee's lines are not said back to the channel.
@@ -143,8 +144,9 @@ TEST_F(CatchChannelTest, AVerdictGoesBeforeTheHostsFortyLinePaste)
     EXPECT_EQ(heard.front(), kBanner);
     EXPECT_EQ(heard.back(), kNoCatch);
     EXPECT_LE(heard.size(), 2u + 3u) << "more than the burst of the paste went before the verdict";
-    // The paste goes on from where it was, each line once and in order.
-    channel.advance(2000);
+    // The paste goes on from where it was, each line once and in order, one every
+    // 300 ms.
+    channel.advance(3000);
     ASSERT_TRUE(channel.hear("line 5"));
     heard = channel.heard();
     heard.erase(std::find(heard.begin(), heard.end(), kNoCatch));
