@@ -185,9 +185,10 @@ protected:
         b.linkTo(a);
         ASSERT_TRUE(a.start()) << a.error();
         ASSERT_TRUE(b.start()) << b.error();
-        ASSERT_TRUE(b.waitForLink(a, kWaitMs)) << b.error();
 
         // Each trainee sits in channels of both servers, one of them through the link.
+        // They and the host log in while the servers link, and their channels join
+        // up with the link.
         ASSERT_TRUE(alice.logIn(a.port(), "Alice", {"#a1", "#b1", "#b2"}));
         ASSERT_TRUE(bob.logIn(b.port(), "Bob", {"#a1", "#b1", "#a3"}));
         ASSERT_TRUE(alice.unthrottle(a.oper().name, a.oper().password));
@@ -199,6 +200,7 @@ protected:
         host.start(
             PRACTICE_DRILLHOST, {"--record-folder", folder.path(), "--config", folder.filePath("drillhost.toml")});
         ASSERT_TRUE(host.waitForStarted(kWaitMs));
+        ASSERT_TRUE(b.waitForLink(a, kWaitMs)) << b.error();
         for (char const* channel : {"#a1", "#b1", "#b2"})
             ASSERT_TRUE(waitForMember(alice, channel, botOf(channel))) << channel;
         for (char const* channel : {"#a1", "#b1", "#a3"})
