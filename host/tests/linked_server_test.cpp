@@ -14,10 +14,12 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
-#include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -28,7 +30,6 @@ using net::testing::waitUntil;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::Field;
 
 // Long enough for a loaded machine; a test that passes never waits for one.
 constexpr int kWaitMs = 20'000;
@@ -156,7 +157,7 @@ public:
 private:
     void heard(std::string const& line)
     {
-        std::optional<std::string> const text = said(line, kBotB, channel_);
+        std::optional<std::string> const text = said(line, botOf(channel_), channel_);
         if (!text || !text->starts_with("(E-Chaser)"))
             return;
         std::string const move = text->substr(10);

@@ -177,8 +177,8 @@ bool IrcServer::waitForLink(IrcServer& peer, int timeoutMs)
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (QProcess* process : {&process_, &peer.process_})
         QObject::connect(process, &QProcess::readyRead, &loop, &QEventLoop::quit);
-    // The side started last has its output since then only, so one of the two shows
-    // the link of their latest starts.
+    // Both must say so: the side started last has no output from before its start,
+    // so that a link of an earlier start does not count.
     while (!linkedWith(peer) || !peer.linkedWith(*this)) {
         if (!running() || !peer.running() || deadline.hasExpired()) {
             error_ = "no link with " + peer.options_.name + ": " + output();
