@@ -1,10 +1,13 @@
 #include "testing/irc_server.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTimer>
 
+#include <algorithm>
 #include <random>
 
 #include <signal.h>
@@ -85,13 +88,13 @@ bool IrcServer::writeFiles()
         return false;
     }
     QString const dir = folder_.path();
-    QByteArray config = "[Global]\n"
-                        "Name = irc.practice.test\n"
-                        "Info = Practice suite test server\n"
-                        "AdminInfo1 = Practice suite tests\n"
-                        "AdminInfo2 = Loopback\n"
-                        "AdminEMail = nobody@localhost\n"
-                        "Listen = 127.0.0.1\n";
+    QByteArray config = "[Global]\nName = " + QByteArray::fromStdString(options_.name) +
+        "\n"
+        "Info = Practice suite test server\n"
+        "AdminInfo1 = Practice suite tests\n"
+        "AdminInfo2 = Loopback\n"
+        "AdminEMail = nobody@localhost\n"
+        "Listen = 127.0.0.1\n";
     config += "Ports = " + QByteArray::number(port_) + "\n";
     config += "MotdFile = " + (dir + "/motd").toUtf8() + "\n";
     config += "PidFile = " + (dir + "/ngircd.pid").toUtf8() + "\n";
@@ -101,6 +104,9 @@ bool IrcServer::writeFiles()
               "MaxConnectionsIP = 0\n"
               "MaxJoins = 0\n";
     config += "MaxNickLength = " + QByteArray::number(options_.nickLength) + "\n";
+    // A link lost is tried again this often (at least), besides once at the start.
+    if (!links_.empty())
+        config += "ConnectRetry = 5\n";
     config += "[Options]\n"
               "DNS = no\n"
               "Ident = no\n"
@@ -108,6 +114,18 @@ bool IrcServer::writeFiles()
               "OperCanUseMode = yes\n";
     config += "[Operator]\nName = " + QByteArray::fromStdString(operator_.name) +
         "\nPassword = " + QByteArray::fromStdString(operator_.password) + "\n";
+    for (Link const& link : links_) {
+        config += "[Server]\nName = " + QByteArray::fromStdString(link.peer->options_.name) +
+            "\nHost = 127.0.0.1\nMyPassword = " + QByteArray::fromStdString(link.password) +
+            "\nPeerPassword = " + QByteArray::fromStdString(link.peerPassword) + "\n";
+        if (link.connects) {
+            if (link.peer->port() == 0) {
+                error_ = "the server linked to must start first";
+                return false;
+            }
+            config += "Port = " + QByteArray::number(link.peer->port()) + "\n";
+        }
+    }
     if (options_.tls) {
         QProcess openssl;
         openssl.setProcessChannelMode(QProcess::MergedChannels);
@@ -127,6 +145,47 @@ bool IrcServer::writeFiles()
     if (!writeReadable(dir + "/ngircd.conf", config) || !writeReadable(dir + "/motd", "Practice in a channel.\n")) {
         error_ = "cannot write the server's files";
         return false;
+    }
+    return true;
+}
+
+void IrcServer::linkTo(IrcServer& peer)
+{
+    std::string const password = randomWord(24);
+    std::string const peerPassword = randomWord(24);
+    links_.push_back({&peer, true, password, peerPassword});
+    peer.links_.push_back({this, false, peerPassword, password});
+}
+
+bool IrcServer::linkedWith(IrcServer const& peer)
+{
+    // Each side says so once it has the other's burst, and again after every loss.
+    std::string const& said = output();
+    std::size_t const synced = said.rfind("Synchronization with \"" + peer.options_.name + "\" done");
+    std::size_t const lost = said.rfind("Server \"" + peer.options_.name + "\" unregistered");
+    return synced != std::string::npos && (lost == std::string::npos || lost < synced);
+}
+
+bool IrcServer::waitForLink(IrcServer& peer, int timeoutMs)
+{
+    // The event loop runs meanwhile, so that the test's clients go on reading and
+    // answering while a server links again.
+    QDeadlineTimer const deadline(timeoutMs);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    for (QProcess* process : {&process_, &peer.process_})
+        QObject::connect(process, &QProcess::readyRead, &loop, &QEventLoop::quit);
+    // Both must say so: the side started last has no output from before its start,
+    // so that a link of an earlier start does not count.
+    while (!linkedWith(peer) || !peer.linkedWith(*this)) {
+        if (!running() || !peer.running() || deadline.hasExpired()) {
+            error_ = "no link with " + peer.options_.name + ": " + output();
+            return false;
+        }
+        timer.start(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+        loop.exec();
     }
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace net::testing {
 
 bool waitUntil(std::function<bool()> const& condition, int timeoutMs)
@@ -16,16 +18,33 @@ IrcTrainee::IrcTrainee()
 
 bool IrcTrainee::join(std::uint16_t port, std::string const& nick, std::string const& channel)
 {
+    return logIn(port, nick, {channel}) &&
+        waitForLine([](std::string const& line) { return line.find(" 366 ") != std::string::npos; });
+}
+
+bool IrcTrainee::logIn(std::uint16_t port, std::string const& nick, std::vector<std::string> const& channels)
+{
     nick_ = nick;
-    channel_ = channel;
+    channel_ = channels.empty() ? std::string() : channels.front();
     socket_.connectToHost(QHostAddress::LocalHost, port);
     if (!waitUntil([this] { return connected(); }))
         return false;
     sendRaw("NICK " + nick + "\r\nUSER trainee 0 * :Trainee\r\n");
     if (!waitForLine([](std::string const& line) { return line.find(" 001 ") != std::string::npos; }))
         return false;
-    sendRaw("JOIN " + channel + "\r\n");
-    return waitForLine([](std::string const& line) { return line.find(" 366 ") != std::string::npos; });
+    for (std::string const& channel : channels)
+        sendRaw("JOIN " + channel + "\r\n");
+    return true;
+}
+
+bool IrcTrainee::waitForJoined(std::string const& channel)
+{
+    // The end of the channel's names, which follows the join: ":server 366 NICK #channel :End ...".
+    std::string const end = " 366 " + nick_ + " " + channel + " ";
+    return waitUntil([&] {
+        return std::any_of(
+            lines_.begin(), lines_.end(), [&](std::string const& line) { return line.find(end) != std::string::npos; });
+    });
 }
 
 bool IrcTrainee::unthrottle(std::string const& name, std::string const& password)
@@ -46,7 +65,12 @@ void IrcTrainee::sendRaw(std::string_view bytes)
 
 void IrcTrainee::say(std::string_view text)
 {
-    sendRaw("PRIVMSG " + channel_ + " :" + std::string(text) + "\r\n");
+    sayIn(channel_, text);
+}
+
+void IrcTrainee::sayIn(std::string const& channel, std::string_view text)
+{
+    sendRaw("PRIVMSG " + channel + " :" + std::string(text) + "\r\n");
 }
 
 bool IrcTrainee::waitForLine(std::function<bool(std::string const&)> const& test, int timeoutMs)
@@ -63,7 +87,13 @@ bool IrcTrainee::waitForLine(std::function<bool(std::string const&)> const& test
 
 bool IrcTrainee::waitForMessage(std::string const& from, std::string const& text, int timeoutMs)
 {
-    std::string const ending = " PRIVMSG " + channel_ + " :" + text;
+    return waitForMessageIn(channel_, from, text, timeoutMs);
+}
+
+bool IrcTrainee::waitForMessageIn(
+    std::string const& channel, std::string const& from, std::string const& text, int timeoutMs)
+{
+    std::string const ending = " PRIVMSG " + channel + " :" + text;
     return waitForLine(
         [&](std::string const& line) {
             return line.rfind(":" + from + "!", 0) == 0 && line.size() >= ending.size() &&
@@ -80,6 +110,8 @@ void IrcTrainee::read()
         pending_.erase(0, end + 2);
         if (line.rfind("PING ", 0) == 0)
             sendRaw("PONG " + line.substr(5) + "\r\n");
+        if (onLine)
+            onLine(line);
         lines_.push_back(std::move(line));
     }
 }

@@ -25,19 +25,32 @@ public:
     // Connects, registers as `nick` and joins `channel`; false when any of it fails
     // within the wait.
     bool join(std::uint16_t port, std::string const& nick, std::string const& channel);
+    // Connects and registers as `nick`, and asks to join `channels` (the first is the
+    // one say() speaks to) without waiting, so that several trainees join at once:
+    // the server makes a new client wait a second before it joins.
+    bool logIn(std::uint16_t port, std::string const& nick, std::vector<std::string> const& channels);
+    // Until the server has said that `channel` is joined.
+    bool waitForJoined(std::string const& channel);
     // Becomes a server operator and lifts the flood limits off itself.
     bool unthrottle(std::string const& name, std::string const& password);
 
     // Sends exactly `bytes`.
     void sendRaw(std::string_view bytes);
-    // Says `text` to the channel it joined.
+    // Says `text` to the channel it joined, or to `channel`.
     void say(std::string_view text);
+    void sayIn(std::string const& channel, std::string_view text);
 
     // Runs the event loop until a line from the server passes `test`, looking at the
     // lines that came since the last such wait; false when none does in time.
     bool waitForLine(std::function<bool(std::string const&)> const& test, int timeoutMs = kWaitMs);
-    // Until a message to the channel from `from` with exactly `text` comes.
+    // Until a message to the channel (or to `channel`) from `from` with exactly `text` comes.
     bool waitForMessage(std::string const& from, std::string const& text, int timeoutMs = kWaitMs);
+    bool waitForMessageIn(
+        std::string const& channel, std::string const& from, std::string const& text, int timeoutMs = kWaitMs);
+
+    // Sees every line from the server as it comes, before any wait looks at it, so
+    // that a test can answer a drill's lines in several channels at once.
+    std::function<void(std::string const&)> onLine;
 
     bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
     std::vector<std::string> const& lines() const { return lines_; }
