@@ -51,6 +51,10 @@ protected:
     {
         if (program_.pid > 0)
             desktop->stop(program_.pid);
+        // Qt found the accessible tree whole wherever Orca looked.
+        if (program_.output) {
+            EXPECT_THAT(program_.output->text(), ::testing::Not(::testing::HasSubstr("QAccessible")));
+        }
         if (!HasFailure() || !program_.output)
             return;
         std::string const name =

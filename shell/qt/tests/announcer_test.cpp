@@ -1,5 +1,6 @@
 #include "qt/announcer.h"
 #include "qt/qt_shell.h"
+#include "qt/testing/accessible.h"
 #include "qt/testing/widgets.h"
 #include "testing/session.h"
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gmock/gmock.h>
 
@@ -250,6 +252,19 @@ TEST_F(AnnouncerTest, TheTranscriptReadBackKeepsItsPlaceWhileLinesComeAndGo)
         held << QString::fromStdString(item);
     EXPECT_EQ(shell::qt::testing::itemsOf(list), held);
     EXPECT_EQ(list->currentRow(), window.List1.currentRow());
+}
+
+// A screen reader that hears the transcript's scroll bar move, as each new line
+// scrolls it, asks where the bar and each of its ancestors stand.
+TEST_F(AnnouncerTest, TheTranscriptsScrollBarsHaveAPlaceInTheAccessibleTree)
+{
+    open();
+    auto* list = shownWindow->findChild<QListWidget*>("List1");
+    for (int i = 0; i < 40; ++i)
+        session.app.dispatch([this, i] { window.List1.addItem("line " + std::to_string(i)); });
+    QCoreApplication::processEvents();
+    for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()})
+        EXPECT_THAT(testing::warningsClimbingFrom(bar), IsEmpty());
 }
 
 TEST_F(AnnouncerTest, ChangesOfStateAreHeardAfterTheLinesOfTheirEvent)
