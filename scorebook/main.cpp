@@ -3,6 +3,7 @@
 
 #include "csv_command.h"
 #include "places.h"
+#include "qt/accessible_tree.h"
 #include "qt/options.h"
 #include "qt/run.h"
 #include "report.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(PRACTICE_VERSION);
     QGuiApplication::setDesktopFileName("org.practicesuite.scorebook");
     shell::qt::useProgramIcon();
+    shell::qt::placeItemViewScrollBars();
     scorebook::ScorebookWindow window(places);
     window.show();
     return QApplication::exec();

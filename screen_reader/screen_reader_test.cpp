@@ -4,15 +4,22 @@
 // trainee types. How soon Orca speaks a line is its own speed on the machine as
 // much as the program's, so the test only reports it, and `./practice bench`
 // measures it against its goal; the program hands each line over in the event
-// that posts it, which the announcer's own test checks.
+// that posts it, which the announcer's own test checks. Beyond the lines, what
+// changes state is heard too: orbhunt's streak, a channel's connection lost and
+// regained, and scorebook as a player reads it by keyboard. The sessions share one
+// desktop, and each waits on what Orca writes, never on the clock.
 
 #include "desktop.h"
 #include "orbhunt_layout.h"
 #include "orca_log.h"
+#include "store.h"
+#include "testing/irc_server.h"
+#include "tests/temp_folder.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 
@@ -44,6 +51,10 @@ protected:
     {
         if (program_.pid > 0)
             desktop->stop(program_.pid);
+        // Qt found the accessible tree whole wherever Orca looked.
+        if (program_.output) {
+            EXPECT_THAT(program_.output->text(), ::testing::Not(::testing::HasSubstr("QAccessible")));
+        }
         if (!HasFailure() || !program_.output)
             return;
         std::string const name =
@@ -54,9 +65,9 @@ protected:
                   << program_.output->text();
     }
 
-    void play(char const* path)
+    void play(char const* path, std::vector<std::string> const& arguments = {})
     {
-        program_ = desktop->start(path, {},
+        program_ = desktop->start(path, arguments,
             {"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
                 "QT_LOGGING_RULES=practice.lines.debug=true"});
     }
@@ -144,6 +155,64 @@ protected:
         std::string const said = "SPEECH OUTPUT: '" + text + "'";
         return desktop->orca().waitFor(
             [&](std::string_view all) { return all.find(said, logFrom_) != std::string_view::npos; }, timeout);
+    }
+
+    // Waits until Orca, after the offset `from` of its debug output since the test
+    // began, speaks a text for which `wanted` holds; what it spoke, with its offset
+    // from the test's start, or nothing.
+    std::optional<Spoken> waitForSaid(
+        std::function<bool(std::string const&)> const& wanted, std::size_t from, std::chrono::milliseconds timeout)
+    {
+        std::optional<Spoken> said;
+        desktop->orca().waitFor(
+            [&](std::string_view all) {
+                std::size_t const start = std::min(logFrom_ + from, all.size());
+                // Only whole lines: a speech is written in one.
+                std::size_t const end = all.rfind('\n');
+                if (end == std::string_view::npos || end < start)
+                    return false;
+                for (Spoken const& spoken : spokenIn(all.substr(start, end + 1 - start)))
+                    if (wanted(spoken.text)) {
+                        said = spoken;
+                        said->offset += from;
+                        return true;
+                    }
+                return false;
+            },
+            timeout);
+        return said;
+    }
+    std::optional<Spoken> waitForSaidStarting(std::string const& start, std::size_t from)
+    {
+        return waitForSaid([&](std::string const& text) { return text.starts_with(start); }, from, 30s);
+    }
+    std::optional<Spoken> waitForSaidHolding(
+        std::string const& part, std::size_t from, std::chrono::milliseconds timeout)
+    {
+        return waitForSaid(
+            [&](std::string const& text) { return text.find(part) != std::string::npos; }, from, timeout);
+    }
+
+    // Presses `keys` as xdotool names them, such as "Tab".
+    void press(std::string const& keys) { ASSERT_TRUE(desktop->run({"xdotool", "key", keys}, 10s)); }
+    // Presses `key` with Alt held, as a player does: the key once Orca has heard the
+    // Alt. Qt holds each key back until Orca has seen it, but not a shortcut's key,
+    // so a key that came at once would overtake the Alt, and the Alt alone would
+    // then open the menu bar.
+    void pressWithAlt(std::string const& key)
+    {
+        ASSERT_TRUE(desktop->run({"xdotool", "keydown", "alt"}, 10s));
+        desktop->orca().waitForQuiet(60ms, 5s);
+        ASSERT_TRUE(desktop->run({"xdotool", "key", key}, 10s));
+        ASSERT_TRUE(desktop->run({"xdotool", "keyup", "alt"}, 10s));
+    }
+
+    // Types `line` at once and then Enter, as a trainee who types without waiting to
+    // hear each key: a wisket line must be followed before the next one comes.
+    void enterAtOnce(std::string const& line)
+    {
+        ASSERT_TRUE(desktop->run({"xdotool", "type", "--delay", "0", "--", line}, 10s));
+        press("Return");
     }
 
     // Waits until Orca has spoken each of `lines`, counting lines spoken twice.
@@ -374,6 +443,142 @@ TEST_F(ScreenReaderTest, OrbhuntsTranscriptReadBackKeepsItsPlaceWhileLinesComeAn
         return item(a.line) == first->object && item(b.line) == second->object;
     }) != lines.end();
     EXPECT_TRUE(consecutive) << first->object << " then " << second->object;
+}
+
+TEST_F(ScreenReaderTest, OrbhuntsStreakIsSpokenAfterThreeFollows)
+{
+    open(ORBHUNT, "------ Welcome To Orbhunt Created By Qorvane -------");
+    std::string const window = windowNamed("^Orbhunt$");
+    ASSERT_FALSE(window.empty());
+    // The slowest wisket leaves the most time to answer it.
+    std::size_t mark = log().size();
+    click(window, kTwoAndAHalfSeconds);
+    ASSERT_TRUE(waitForFocus("[radio button | 2.5 sec]", mark));
+    mark = log().size();
+    click(window, kStartWisket);
+    ASSERT_TRUE(waitForFocus("[push button |", mark));
+    mark = log().size();
+    click(window, kOrbhuntInput);
+    ASSERT_TRUE(waitForFocus(kInputLine, mark));
+
+    // The trainee follows each wisket line as it comes, until three in a row have
+    // been followed; an answer that came after the next wisket line starts the
+    // streak again.
+    auto const isWisket = [](std::string const& line) { return line.starts_with("(Wisket)"); };
+    std::size_t count = 0;
+    int followed = 0;
+    for (int tries = 0; followed < 3 && tries < 20; ++tries) {
+        count = waitForPosted(isWisket, count, 10s);
+        ASSERT_GT(count, 0U);
+        std::string const move = postedLines(program_.output->text())[count - 1].line.substr(8);
+        enterAtOnce(move);
+        std::size_t const answered = waitForLine("(NickName)" + move, count);
+        ASSERT_GT(answered, 0U);
+        followed = answered == count + 1 ? followed + 1 : 0;
+        count = answered;
+    }
+    ASSERT_EQ(followed, 3);
+    auto const isStreak = [](std::string const& text) { return isSpokenLine(text, "streak 3"); };
+    std::optional<Spoken> const streak = waitForSaid(isStreak, 0, 30s);
+    ASSERT_TRUE(streak) << "streak 3 was never spoken";
+    std::cout << "Orca said: " << streak->text << "\n";
+    // Once: not again while the next line comes.
+    count = waitForPosted(isWisket, count, 10s);
+    ASSERT_GT(count, 0U);
+    std::vector<Posted> lines = postedLines(program_.output->text());
+    ASSERT_TRUE(waitForSaid(
+        [&](std::string const& text) { return isSpokenLine(text, lines[count - 1].line); }, streak->offset, 30s));
+    EXPECT_FALSE(waitForSaid(isStreak, streak->offset + 1, 0s));
+}
+
+TEST_F(ScreenReaderTest, AChannelsLostAndRegainedConnectionIsSpoken)
+{
+    if (!net::testing::IrcServer::available())
+        GTEST_SKIP() << "this test needs ngircd, which ./practice installs";
+    net::testing::IrcServer server;
+    ASSERT_TRUE(server.start()) << server.error();
+    play(ORBHUNT, {"--channel", server.url("#practice")});
+    std::optional<Spoken> const joined = waitForSaidHolding(": joined as Wisket", 0, 60s);
+    ASSERT_TRUE(joined);
+
+    server.stop();
+    std::optional<Spoken> const lost = waitForSaidHolding(": connection lost", joined->offset + 1, 60s);
+    ASSERT_TRUE(lost);
+    ASSERT_TRUE(server.start()) << server.error();
+    std::optional<Spoken> const back = waitForSaidHolding(": joined as Wisket", lost->offset + 1, 90s);
+    ASSERT_TRUE(back);
+    std::cout << "Orca said: " << lost->text << "\n  then: " << back->text << "\n";
+}
+
+TEST_F(ScreenReaderTest, ScorebookReadByKeyboardSpeaksABestLeavesItsTablesAndSpeaksTheStatus)
+{
+#ifndef SCOREBOOK
+    GTEST_SKIP() << "scorebook is not built";
+#else
+    record::testing::TempFolder folder;
+    std::filesystem::path const file = folder / "record.sqlite3";
+    {
+        std::int64_t const now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        record::Store store = record::Store::open(file);
+        record::Session const session = store.beginSession("orbhunt", now - 3'600'000);
+        store.append(session, record::testing::follow(now - 3'500'000, 400));
+        store.append(session, record::testing::follow(now - 3'400'000, 650));
+    }
+    play(SCOREBOOK, {"--record", file.string()});
+    // The desktop has no window manager to give a new window the focus, as a
+    // player's has: the test gives it.
+    std::string window;
+    ASSERT_TRUE(
+        desktop->orca().waitFor([&](std::string_view) { return !(window = windowNamed("^Scorebook$")).empty(); }, 30s));
+    ASSERT_TRUE(desktop->run({"xdotool", "windowfocus", "--sync", window}, 10s));
+    // The window opens on the first drill's page, with the focus on its tab.
+    ASSERT_TRUE(waitForFocus("[page tab list |", 0));
+    std::size_t mark = log().size();
+    pressWithAlt("4");
+    ASSERT_TRUE(waitForSaidStarting("orbhunt", mark));
+
+    // Tab goes from the tab to the chart and on to the first best, read with its
+    // value.
+    mark = log().size();
+    press("Tab");
+    ASSERT_TRUE(waitForMove("[filler | Chart of follows per day]", mark));
+    mark = log().size();
+    press("Tab");
+    ASSERT_TRUE(waitForMove("[label | Fastest follow, 400 ms, on ", mark));
+    std::optional<Spoken> const best = waitForSaidHolding("Fastest follow, 400 ms, on ", mark, 30s);
+    ASSERT_TRUE(best);
+    std::cout << "Orca said: " << best->text << "\n";
+    mark = log().size();
+    press("Tab");
+    ASSERT_TRUE(waitForMove("[label | Longest catch streak, ", mark));
+
+    // Tab leaves the session table for the table of the latest attempts, and leaves
+    // that too.
+    mark = log().size();
+    press("Tab");
+    ASSERT_TRUE(waitForMove("[table | This session beside the usual]", mark));
+    mark = log().size();
+    press("Tab");
+    ASSERT_TRUE(waitForMove("[table | Latest attempts]", mark));
+    mark = log().size();
+    press("Tab");
+    std::optional<Focus> const out = waitForMove("[", mark);
+    ASSERT_TRUE(out);
+    EXPECT_THAT(out->object, ::testing::Not(::testing::StartsWith("[table")));
+
+    // Record > Record attempts in every drill turns recording off, and the status
+    // that says so is spoken.
+    mark = log().size();
+    pressWithAlt("r");
+    ASSERT_TRUE(waitForSaidStarting("Record attempts in every drill", mark));
+    mark = log().size();
+    press("Return");
+    std::optional<Spoken> const status = waitForSaidStarting("Recording is off: you turned it off", mark);
+    ASSERT_TRUE(status);
+    std::cout << "Orca said: " << status->text << "\n";
+#endif
 }
 
 } // namespace

@@ -51,6 +51,9 @@ struct Look {
     // What a caption that is a bare number counts, such as "streak": a screen reader
     // then reads the caption 3 as "streak 3".
     std::string counts;
+    // What a screen reader hears once a click of a button has done its work, where
+    // nothing the window shows changes, such as "Attack reset".
+    std::string confirmation;
 };
 
 // What a control tells its peer. A control without a caption never calls setCaption.

@@ -38,7 +38,8 @@ public:
     Label Label4{*this, "Label4", {720, 0, 5055, 375}, "Pellmark", {.font = kTitleFont, .align = Align::Center}};
     Button Command3{*this, "Command3", {0, 0, 1575, 375}, "Load Script Rom"};
     Frame Frame2{*this, "Frame2", {0, 360, 2055, 4335}, "Keeper Controls"};
-    Button Command1{Frame2, "Command1", {480, 360, 1215, 495}, "Reset"};
+    // Reset clears flags that lie out of sight, so a screen reader says it was done.
+    Button Command1{Frame2, "Command1", {480, 360, 1215, 495}, "Reset", {.confirmation = "Attack reset"}};
     Label Label1{Frame2, "Label1", {360, 1080, 1455, 255}, "NickName", {.font = kLabelFont, .align = Align::Center}};
     TextBox Text2{*this, "Text2", {120, 1800, 1815, 285}, "NickName"};
     CheckBox Check1{*this, "Check1", {480, 2280, 975, 375}, "Time", {.font = kLabelFont}};

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineSeries>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -281,6 +282,18 @@ TEST_F(ScorebookWidgetTest, TabReachesTheBestsAndLeavesTheTables)
     EXPECT_EQ(tabFrom("best0", Qt::Key_Tab), "best1");
     EXPECT_EQ(tabFrom("session", Qt::Key_Tab), "attempts");
     EXPECT_EQ(tabFrom("attempts", Qt::Key_Backtab), "session");
+}
+
+// A screen reader that hears a table's scroll bar move asks where the bar and each
+// of its ancestors stand.
+TEST_F(ScorebookWidgetTest, TheTablesScrollBarsHaveAPlaceInTheAccessibleTree)
+{
+    showWindow();
+    for (char const* table : {"session", "attempts"}) {
+        auto* view = findWidget<QAbstractItemView>(tab("orbhunt"), table);
+        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
+            EXPECT_THAT(shell::qt::testing::warningsClimbingFrom(bar), ::testing::IsEmpty()) << table;
+    }
 }
 
 std::vector<QString> heard;

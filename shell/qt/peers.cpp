@@ -242,7 +242,15 @@ class ButtonPeer final : public Peer<Button, QPushButton> {
 public:
     ButtonPeer(Button& button, QWidget* parent) : Peer(button, parent)
     {
-        connect(this, &QPushButton::clicked, [this] { onModel([](Button& model) { model.click(); }); });
+        connect(this, &QPushButton::clicked, [this] {
+            onModel([](Button& model) { model.click(); });
+            // Heard after the lines the click posted, never among them.
+            onModel([this](Button& model) {
+                if (std::string const& confirmation = model.look().confirmation; !confirmation.empty())
+                    if (LineAnnouncer* announcer = LineAnnouncer::ofWindow(window()))
+                        announcer->postState(objectName() + " done", toQt(confirmation));
+            });
+        });
     }
 
 private:

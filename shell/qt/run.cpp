@@ -1,6 +1,7 @@
 #include "qt/run.h"
 
 #include "practice_window.h"
+#include "qt/accessible_tree.h"
 #include "qt/announcer.h"
 #include "qt/channel_loader.h"
 #include "qt/qt_shell.h"
@@ -74,6 +75,7 @@ void configureApplication(ProgramInfo const& info)
     QGuiApplication::setDesktopFileName(info.desktopId);
     useProgramIcon();
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    placeItemViewScrollBars();
     new CaretRest(qApp);
     QFont font = QApplication::font();
     font.setFamilies(installedFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"}));

@@ -37,7 +37,8 @@ int run(int argc, char** argv, DrillDescription const& drill);
 void useProgramIcon();
 
 // The settings that every practice program's QApplication gets: no quitting on
-// its own, a caret that rests when the player does, and the designed default font.
+// its own, a caret that rests when the player does, the designed default font, and
+// scroll bars that a screen reader finds in their place.
 void configureApplication(ProgramInfo const& info);
 
 } // namespace shell::qt

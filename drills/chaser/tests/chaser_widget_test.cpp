@@ -1,4 +1,5 @@
 #include "chaser_drill.h"
+#include "qt/announcer.h"
 #include "qt/qt_shell.h"
 #include "qt/testing/accessible.h"
 #include "qt/testing/drill_fixture.h"
@@ -122,6 +123,30 @@ TEST_F(ChaserWidgetTest, ResetAndTheDelayOptionsActOnTheModel)
     QTest::mouseClick(find<QPushButton>("Command1"), Qt::LeftButton);
     EXPECT_FALSE(find<QCheckBox>("app")->isChecked());
     EXPECT_EQ(drill.app.value(), 0);
+}
+
+std::vector<QString> heard;
+
+void listen(QAccessibleEvent* event)
+{
+    if (QAccessibleInterface* object = event->accessibleInterface())
+        heard.push_back(object->text(QAccessible::Name));
+}
+
+// Reset changes only the flags out of sight, so a screen reader's user hears that it
+// was done, in the queue of the lines but not as one of them.
+TEST_F(ChaserWidgetTest, ResetIsHeardButNotWrittenInTheTranscript)
+{
+    shell::qt::installLineListener(listen);
+    // The banner waits for an active window, and the test for the banner.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !heard.empty(); }));
+    heard.clear();
+    QStringList const before = transcript();
+    QTest::mouseClick(find<QPushButton>("Command1"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    shell::qt::installLineListener(nullptr);
+    EXPECT_EQ(heard, std::vector<QString>{"Attack reset"});
+    EXPECT_EQ(transcript(), before);
 }
 
 TEST_F(ChaserWidgetTest, TabIntoTheDelayOptionsLandsOnTheChosenOne)

@@ -16,6 +16,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace shell::qt::testing {
 
@@ -91,6 +92,33 @@ inline void accessibleEnter(QLineEdit* edit, QString const& line)
 {
     accessibleInsert(edit, 0, line);
     QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// Climbs from `widget` to its window through the accessible parents, asking each
+// parent where its child on the way stands among its children, as a screen reader
+// asks of the source of an event; what Qt warned of meanwhile, and whether the
+// climb never reached the window.
+inline std::vector<std::string> warningsClimbingFrom(QWidget* widget)
+{
+    static std::vector<std::string> warned;
+    warned.clear();
+    QtMessageHandler const previous =
+        qInstallMessageHandler([](QtMsgType type, QMessageLogContext const&, QString const& message) {
+            if (type == QtWarningMsg)
+                warned.push_back(message.toStdString());
+        });
+    QAccessibleInterface* at = accessibleOf(widget);
+    QAccessibleInterface* const top = accessibleOf(widget->window());
+    for (int depth = 0; at && at != top && depth < 32; ++depth) {
+        QAccessibleInterface* const parent = at->parent();
+        if (parent)
+            parent->indexOfChild(at);
+        at = parent;
+    }
+    qInstallMessageHandler(previous);
+    if (at != top)
+        warned.push_back("the climb never reached the window");
+    return warned;
 }
 
 } // namespace shell::qt::testing

@@ -1,5 +1,6 @@
 #include "qt/announcer.h"
 #include "qt/qt_shell.h"
+#include "qt/testing/accessible.h"
 #include "qt/testing/widgets.h"
 #include "testing/session.h"
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gmock/gmock.h>
 
@@ -99,6 +101,7 @@ struct Host final : Window {
     {
         List1.setAccessibleName("Transcript");
         Text1.setAccessibleName("Input line");
+        Command2.onClick = [this] { List1.addItem("------ RESET ------"); };
         Text1.onKeyPress = [this](int code) {
             if (code == kEnterKey) {
                 List1.addItem("(NickName)" + Text1.text());
@@ -115,6 +118,7 @@ struct Host final : Window {
     ListBox Channels{*this, "Channels", {0, 2400, 3000, 400}, {"#qqpractice"}};
     Button Command1{*this, "Command1", {3100, 0, 800, 300}, "Start"};
     Label gotf{*this, "gotf", {3100, 400, 800, 300}, "0", {.counts = "streak"}};
+    Button Command2{*this, "Command2", {3100, 800, 800, 300}, "Reset", {.confirmation = "Record reset"}};
 };
 
 class AnnouncerTest : public ::testing::Test {
@@ -250,6 +254,19 @@ TEST_F(AnnouncerTest, TheTranscriptReadBackKeepsItsPlaceWhileLinesComeAndGo)
     EXPECT_EQ(list->currentRow(), window.List1.currentRow());
 }
 
+// A screen reader that hears the transcript's scroll bar move, as each new line
+// scrolls it, asks where the bar and each of its ancestors stand.
+TEST_F(AnnouncerTest, TheTranscriptsScrollBarsHaveAPlaceInTheAccessibleTree)
+{
+    open();
+    auto* list = shownWindow->findChild<QListWidget*>("List1");
+    for (int i = 0; i < 40; ++i)
+        session.app.dispatch([this, i] { window.List1.addItem("line " + std::to_string(i)); });
+    QCoreApplication::processEvents();
+    for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()})
+        EXPECT_THAT(testing::warningsClimbingFrom(bar), IsEmpty());
+}
+
 TEST_F(AnnouncerTest, ChangesOfStateAreHeardAfterTheLinesOfTheirEvent)
 {
     QLineEdit* input = open();
@@ -268,13 +285,18 @@ TEST_F(AnnouncerTest, ChangesOfStateAreHeardAfterTheLinesOfTheirEvent)
         window.setCaption("Host - connection lost (Connection refused), trying again in 4 s");
     });
     QCoreApplication::processEvents();
+    // A click whose work shows nowhere is confirmed after the lines it posted.
+    QTest::mouseClick(shownWindow->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    QCoreApplication::processEvents();
     // The other window's banner comes as it opens, and then the word that it came.
     other.show();
     QCoreApplication::processEvents();
     EXPECT_THAT(linesHeard(),
         ElementsAre("------ Welcome ------", "------ NO CATCH ------", "streak 3", "Stop",
-            "Host - connection lost (Connection refused), trying again in 4 s", "------ Welcome ------",
-            "Host window shown"));
+            "Host - connection lost (Connection refused), trying again in 4 s", "------ RESET ------", "Record reset",
+            "------ Welcome ------", "Host window shown"));
+    // The confirmation is no line of the transcript.
+    EXPECT_EQ(window.List1.item(window.List1.count() - 1), "------ RESET ------");
 }
 
 TEST_F(AnnouncerTest, QuietLinesLeaveOnlyTheChannelsStateToBeHeard)
@@ -289,6 +311,7 @@ TEST_F(AnnouncerTest, QuietLinesLeaveOnlyTheChannelsStateToBeHeard)
         window.Command1.setCaption("Stop");
         window.setCaption("Host - joined as Wisket");
     });
+    QTest::mouseClick(shownWindow->findChild<QPushButton*>("Command2"), Qt::LeftButton);
     input->setFocus(Qt::TabFocusReason);
     other.show();
     QCoreApplication::processEvents();
