@@ -263,6 +263,7 @@ void ScorebookWindow::apply(std::shared_ptr<Snapshot> const& snapshot, record::R
     }
     if (snapshot->read) {
         for (std::size_t i = 0; i < drillTabs_.size(); ++i) {
+            drillTabs_[i]->showChannels(snapshot->choices.places.size() > 1);
             record::DrillReport const empty{.program = std::string(practice::drills()[i]->program)};
             drillTabs_[i]->show(i < snapshot->reports.size() ? snapshot->reports[i] : empty, range);
         }

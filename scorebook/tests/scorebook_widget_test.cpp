@@ -1,3 +1,4 @@
+#include "attempt_model.h"
 #include "beater_description.h"
 #include "catch_description.h"
 #include "csv.h"
@@ -381,6 +382,10 @@ TEST_F(HostScorebookTest, ThePagesShowOnlyTheChosenChannelAndTrainee)
     showWindow();
     EXPECT_EQ(fastestFollow(), "300 ms  (2026-03-09)");
     EXPECT_EQ(attemptsShown(), 4);
+    // The latest attempts say where each was played.
+    auto* attempts = findWidget<QTableView>(orbhunt(), "attempts");
+    EXPECT_FALSE(attempts->isColumnHidden(AttemptModel::Channel));
+    EXPECT_EQ(attempts->model()->index(0, AttemptModel::Channel).data().toString(), "#two on irc.example.org");
 
     struct Step {
         char const* box;
@@ -485,6 +490,8 @@ TEST(DesktopScorebookTest, ARecordOfOnePlayerAtADesktopOffersNoChoice)
     ASSERT_TRUE(shown.wait(30'000));
     for (char const* name : {"place", "trainee"})
         EXPECT_TRUE(findWidget<QComboBox>(&window, name)->isHidden()) << name;
+    EXPECT_TRUE(findWidget<QTableView>(findWidget<QWidget>(&window, "orbhunt"), "attempts")
+                    ->isColumnHidden(AttemptModel::Channel));
 }
 
 } // namespace
