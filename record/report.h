@@ -54,6 +54,23 @@ struct ReportRange {
 // The first millisecond of the oldest day that a range of `weeks` shows.
 std::int64_t rangeStart(std::int64_t nowMs, int weeks);
 
-DrillReport reportOf(Store const& store, shell::DrillDescription const& drill, ReportRange const& range);
+// The report of every attempt, or of those of `choice`: then its sessions are those
+// in which the choice has attempts of the drill, and each holds only those.
+DrillReport reportOf(
+    Store const& store, shell::DrillDescription const& drill, ReportRange const& range, Choice const& choice = {});
+
+// What a record offers to choose from: its places, and its trainees, all of them or
+// those of the place chosen; and the choice asked for as the record can show it,
+// less a place it does not hold or a trainee with no attempts there.
+struct Choices {
+    std::vector<Place> places;
+    // Every trainee of the record, whichever place is chosen.
+    int traineesInRecord = 0;
+    std::vector<std::string> trainees;
+    Choice choice;
+
+    friend bool operator==(Choices const&, Choices const&) = default;
+};
+Choices choicesOf(Store const& store, Choice const& asked);
 
 } // namespace record

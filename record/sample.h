@@ -7,9 +7,20 @@
 
 namespace record {
 
+// Where a host's made-up sessions are played and who plays them: each session in
+// one of `channels` channels spread over `networks` networks, its attempts made in
+// turn by a few of `trainees` nicknames. All zero, the record of one player at a
+// desktop, played nowhere.
+struct SampleCommunity {
+    int networks = 0;
+    int channels = 0;
+    int trainees = 0;
+};
+
 // Fills `store` with `count` attempts in sessions of each of `drills` in turn, made
 // by each drill's sample generator, spread over the `days` local days that end with
 // the one of `endMs`, in one transaction per session.
-void fillSample(Store& store, int count, std::int64_t endMs, int days, shell::DrillList drills = practice::drills());
+void fillSample(Store& store, int count, std::int64_t endMs, int days, shell::DrillList drills = practice::drills(),
+    SampleCommunity community = {});
 
 } // namespace record

@@ -129,24 +129,38 @@ bool hasColumn(sqlite::Connection const& connection, std::string_view table, std
 
 // Version 4: a host plays in many channels on many networks, and each attempt says
 // where it was played; attempts made before, in windows, were played nowhere. A file
-// whose version was set back may have the columns already.
+// whose version was set back may have the columns already. (The index of places that
+// version 4 made is replaced by those of version 5.)
 void addPlaces(sqlite::Connection& connection)
 {
     for (char const* column : {"network", "channel"})
         if (!hasColumn(connection, "attempts", column))
             connection.exec(std::string("ALTER TABLE attempts ADD COLUMN ") + column + " TEXT NOT NULL DEFAULT ''");
-    connection.exec("CREATE INDEX IF NOT EXISTS attempts_by_place ON attempts (network, channel, kind, success)");
 }
+
+// Version 5: scorebook shows the attempts of one place or one trainee of a host's
+// record. Each of the two indexes holds everything that the figures of such a choice
+// read, so that they come from the chosen attempts alone, however many others the
+// record holds; trainees are told apart as IRC tells nicknames apart, whatever
+// their case.
+constexpr char const* kVersion5 = R"(
+DROP INDEX IF EXISTS attempts_by_place;
+CREATE INDEX IF NOT EXISTS attempts_in_place ON attempts (network, channel, kind, session_id, success, reaction_ms, wall_ms);
+CREATE INDEX IF NOT EXISTS attempts_by_trainee ON attempts
+    (nickname COLLATE NOCASE, network, channel, kind, session_id, success, reaction_ms, wall_ms);
+)";
 
 void step(sqlite::Connection& connection, int from)
 {
     if (from < static_cast<int>(std::size(kSteps)))
         connection.exec(kSteps[from]);
-    else
+    else if (from == 3)
         addPlaces(connection);
+    else
+        connection.exec(kVersion5);
 }
 
-static_assert(std::size(kSteps) + 1 == kCurrentVersion);
+static_assert(std::size(kSteps) + 2 == kCurrentVersion);
 
 } // namespace
 

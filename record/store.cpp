@@ -142,6 +142,46 @@ void insertSession(sqlite::Connection& connection, Session const& session)
         .run();
 }
 
+constexpr char const* kPlaceIndex = "attempts_in_place";
+constexpr char const* kTraineeIndex = "attempts_by_trainee";
+
+bool hasIndex(sqlite::Connection const& connection, char const* name)
+{
+    sqlite::Statement row = connection.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1");
+    row.bind(1, std::string_view(name));
+    return row.step();
+}
+
+// The conditions of a choice on the columns of `alias`. Its values are bound at
+// ?21 to ?23, so that a query's own parameters keep their numbers below them.
+std::string conditionsOf(Choice const& choice, std::string const& alias = "")
+{
+    std::string conditions;
+    if (choice.place)
+        conditions += " AND " + alias + "network = ?21 AND " + alias + "channel = ?22";
+    if (choice.trainee)
+        conditions += " AND " + alias + "nickname = ?23 COLLATE NOCASE";
+    return conditions;
+}
+
+void bindChoice(sqlite::Statement& statement, Choice const& choice)
+{
+    if (choice.place)
+        statement.bind(21, std::string_view(choice.place->network)).bind(22, std::string_view(choice.place->channel));
+    if (choice.trainee)
+        statement.bind(23, std::string_view(*choice.trainee));
+}
+
+// " FROM attempts" through the index that holds the chosen attempts, so that a
+// query reads them alone; a record of an older version, read as it is, has none.
+std::string fromIndexOf(sqlite::Connection const& connection, Choice const& choice)
+{
+    char const* const index = choice.trainee ? kTraineeIndex : choice.place ? kPlaceIndex : nullptr;
+    if (!index || !hasIndex(connection, index))
+        return " FROM attempts";
+    return std::string(" FROM attempts INDEXED BY ") + index;
+}
+
 KindFigures figuresOf(sqlite::Statement& rows, AttemptKind kind)
 {
     KindFigures figures{.kind = kind};
@@ -389,6 +429,7 @@ Store Store::openReadOnly(fs::path const& path, Options options, std::string why
             std::optional<Identity> const identity = identityOf(path);
             Store store(std::move(connection), path, identity.value_or(Identity{}), options.drills);
             store.readOnly_ = why;
+            store.placedInMemory_ = found.version < 4;
             return store;
         } catch (sqlite::Error const& error) {
             failure = faultOf(error, path);
@@ -504,44 +545,49 @@ std::int64_t Store::count(std::optional<std::string_view> program) const
     }
 }
 
+void DayFolder::close()
+{
+    if (!days_.empty())
+        days_.back().medianReactionMs = medianOf(reactions_);
+    reactions_.clear();
+}
+
+void DayFolder::add(std::int64_t wallMs, std::optional<int> reactionMs, bool success)
+{
+    if (days_.empty() || wallMs < dayStart_ || wallMs >= dayEnd_) {
+        close();
+        Day const day = localDayOf(wallMs);
+        dayStart_ = startOfLocalDay(day);
+        dayEnd_ = startOfLocalDay(std::chrono::sys_days(day) + std::chrono::days(1));
+        if (days_.empty() || days_.back().day != day)
+            days_.push_back({.day = day});
+    }
+    DayFigures& figures = days_.back();
+    ++figures.attempts;
+    figures.successes += success ? 1 : 0;
+    if (reactionMs)
+        reactions_.push_back(*reactionMs);
+}
+
+std::vector<DayFigures> DayFolder::finish()
+{
+    close();
+    return std::move(days_);
+}
+
 std::vector<DayFigures> Store::days(AttemptKind kind, std::int64_t sinceMs) const
 {
-    std::vector<DayFigures> days;
     try {
         sqlite::Statement rows = connection_.prepare("SELECT wall_ms, reaction_ms, success FROM attempts "
                                                      "WHERE kind = ?1 AND wall_ms >= ?2 ORDER BY wall_ms");
         rows.bind(1, kind.name).bind(2, sinceMs);
-        std::vector<int> reactions;
-        // The bounds of the current day, so that a day's attempts need no calendar
-        // work each.
-        std::int64_t dayStart = 0;
-        std::int64_t dayEnd = 0;
-        auto close = [&] {
-            if (!days.empty())
-                days.back().medianReactionMs = medianOf(reactions);
-            reactions.clear();
-        };
-        while (rows.step()) {
-            std::int64_t const wallMs = rows.integer(0);
-            if (days.empty() || wallMs < dayStart || wallMs >= dayEnd) {
-                close();
-                Day const day = localDayOf(wallMs);
-                dayStart = startOfLocalDay(day);
-                dayEnd = startOfLocalDay(std::chrono::sys_days(day) + std::chrono::days(1));
-                if (days.empty() || days.back().day != day)
-                    days.push_back({.day = day});
-            }
-            DayFigures& figures = days.back();
-            ++figures.attempts;
-            figures.successes += rows.integer(2) != 0 ? 1 : 0;
-            if (!rows.isNull(1))
-                reactions.push_back(rows.int32(1));
-        }
-        close();
+        DayFolder days;
+        while (rows.step())
+            days.add(rows.integer(0), rows.optionalInt(1), rows.integer(2) != 0);
+        return days.finish();
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
     }
-    return days;
 }
 
 std::optional<Store::Extreme> Store::extreme(AttemptKind kind, Column column, bool highest, bool namedGoalOnly) const
@@ -683,19 +729,178 @@ std::vector<StoredAttempt> Store::latest(std::optional<std::string_view> program
     return attempts;
 }
 
-void Store::forEach(
-    std::optional<std::string_view> program, std::function<void(StoredAttempt const&)> const& each) const
+void Store::forEach(std::optional<std::string_view> program, std::function<void(StoredAttempt const&)> const& each,
+    Choice const& choice) const
 {
     try {
         std::string const sql = std::string("SELECT ") + kAttemptColumns +
-            " FROM attempts a CROSS JOIN sessions s ON s.id = a.session_id" + (program ? " WHERE s.program = ?1" : "") +
-            " ORDER BY a.id";
+            " FROM attempts a CROSS JOIN sessions s ON s.id = a.session_id WHERE 1" +
+            (program ? " AND s.program = ?1" : "") + conditionsOf(choice, "a.") + " ORDER BY a.id";
         sqlite::Statement rows = connection_.prepare(sql);
         if (program)
             rows.bind(1, *program);
+        bindChoice(rows, choice);
         while (rows.step())
             if (std::optional<StoredAttempt> stored = attemptAt(rows, drills_))
                 each(*stored);
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::vector<Place> Store::places() const
+{
+    std::vector<Place> places;
+    try {
+        if (placedInMemory_) {
+            if (connection_.integer("SELECT 1 FROM attempts LIMIT 1"))
+                places.push_back({});
+            return places;
+        }
+        // One step of an index per place, rather than a reading of every attempt: the
+        // next channel on the same network, else the first of the next network.
+        sqlite::Statement first =
+            connection_.prepare("SELECT network, channel FROM attempts ORDER BY network, channel LIMIT 1");
+        if (!first.step())
+            return places;
+        places.push_back({first.text(0), first.text(1)});
+        sqlite::Statement sameNetwork = connection_.prepare(
+            "SELECT channel FROM attempts WHERE network = ?1 AND channel > ?2 ORDER BY channel LIMIT 1");
+        sqlite::Statement nextNetwork = connection_.prepare(
+            "SELECT network, channel FROM attempts WHERE network > ?1 ORDER BY network, channel LIMIT 1");
+        for (;;) {
+            Place const last = places.back();
+            sameNetwork.reset();
+            sameNetwork.bind(1, std::string_view(last.network)).bind(2, std::string_view(last.channel));
+            if (sameNetwork.step()) {
+                places.push_back({last.network, sameNetwork.text(0)});
+                continue;
+            }
+            nextNetwork.reset();
+            nextNetwork.bind(1, std::string_view(last.network));
+            if (!nextNetwork.step())
+                break;
+            places.push_back({nextNetwork.text(0), nextNetwork.text(1)});
+        }
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+    return places;
+}
+
+std::vector<std::string> Store::trainees(std::optional<Place> const& place) const
+{
+    std::vector<std::string> trainees;
+    try {
+        if (!hasIndex(connection_, kTraineeIndex)) {
+            // A record of an older version, read as it is: one reading of every attempt.
+            sqlite::Statement rows =
+                connection_.prepare(std::string("SELECT nickname FROM attempts WHERE nickname <> ''") +
+                    (place ? " AND network = ?1 AND channel = ?2" : "") +
+                    " GROUP BY nickname COLLATE NOCASE ORDER BY nickname COLLATE NOCASE");
+            if (place)
+                rows.bind(1, std::string_view(place->network)).bind(2, std::string_view(place->channel));
+            while (rows.step())
+                trainees.push_back(rows.text(0));
+            return trainees;
+        }
+        // One step of the index per trainee, and one more to ask whether they trained in the place.
+        sqlite::Statement next = connection_.prepare(std::string("SELECT nickname FROM attempts INDEXED BY ") +
+            kTraineeIndex + " WHERE nickname > ?1 COLLATE NOCASE ORDER BY nickname COLLATE NOCASE LIMIT 1");
+        sqlite::Statement inPlace = connection_.prepare(std::string("SELECT 1 FROM attempts INDEXED BY ") +
+            kTraineeIndex + " WHERE nickname = ?1 COLLATE NOCASE AND network = ?2 AND channel = ?3 LIMIT 1");
+        std::string last;
+        for (;;) {
+            next.reset();
+            next.bind(1, std::string_view(last));
+            if (!next.step())
+                break;
+            last = next.text(0);
+            if (place) {
+                inPlace.reset();
+                inPlace.bind(1, std::string_view(last))
+                    .bind(2, std::string_view(place->network))
+                    .bind(3, std::string_view(place->channel));
+                if (!inPlace.step())
+                    continue;
+            }
+            trainees.push_back(last);
+        }
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+    return trainees;
+}
+
+std::vector<ChosenAttempt> Store::chosen(AttemptKind kind, Choice const& choice) const
+{
+    std::vector<ChosenAttempt> chosen;
+    try {
+        sqlite::Statement rows = connection_.prepare("SELECT id, session_id, wall_ms, reaction_ms, success" +
+            fromIndexOf(connection_, choice) + " WHERE kind = ?1" + conditionsOf(choice));
+        rows.bind(1, kind.name);
+        bindChoice(rows, choice);
+        while (rows.step())
+            chosen.push_back(
+                {rows.integer(0), rows.integer(1), rows.integer(2), rows.optionalInt(3), rows.integer(4) != 0});
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+    return chosen;
+}
+
+std::optional<Store::Extreme> Store::extreme(
+    AttemptKind kind, Column column, bool highest, bool namedGoalOnly, Choice const& choice) const
+{
+    if (choice.everyAttempt())
+        return extreme(kind, column, highest, namedGoalOnly);
+    char const* const name = column == Column::Reaction ? "reaction_ms"
+        : column == Column::Second                      ? "second_ms"
+                                                        : "streak";
+    // From the chosen attempts, found by the choice's index: the index of the column
+    // would walk past every better attempt of everyone else first.
+    std::string const sql = std::string("SELECT ") + name + ", wall_ms" + fromIndexOf(connection_, choice) +
+        " WHERE kind = ?1 AND success = 1 AND " + name + " IS NOT NULL" + (namedGoalOnly ? " AND named_goal = 1" : "") +
+        conditionsOf(choice) + " ORDER BY " + name + (highest ? " DESC" : " ASC") + ", id LIMIT 1";
+    try {
+        sqlite::Statement row = connection_.prepare(sql);
+        row.bind(1, kind.name);
+        bindChoice(row, choice);
+        if (!row.step() || row.isNull(0))
+            return std::nullopt;
+        return Extreme{row.int32(0), row.integer(1)};
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::vector<StoredAttempt> Store::attempts(std::vector<std::int64_t> const& ids) const
+{
+    std::vector<StoredAttempt> attempts;
+    try {
+        sqlite::Statement row = connection_.prepare(std::string("SELECT ") + kAttemptColumns +
+            " FROM attempts a CROSS JOIN sessions s ON s.id = a.session_id WHERE a.id = ?1");
+        for (std::int64_t const id : ids) {
+            row.reset();
+            row.bind(1, id);
+            if (row.step())
+                if (std::optional<StoredAttempt> stored = attemptAt(row, drills_))
+                    attempts.push_back(std::move(*stored));
+        }
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+    return attempts;
+}
+
+std::optional<Session> Store::session(std::int64_t id) const
+{
+    try {
+        sqlite::Statement row = connection_.prepare("SELECT id, program, started_ms FROM sessions WHERE id = ?1");
+        row.bind(1, id);
+        if (!row.step())
+            return std::nullopt;
+        return Session{row.integer(0), row.text(1), row.integer(2)};
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
     }

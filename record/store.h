@@ -56,6 +56,36 @@ struct StoredAttempt {
     shell::Attempt attempt;
 };
 
+// Where attempts were played: an IRC network and a channel on it, both empty for
+// the attempts of a drill in a window of its own.
+struct Place {
+    std::string network;
+    std::string channel;
+
+    friend bool operator==(Place const&, Place const&) = default;
+    friend auto operator<=>(Place const&, Place const&) = default;
+};
+
+// Whose attempts to read: those of one place, of one trainee, of one trainee in one
+// place, or, with neither, every attempt. A trainee is a nickname (or the account a
+// server named) told apart from others as IRC does, whatever its case.
+struct Choice {
+    std::optional<Place> place;
+    std::optional<std::string> trainee;
+
+    bool everyAttempt() const { return !place && !trainee; }
+    friend bool operator==(Choice const&, Choice const&) = default;
+};
+
+// Of one chosen attempt, what the figures of a choice need, read from an index alone.
+struct ChosenAttempt {
+    std::int64_t id = 0;
+    std::int64_t sessionId = 0;
+    std::int64_t wallMs = 0;
+    std::optional<int> reactionMs;
+    bool success = false;
+};
+
 // A local calendar day.
 using Day = std::chrono::year_month_day;
 // The local day of a wall-clock time in milliseconds since the epoch.
@@ -69,6 +99,23 @@ struct DayFigures {
     int successes = 0;
     // Over the attempts of the day that have a reaction time.
     std::optional<double> medianReactionMs;
+};
+
+// Gathers the figures of each day from attempts given in the order of their times.
+class DayFolder {
+public:
+    void add(std::int64_t wallMs, std::optional<int> reactionMs, bool success);
+    std::vector<DayFigures> finish();
+
+private:
+    void close();
+
+    std::vector<DayFigures> days_;
+    std::vector<int> reactions_;
+    // The bounds of the current day, so that a day's attempts need no calendar work
+    // each.
+    std::int64_t dayStart_ = 0;
+    std::int64_t dayEnd_ = 0;
 };
 
 // The figures of a set of attempts of one kind.
@@ -170,8 +217,25 @@ public:
     std::int64_t sessionsBefore(std::string_view program, std::int64_t sessionId) const;
     // The newest attempts first, `limit` of them after skipping `offset`.
     std::vector<StoredAttempt> latest(std::optional<std::string_view> program, int limit, int offset = 0) const;
-    // Every attempt in the order it was stored.
-    void forEach(std::optional<std::string_view> program, std::function<void(StoredAttempt const&)> const& each) const;
+    // Every attempt in the order it was stored, or those of `choice`.
+    void forEach(std::optional<std::string_view> program, std::function<void(StoredAttempt const&)> const& each,
+        Choice const& choice = {}) const;
+
+    // --- a choice of place and trainee, in a host's record ---
+
+    // Every place that holds attempts, in order.
+    std::vector<Place> places() const;
+    // Every trainee with attempts, or with attempts in `place`, by the first spelling
+    // of their nickname, in order; a nickname left empty is no trainee.
+    std::vector<std::string> trainees(std::optional<Place> const& place = std::nullopt) const;
+    // The attempts of `kind` that `choice` holds (not every attempt), in no order.
+    std::vector<ChosenAttempt> chosen(shell::AttemptKind kind, Choice const& choice) const;
+    // As extreme() above, over the attempts of `choice`.
+    std::optional<Extreme> extreme(
+        shell::AttemptKind kind, Column column, bool highest, bool namedGoalOnly, Choice const& choice) const;
+    // The attempts of `ids`, in their order, leaving out those not found.
+    std::vector<StoredAttempt> attempts(std::vector<std::int64_t> const& ids) const;
+    std::optional<Session> session(std::int64_t id) const;
     // Changes whenever another connection has committed since the last call.
     std::int64_t dataVersion() const;
 
@@ -190,6 +254,8 @@ private:
     shell::DrillList drills_;
     std::optional<std::filesystem::path> keptAside_;
     std::optional<std::string> readOnly_;
+    // Whether the attempts come from before version 4, all played nowhere.
+    bool placedInMemory_ = false;
 };
 
 // Whether the disk that holds `path` has next to no room left.

@@ -52,6 +52,8 @@ QVariant AttemptModel::data(QModelIndex const& index, int role) const
         return attempt.timeOption ? QStringLiteral("on") : QString();
     case Nickname:
         return text(attempt.nickname);
+    case Channel:
+        return attempt.channel.empty() ? QString() : text(placeText({attempt.network, attempt.channel}));
     default:
         return {};
     }
@@ -62,7 +64,7 @@ QVariant AttemptModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     static char const* const captions[ColumnCount] = {
-        "Time", "Attempt", "Outcome", "Reaction", "Detail", "Delay", "Time option", "Nickname"};
+        "Time", "Attempt", "Outcome", "Reaction", "Detail", "Delay", "Time option", "Nickname", "Channel"};
     return section >= 0 && section < ColumnCount ? QString(captions[section]) : QVariant();
 }
 

@@ -12,7 +12,7 @@ namespace scorebook {
 
 class AttemptModel final : public QAbstractTableModel {
 public:
-    enum Column { Time, Attempt, Outcome, Reaction, Detail, Delay, TimeOption, Nickname, ColumnCount };
+    enum Column { Time, Attempt, Outcome, Reaction, Detail, Delay, TimeOption, Nickname, Channel, ColumnCount };
 
     using QAbstractTableModel::QAbstractTableModel;
 

@@ -160,6 +160,7 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     attemptTable_->verticalHeader()->hide();
     attemptTable_->horizontalHeader()->setStretchLastSection(true);
     attemptTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    showChannels(false);
     auto* attemptsLayout = new QVBoxLayout(attemptsBox_);
     attemptsLayout->addWidget(attemptTable_);
 
@@ -185,6 +186,11 @@ void DrillTab::show(record::DrillReport const& report, record::ReportRange const
     showSessions(report);
     attempts_.setAttempts(report.latest);
     attemptTable_->resizeColumnsToContents();
+}
+
+void DrillTab::showChannels(bool shown)
+{
+    attemptTable_->setColumnHidden(AttemptModel::Channel, !shown);
 }
 
 void DrillTab::showChart(record::DrillReport const& report, record::ReportRange const& range)

@@ -27,6 +27,9 @@ public:
     explicit DrillTab(shell::DrillDescription const& drill, QWidget* parent = nullptr);
 
     void show(record::DrillReport const& report, record::ReportRange const& range);
+    // Whether the latest attempts show where each was played: in a record of more
+    // than one place.
+    void showChannels(bool shown);
 
 private:
     void showChart(record::DrillReport const& report, record::ReportRange const& range);

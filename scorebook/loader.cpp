@@ -49,9 +49,11 @@ std::optional<std::string> whyNotWritable(LoaderState const& state, record::Stor
 
 } // namespace
 
-Snapshot readSnapshot(LoaderState& state, record::ReportRange const& range, bool onlyIfChanged)
+Snapshot readSnapshot(
+    LoaderState& state, record::ReportRange const& range, bool onlyIfChanged, record::Choice const& choice)
 {
     Snapshot snapshot;
+    snapshot.asked = choice;
     snapshot.state.settingOn = record::recordingEnabled(state.places.settings);
     snapshot.state.offNote = record::readOffNote(state.places.offNote);
     try {
@@ -73,8 +75,9 @@ Snapshot readSnapshot(LoaderState& state, record::ReportRange const& range, bool
             // One read transaction, so that every figure comes from the same moment.
             store.connection().exec("BEGIN");
             try {
+                snapshot.choices = record::choicesOf(store, choice);
                 for (shell::DrillDescription const* drill : practice::drills())
-                    snapshot.reports.push_back(record::reportOf(store, *drill, range));
+                    snapshot.reports.push_back(record::reportOf(store, *drill, range, snapshot.choices.choice));
                 store.connection().exec("COMMIT");
             } catch (...) {
                 store.connection().exec("ROLLBACK");

@@ -24,6 +24,10 @@ struct Snapshot {
     // since the last reading.
     bool read = false;
     std::vector<record::DrillReport> reports;
+    // What the record offers to choose from, read with the reports, with the choice
+    // they show; and the choice asked for.
+    record::Choices choices;
+    record::Choice asked;
 };
 
 // The loader thread's own state.
@@ -38,10 +42,11 @@ struct LoaderState {
 };
 
 // Reads what the window shows: the state of recording always, the reports of every
-// drill unless `onlyIfChanged` and nothing was committed since the last reading.
-// Whether the record can be written is asked of the record itself, each time: a
-// drill's note of a pause may never have reached a full disk.
-Snapshot readSnapshot(LoaderState& state, record::ReportRange const& range, bool onlyIfChanged);
+// drill of the attempts of `choice` unless `onlyIfChanged` and nothing was committed
+// since the last reading. Whether the record can be written is asked of the record
+// itself, each time: a drill's note of a pause may never have reached a full disk.
+Snapshot readSnapshot(
+    LoaderState& state, record::ReportRange const& range, bool onlyIfChanged, record::Choice const& choice = {});
 
 class Loader {
 public:

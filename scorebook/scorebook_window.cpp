@@ -68,6 +68,24 @@ ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
     weeks_->setAccessibleName(weeks_->currentText());
     top->addWidget(weeksLabel);
     top->addWidget(weeks_);
+    // A host's record: the attempts of one channel, of one trainee, or of both.
+    place_ = new QComboBox(central);
+    place_->setObjectName("place");
+    place_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    placeLabel_ = new QLabel("&Channel:", central);
+    placeLabel_->setBuddy(place_);
+    trainee_ = new QComboBox(central);
+    trainee_->setObjectName("trainee");
+    trainee_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    traineeLabel_ = new QLabel("T&rainee:", central);
+    traineeLabel_->setBuddy(trainee_);
+    showChoices({});
+    top->addSpacing(16);
+    top->addWidget(placeLabel_);
+    top->addWidget(place_);
+    top->addSpacing(16);
+    top->addWidget(traineeLabel_);
+    top->addWidget(trainee_);
     top->addStretch(1);
     layout->addLayout(top);
 
@@ -89,6 +107,9 @@ ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
         tabs_->setTabToolTip(i, QString("Alt+%1").arg(i + 1));
     }
     setCentralWidget(central);
+    setTabOrder(weeks_, place_);
+    setTabOrder(place_, trainee_);
+    setTabOrder(trainee_, tabs_);
 
     status_ = new QLabel("Reading the record…", this);
     status_->setObjectName("status");
@@ -138,6 +159,9 @@ ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
         announcer_->postState("weeks", weeks_->currentText());
         reload();
     });
+
+    connect(place_, &QComboBox::currentIndexChanged, this, &ScorebookWindow::choosePlace);
+    connect(trainee_, &QComboBox::currentIndexChanged, this, &ScorebookWindow::chooseTrainee);
 
     // Commits come in bursts (the WAL, its index, a checkpoint): one reading after
     // the burst is enough.
@@ -216,8 +240,8 @@ void ScorebookWindow::reload(bool onlyIfChanged)
     }
     loading_ = true;
     record::ReportRange const range{.nowMs = wallMs(), .weeks = weeks_->currentData().toInt(), .latestAttempts = 200};
-    loader_->post([this, range, onlyIfChanged](LoaderState& state) {
-        auto snapshot = std::make_shared<Snapshot>(readSnapshot(state, range, onlyIfChanged));
+    loader_->post([this, range, onlyIfChanged, choice = choice_](LoaderState& state) {
+        auto snapshot = std::make_shared<Snapshot>(readSnapshot(state, range, onlyIfChanged, choice));
         QMetaObject::invokeMethod(
             this, [this, snapshot, range] { apply(snapshot, range); }, Qt::QueuedConnection);
     });
@@ -226,8 +250,20 @@ void ScorebookWindow::reload(bool onlyIfChanged)
 void ScorebookWindow::apply(std::shared_ptr<Snapshot> const& snapshot, record::ReportRange const& range)
 {
     loading_ = false;
+    // A reading of another choice than the one now asked for is followed by the
+    // reading of this one, which lists its own trainees.
+    if (snapshot->read && snapshot->asked == choice_) {
+        record::Choice const shown = snapshot->choices.choice;
+        if (shown.place != choice_.place)
+            announcer_->postState("place", QString::fromStdString(placeChoiceName(shown.place)));
+        if (shown.trainee != choice_.trainee)
+            announcer_->postState("trainee", QString::fromStdString(traineeChoiceName(shown.trainee)));
+        choice_ = shown;
+        showChoices(snapshot->choices);
+    }
     if (snapshot->read) {
         for (std::size_t i = 0; i < drillTabs_.size(); ++i) {
+            drillTabs_[i]->showChannels(snapshot->choices.places.size() > 1);
             record::DrillReport const empty{.program = std::string(practice::drills()[i]->program)};
             drillTabs_[i]->show(i < snapshot->reports.size() ? snapshot->reports[i] : empty, range);
         }
@@ -246,6 +282,65 @@ void ScorebookWindow::apply(std::shared_ptr<Snapshot> const& snapshot, record::R
         again_.reset();
         reload(onlyIfChanged);
     }
+}
+
+void ScorebookWindow::showChoices(record::Choices const& choices)
+{
+    QSignalBlocker const placeBlocker(place_);
+    QSignalBlocker const traineeBlocker(trainee_);
+    placesListed_ = choices.places;
+    place_->clear();
+    place_->addItem("All channels");
+    for (record::Place const& place : placesListed_)
+        place_->addItem(QString::fromStdString(placeText(place)));
+    auto const place =
+        choice_.place ? std::find(placesListed_.begin(), placesListed_.end(), *choice_.place) : placesListed_.end();
+    place_->setCurrentIndex(place == placesListed_.end() ? 0 : static_cast<int>(place - placesListed_.begin()) + 1);
+    // Named by its label, and read as the entry chosen, as the weeks shown are.
+    place_->setAccessibleName(place_->currentText());
+
+    traineesListed_ = choices.trainees;
+    trainee_->clear();
+    trainee_->addItem("All trainees");
+    for (std::string const& trainee : traineesListed_)
+        trainee_->addItem(QString::fromStdString(trainee));
+    auto const trainee = choice_.trainee ? std::find(traineesListed_.begin(), traineesListed_.end(), *choice_.trainee)
+                                         : traineesListed_.end();
+    trainee_->setCurrentIndex(
+        trainee == traineesListed_.end() ? 0 : static_cast<int>(trainee - traineesListed_.begin()) + 1);
+    trainee_->setAccessibleName(trainee_->currentText());
+
+    // A desktop's record, played nowhere by one player, offers no choice at all.
+    bool const places = choices.places.size() > 1;
+    bool const trainees = choices.traineesInRecord > 1;
+    placeLabel_->setVisible(places);
+    place_->setVisible(places);
+    traineeLabel_->setVisible(trainees);
+    trainee_->setVisible(trainees);
+}
+
+void ScorebookWindow::choosePlace(int index)
+{
+    if (index < 0)
+        return;
+    choice_.place.reset();
+    if (index > 0 && static_cast<std::size_t>(index) <= placesListed_.size())
+        choice_.place = placesListed_[static_cast<std::size_t>(index - 1)];
+    place_->setAccessibleName(place_->currentText());
+    announcer_->postState("place", QString::fromStdString(placeChoiceName(choice_.place)));
+    reload();
+}
+
+void ScorebookWindow::chooseTrainee(int index)
+{
+    if (index < 0)
+        return;
+    choice_.trainee.reset();
+    if (index > 0 && static_cast<std::size_t>(index) <= traineesListed_.size())
+        choice_.trainee = traineesListed_[static_cast<std::size_t>(index - 1)];
+    trainee_->setAccessibleName(trainee_->currentText());
+    announcer_->postState("trainee", QString::fromStdString(traineeChoiceName(choice_.trainee)));
+    reload();
 }
 
 void ScorebookWindow::showStatus(QString const& text)

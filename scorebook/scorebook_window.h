@@ -65,6 +65,10 @@ protected:
 
 private:
     void apply(std::shared_ptr<Snapshot> const& snapshot, record::ReportRange const& range);
+    // Lists what the record offers to choose from, keeping the choice shown.
+    void showChoices(record::Choices const& choices);
+    void choosePlace(int index);
+    void chooseTrainee(int index);
     void watch();
     std::optional<std::string> currentProgram() const;
     void showStatus(QString const& text);
@@ -73,6 +77,16 @@ private:
     QTabWidget* tabs_;
     std::vector<DrillTab*> drillTabs_;
     QComboBox* weeks_;
+    // The choice of place and of trainee in a host's record, hidden while there is
+    // only one of them to choose.
+    QComboBox* place_;
+    QLabel* placeLabel_;
+    QComboBox* trainee_;
+    QLabel* traineeLabel_;
+    // The places and trainees listed after the first entry, "All".
+    std::vector<record::Place> placesListed_;
+    std::vector<std::string> traineesListed_;
+    record::Choice choice_;
     QLabel* status_;
     // Speaks the changes of the status, the weeks shown and an export's outcome.
     std::unique_ptr<shell::qt::LineAnnouncer> announcer_;

@@ -210,4 +210,23 @@ std::string statusText(RecordState const& state, std::string (*localTime)(std::i
     return text;
 }
 
+std::string placeText(record::Place const& place)
+{
+    if (place.channel.empty())
+        return "In a window, no channel";
+    return place.network.empty() ? place.channel : place.channel + " on " + place.network;
+}
+
+std::string placeChoiceName(std::optional<record::Place> const& place)
+{
+    if (!place)
+        return "All channels";
+    return place->channel.empty() ? placeText(*place) : "Channel " + placeText(*place);
+}
+
+std::string traineeChoiceName(std::optional<std::string> const& trainee)
+{
+    return trainee ? "Trainee " + *trainee : "All trainees";
+}
+
 } // namespace scorebook

@@ -42,6 +42,13 @@ std::string programsList(shell::DrillList drills);
 // What scorebook --help prints, naming `drills`.
 std::string helpText(shell::DrillList drills);
 
+// A place as a choice lists it: "#team on irc.example.org", "In a window, no channel".
+std::string placeText(record::Place const& place);
+// A change of the choice of place and of trainee as it is spoken: "All channels",
+// "Channel #team on irc.example.org"; "All trainees", "Trainee Kai".
+std::string placeChoiceName(std::optional<record::Place> const& place);
+std::string traineeChoiceName(std::optional<std::string> const& trainee);
+
 // What scorebook knows of recording when it loads the record.
 struct RecordState {
     bool settingOn = true;

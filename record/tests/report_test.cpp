@@ -147,5 +147,170 @@ TEST(ReportBestsTest, AKeepersBlockCountsOnlyWhenItNamedTheGoal)
     EXPECT_FALSE(reportOf(store, chaserdrill::description(), {.nowMs = 5}).bests[0].value);
 }
 
+// A host's record: orbhunt played in two channels of one network by two trainees,
+// one of them recorded once in another case, and other drills elsewhere.
+class ChoiceTest : public ::testing::Test {
+protected:
+    static Attempt by(Attempt attempt, std::string nickname, Place const& place)
+    {
+        attempt.nickname = std::move(nickname);
+        attempt.network = place.network;
+        attempt.channel = place.channel;
+        return attempt;
+    }
+
+    void SetUp() override
+    {
+        auto play = [&](std::string_view program, std::int64_t startedMs, std::vector<Attempt> const& attempts) {
+            store.appendAll(store.beginSession(program, startedMs), attempts);
+        };
+        using testing::follow;
+        play("orbhunt", at(kDay1, 18),
+            {by(follow(at(kDay1, 18, 1), 500), "Kai", one), by(follow(at(kDay1, 18, 2), 700), "Kai", one),
+                by(follow(at(kDay1, 18, 3), 300), "Mira", one), by(caught(at(kDay1, 18, 4), 6), "Mira", one)});
+        play("orbhunt", at(kDay1, 20),
+            {by(follow(at(kDay1, 20, 1), 400), "Kai", two), by(follow(at(kDay1, 20, 2), 900, false), "Kai", two),
+                by(follow(at(kDay1, 20, 3), 450), "KAI", two)});
+        play("orbhunt", at(kDay2, 9), {by(follow(at(kDay2, 9, 1), 650), "Mira", one)});
+        play("vorlash", at(kDay2, 10),
+            {by({.kind = beaterdrill::kHit,
+                    .outcome = beaterdrill::outcomes::kHits,
+                    .reactionMs = 80,
+                    .wallMs = at(kDay2, 10, 1)},
+                "Mira", two)});
+        play("pellmark", at(kDay2, 11),
+            {by({.kind = chaserdrill::kAttack,
+                    .outcome = chaserdrill::outcomes::kScores,
+                    .reactionMs = 900,
+                    .wallMs = at(kDay2, 11, 1)},
+                "Odo", elsewhere)});
+    }
+
+    testing::TempFolder folder;
+    Store store = Store::open(folder / "record.sqlite3");
+    Place const one{"irc.example.org", "#one"};
+    Place const two{"irc.example.org", "#two"};
+    Place const elsewhere{"127.0.0.1:6667", "#one"};
+    ReportRange const range{.nowMs = at(kDay2, 12), .weeks = 12, .latestAttempts = 4};
+};
+
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Each choice's figures, through the choice's indexes and, as a record of version 4
+// read as it is, without them.
+TEST_F(ChoiceTest, EachChoiceShowsItsOwnAttemptsSessionsAndBests)
+{
+    struct Case {
+        char const* what;
+        Choice choice;
+        std::int64_t attempts;
+        std::optional<int> fastestFollow;
+        std::optional<int> longestStreak;
+        // The latest session's start, the sessions before it, and its follows beside
+        // the usual: attempts, successes, and attempts per earlier session.
+        std::optional<std::int64_t> latestSession;
+        int earlierSessions;
+        int latestFollows;
+        int usualFollows;
+        int usualFollowSuccesses;
+        std::optional<double> usualFollowsPerSession;
+        std::size_t latestShown;
+    };
+    Case const cases[] = {
+        {"every attempt", {}, 8, 300, 6, at(kDay2, 9), 2, 1, 6, 5, 3.0, 4},
+        {"a channel", {one, {}}, 5, 300, 6, at(kDay2, 9), 1, 1, 3, 3, 3.0, 4},
+        {"the other channel", {two, {}}, 3, 400, std::nullopt, at(kDay1, 20), 0, 3, 0, 0, std::nullopt, 3},
+        {"a trainee in any case, in every channel", {{}, "kai"}, 5, 400, std::nullopt, at(kDay1, 20), 1, 3, 2, 2, 2.0,
+            4},
+        {"a trainee", {{}, "Mira"}, 3, 300, 6, at(kDay2, 9), 1, 1, 1, 1, 1.0, 3},
+        {"a trainee in a channel", {one, "Kai"}, 2, 500, std::nullopt, at(kDay1, 18), 0, 2, 0, 0, std::nullopt, 2},
+        {"a trainee where they played another drill only", {two, "Mira"}, 0, std::nullopt, std::nullopt, std::nullopt,
+            0, 0, 0, 0, std::nullopt, 0},
+    };
+    for (bool const indexed : {true, false}) {
+        if (!indexed)
+            store.connection().exec("DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee");
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (indexed ? "" : ", without the indexes"));
+            DrillReport const report = reportOf(store, catchdrill::description(), range, c.choice);
+            EXPECT_EQ(report.attempts, c.attempts);
+            auto valueOf = [](Best const& best) {
+                return best.value ? std::optional<int>(best.value->value) : std::nullopt;
+            };
+            ASSERT_EQ(report.bests.size(), 2u);
+            EXPECT_EQ(valueOf(report.bests[0]), c.fastestFollow);
+            EXPECT_EQ(valueOf(report.bests[1]), c.longestStreak);
+            EXPECT_EQ(
+                report.latestSession ? std::optional(report.latestSession->startedMs) : std::nullopt, c.latestSession);
+            EXPECT_EQ(report.earlierSessions, c.earlierSessions);
+            EXPECT_EQ(report.latest.size(), c.latestShown);
+            int dayAttempts = 0;
+            for (DayFigures const& day : report.days)
+                dayAttempts += day.attempts;
+            if (!c.latestSession) {
+                EXPECT_TRUE(report.sessions.empty());
+                EXPECT_EQ(dayAttempts, 0);
+                continue;
+            }
+            ASSERT_EQ(report.sessions.size(), 2u);
+            KindComparison const& follows = report.sessions[0];
+            EXPECT_EQ(follows.latest.attempts, c.latestFollows);
+            EXPECT_EQ(follows.usual.attempts, c.usualFollows);
+            EXPECT_EQ(follows.usual.successes, c.usualFollowSuccesses);
+            EXPECT_EQ(follows.usualAttemptsPerSession, c.usualFollowsPerSession);
+            EXPECT_EQ(dayAttempts, c.latestFollows + c.usualFollows);
+            for (StoredAttempt const& shown : report.latest) {
+                EXPECT_TRUE(!c.choice.place ||
+                    (shown.attempt.network == c.choice.place->network &&
+                        shown.attempt.channel == c.choice.place->channel));
+                EXPECT_TRUE(!c.choice.trainee || lowered(shown.attempt.nickname) == lowered(*c.choice.trainee));
+            }
+            for (std::size_t i = 1; i < report.latest.size(); ++i)
+                EXPECT_GT(report.latest[i - 1].id, report.latest[i].id);
+        }
+    }
+}
+
+TEST_F(ChoiceTest, OffersThePlacesAndTheTraineesOfTheRecord)
+{
+    EXPECT_EQ(store.places(), (std::vector<Place>{elsewhere, one, two}));
+    EXPECT_EQ(store.trainees(), (std::vector<std::string>{"Kai", "Mira", "Odo"}));
+    EXPECT_EQ(store.trainees(two), (std::vector<std::string>{"Kai", "Mira"}));
+    EXPECT_EQ(store.trainees(elsewhere), (std::vector<std::string>{"Odo"}));
+    EXPECT_TRUE(store.trainees(Place{"irc.example.org", "#none"}).empty());
+
+    // A choice the record cannot show loses what it does not hold.
+    struct Case {
+        Choice asked;
+        Choice shown;
+        std::size_t trainees;
+    } const cases[] = {
+        {{two, "mira"}, {two, "mira"}, 2},
+        {{elsewhere, "Kai"}, {elsewhere, {}}, 1},
+        {{Place{"irc.example.org", "#gone"}, "Kai"}, {{}, "Kai"}, 3},
+        {{{}, "Nobody"}, {}, 3},
+    };
+    for (Case const& c : cases) {
+        Choices const choices = choicesOf(store, c.asked);
+        EXPECT_EQ(choices.choice, c.shown);
+        EXPECT_EQ(choices.trainees.size(), c.trainees);
+        EXPECT_EQ(choices.traineesInRecord, 3);
+        EXPECT_EQ(choices.places.size(), 3u);
+    }
+
+    // A window's record was played nowhere, by whoever the drill's nickname named.
+    testing::TempFolder desktopFolder;
+    Store desktop = Store::open(desktopFolder / "record.sqlite3");
+    EXPECT_TRUE(desktop.places().empty());
+    desktop.append(desktop.beginSession("orbhunt", 1), testing::follow(2, 400));
+    EXPECT_EQ(desktop.places(), (std::vector<Place>{Place{}}));
+    EXPECT_EQ(desktop.trainees(), (std::vector<std::string>{"NickName"}));
+}
+
 } // namespace
 } // namespace record

@@ -199,8 +199,9 @@ TEST(StoreTest, AFileOfTheThirdSchemaGainsTheNetworkAndChannelOfEachAttempt)
         Store store = Store::open(path);
         store.appendAll(store.beginSession("orbhunt", 1), written);
         // What a version-3 file is: the same record without the two columns.
-        store.connection().exec("DROP INDEX attempts_by_place; ALTER TABLE attempts DROP COLUMN network; "
-                                "ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");
+        store.connection().exec(
+            "DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; ALTER TABLE attempts DROP COLUMN network; "
+            "ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");
     }
     Store store = Store::open(path);
     EXPECT_EQ(store.connection().integer("PRAGMA user_version"), schema::kCurrentVersion);

@@ -125,8 +125,9 @@ TEST(ScorebookReadingTest, AFullDiskIsToldByTheRecordItselfThoughNoNoteSaysSo)
 void makeVersion(fs::path const& path, int version)
 {
     record::sqlite::Connection connection(path);
-    connection.exec("DROP INDEX attempts_by_place; ALTER TABLE attempts DROP COLUMN network; "
-                    "ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");
+    connection.exec(
+        "DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; ALTER TABLE attempts DROP COLUMN network; "
+        "ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");
     if (version == 2)
         connection.exec(
             "DROP TRIGGER attempts_counted; DROP TRIGGER attempts_uncounted; DROP TRIGGER attempts_recounted;"

@@ -1,3 +1,4 @@
+#include "attempt_model.h"
 #include "beater_description.h"
 #include "catch_description.h"
 #include "csv.h"
@@ -332,6 +333,178 @@ TEST_F(ScorebookWidgetTest, ChangesOfTheStatusTheWeeksAndAnExportAreHeard)
     EXPECT_TRUE(heardOne(exported.front().front().toString()));
     EXPECT_TRUE(exported.front().front().toString().startsWith("Exported "));
     EXPECT_TRUE(exported.front().front().toString().contains(" attempts to "));
+}
+
+// A host's record: orbhunt in two channels, by two trainees.
+class HostScorebookTest : public ::testing::Test {
+protected:
+    static Attempt by(Attempt attempt, std::string nickname, std::string channel)
+    {
+        attempt.nickname = std::move(nickname);
+        attempt.network = "irc.example.org";
+        attempt.channel = std::move(channel);
+        return attempt;
+    }
+
+    void SetUp() override
+    {
+        record::Store store = record::Store::open(places.database);
+        using record::testing::follow;
+        store.appendAll(store.beginSession("orbhunt", at(kMonday, 20)),
+            {by(follow(at(kMonday, 20, 1), 500), "Kai", "#one"), by(follow(at(kMonday, 20, 2), 300), "Mira", "#one"),
+                by({.kind = catchdrill::kCatch,
+                       .outcome = catchdrill::outcomes::kCaught,
+                       .streak = 6,
+                       .wallMs = at(kMonday, 20, 3)},
+                    "Mira", "#one")});
+        store.appendAll(
+            store.beginSession("orbhunt", at(kThursday, 8)), {by(follow(at(kThursday, 8, 1), 400), "Kai", "#two")});
+    }
+
+    void showWindow()
+    {
+        window.wallMs = [] { return at(kThursday, 12); };
+        QSignalSpy shown(&window, &ScorebookWindow::shown);
+        window.show();
+        ASSERT_TRUE(shown.wait(30'000));
+    }
+
+    // Chooses the entry `text` of the box `name` and waits for the pages to show it.
+    void choose(char const* name, QString const& text)
+    {
+        auto* box = findWidget<QComboBox>(&window, name);
+        int const index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        QSignalSpy shown(&window, &ScorebookWindow::shown);
+        box->setCurrentIndex(index);
+        ASSERT_TRUE(shown.wait(30'000));
+    }
+
+    QWidget* orbhunt() const { return findWidget<QWidget>(&window, "orbhunt"); }
+    QString fastestFollow() const { return findWidget<QLabel>(orbhunt(), "best0")->text(); }
+    QString longestStreak() const { return findWidget<QLabel>(orbhunt(), "best1")->text(); }
+    int attemptsShown() const { return findWidget<QTableView>(orbhunt(), "attempts")->model()->rowCount(); }
+
+    record::testing::TempFolder folder;
+    record::Places const places = record::Places::inside(folder.path());
+    ScorebookWindow window{places};
+};
+
+TEST_F(HostScorebookTest, ThePagesShowOnlyTheChosenChannelAndTrainee)
+{
+    showWindow();
+    EXPECT_EQ(fastestFollow(), "300 ms  (2026-03-09)");
+    EXPECT_EQ(attemptsShown(), 4);
+    // The latest attempts say where each was played.
+    auto* attempts = findWidget<QTableView>(orbhunt(), "attempts");
+    EXPECT_FALSE(attempts->isColumnHidden(AttemptModel::Channel));
+    EXPECT_EQ(attempts->model()->index(0, AttemptModel::Channel).data().toString(), "#two on irc.example.org");
+
+    struct Step {
+        char const* box;
+        char const* entry;
+        char const* fastest;
+        char const* streak;
+        int attempts;
+        char const* session;
+    } const steps[] = {
+        {"place", "#two on irc.example.org", "400 ms  (2026-03-12)", "-", 1, "1"},
+        {"place", "#one on irc.example.org", "300 ms  (2026-03-09)", "6  (2026-03-09)", 3, "2"},
+        {"trainee", "Kai", "500 ms  (2026-03-09)", "-", 1, "1"},
+        {"place", "All channels", "400 ms  (2026-03-12)", "-", 2, "1"},
+        {"trainee", "All trainees", "300 ms  (2026-03-09)", "6  (2026-03-09)", 4, "1"},
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(std::string(step.box) + " " + step.entry);
+        choose(step.box, step.entry);
+        EXPECT_EQ(fastestFollow(), step.fastest);
+        EXPECT_EQ(longestStreak(), step.streak);
+        EXPECT_EQ(attemptsShown(), step.attempts);
+        // The latest session's follows, of the choice only.
+        EXPECT_EQ(findWidget<QTableWidget>(orbhunt(), "session")->item(0, 0)->text(), step.session);
+    }
+}
+
+TEST_F(HostScorebookTest, AScreenReaderReadsEachChoiceWithItsValue)
+{
+    showWindow();
+    using shell::qt::testing::accessibleOf;
+    auto* place = findWidget<QComboBox>(&window, "place");
+    auto* trainee = findWidget<QComboBox>(&window, "trainee");
+    // Each box is named by its label (the relation a screen reader follows) and read
+    // as the entry chosen.
+    for (char const* name : {"place", "trainee"}) {
+        auto* box = findWidget<QComboBox>(&window, name);
+        auto const labels = accessibleOf(box)->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1) << name;
+        EXPECT_EQ(
+            labels.front().first->text(QAccessible::Name), name == std::string("place") ? "Channel:" : "Trainee:");
+    }
+    auto read = [](QWidget* box) {
+        QAccessibleInterface* object = accessibleOf(box);
+        return object->text(QAccessible::Name) + " | " + object->text(QAccessible::Value);
+    };
+    EXPECT_EQ(read(place), "All channels | All channels");
+    EXPECT_EQ(read(trainee), "All trainees | All trainees");
+    choose("place", "#one on irc.example.org");
+    choose("trainee", "Mira");
+    EXPECT_EQ(read(place), "#one on irc.example.org | #one on irc.example.org");
+    EXPECT_EQ(read(trainee), "Mira | Mira");
+    // The trainees offered are the channel's own.
+    EXPECT_EQ(trainee->count(), 3);
+    // In a channel where the trainee never trained, every trainee's attempts show.
+    choose("place", "#two on irc.example.org");
+    EXPECT_EQ(read(trainee), "All trainees | All trainees");
+    EXPECT_EQ(trainee->count(), 2);
+}
+
+TEST_F(HostScorebookTest, TabGoesFromTheWeeksThroughTheChoicesToTheDrills)
+{
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* tabs = findWidget<QTabWidget>(&window, "drills");
+    QWidget* from = findWidget<QWidget>(&window, "weeks");
+    from->setFocus(Qt::TabFocusReason);
+    std::vector<QString> path;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+        QWidget* focus = window.focusWidget();
+        path.push_back(focus == tabs->tabBar() ? QString("drills") : focus ? focus->objectName() : QString());
+    }
+    EXPECT_EQ(path, (std::vector<QString>{"place", "trainee", "drills"}));
+}
+
+TEST_F(HostScorebookTest, AChangeOfChoiceIsHeard)
+{
+    heard.clear();
+    shell::qt::installLineListener(listen);
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    choose("place", "#two on irc.example.org");
+    choose("trainee", "Kai");
+    QCoreApplication::processEvents();
+    shell::qt::installLineListener(nullptr);
+    for (char const* line : {"Channel #two on irc.example.org", "Trainee Kai"})
+        EXPECT_NE(std::find(heard.begin(), heard.end(), QString(line)), heard.end()) << line;
+}
+
+TEST(DesktopScorebookTest, ARecordOfOnePlayerAtADesktopOffersNoChoice)
+{
+    record::testing::TempFolder folder;
+    record::Places const places = record::Places::inside(folder.path());
+    {
+        record::Store store = record::Store::open(places.database);
+        store.append(store.beginSession("orbhunt", at(kMonday, 20)), record::testing::follow(at(kMonday, 20, 1), 500));
+    }
+    ScorebookWindow window{places};
+    window.wallMs = [] { return at(kThursday, 12); };
+    QSignalSpy shown(&window, &ScorebookWindow::shown);
+    window.show();
+    ASSERT_TRUE(shown.wait(30'000));
+    for (char const* name : {"place", "trainee"})
+        EXPECT_TRUE(findWidget<QComboBox>(&window, name)->isHidden()) << name;
+    EXPECT_TRUE(findWidget<QTableView>(findWidget<QWidget>(&window, "orbhunt"), "attempts")
+                    ->isColumnHidden(AttemptModel::Channel));
 }
 
 } // namespace
