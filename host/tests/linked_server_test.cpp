@@ -447,9 +447,9 @@ TEST_F(LinkedHostTest, AReloadJoinsTheChannelAddedAndPartsTheOneRemovedWhileAPla
     ASSERT_TRUE(waitForMember(alice, "#b4", kBotB));
     ASSERT_TRUE(ask(alice, "#b4", "!status", kIdle));
 
-    // A few moves on, so that the PART's share of the connection's rate is spent
-    // before the verdict's two lines come.
-    follower.catchAfter(follower.follows() + 3);
+    // The catch right after the reload's PART and the replies: the verdict's two
+    // lines still go within the drill's shortest delay.
+    follower.catchAfter(follower.follows() + 1);
     ASSERT_TRUE(waitUntil([&] { return follower.caught(); }, kWaitMs));
     ASSERT_TRUE(ask(alice, "#a1", "!status", "Drill: orbhunt at 0.5 sec; trainee: Alice."));
     std::vector<record::StoredAttempt> const attempts = terminate({{&alice, {kBotA, kBotB}}, {&bob, {kBotA, kBotB}}});
