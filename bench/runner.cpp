@@ -5,6 +5,7 @@
 // The programs, the floor and the helpers sit beside this executable; what the
 // programs and helpers print on standard error goes to bench.log in the build folder.
 
+#include "proc.h"
 #include "stats.h"
 
 #include <QByteArray>
@@ -38,6 +39,8 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using bench::ProcSample;
+using bench::sampleProcess;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -202,52 +205,6 @@ std::map<std::string, std::vector<double>> parseSamples(std::string const& outpu
             values.push_back(value);
     }
     return samples;
-}
-
-// --- /proc ---
-
-struct ProcSample {
-    long long voluntarySwitches = 0;
-    double cpuMs = 0;
-    long long peakKiB = 0;
-};
-
-long long statusField(fs::path const& status, std::string const& field)
-{
-    std::ifstream in(status);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::atoll(line.c_str() + field.size() + 1);
-    return 0;
-}
-
-std::optional<ProcSample> sampleProcess(pid_t pid)
-{
-    fs::path const proc = fs::path("/proc") / std::to_string(pid);
-    std::ifstream statFile(proc / "stat");
-    std::string stat;
-    if (!std::getline(statFile, stat))
-        return std::nullopt;
-    // The fields after the command name, which is in parentheses: utime and stime are
-    // the 12th and 13th of them.
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    std::vector<std::string> values;
-    while (fields >> field)
-        values.push_back(field);
-    if (values.size() < 13)
-        return std::nullopt;
-    ProcSample sample;
-    double const tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-    sample.cpuMs = static_cast<double>(std::atoll(values[11].c_str()) + std::atoll(values[12].c_str())) * tick;
-    // Every thread of the process counts; a single-threaded program has only the one
-    // of /proc/<pid>/status.
-    std::error_code error;
-    for (auto const& task : fs::directory_iterator(proc / "task", error))
-        sample.voluntarySwitches += statusField(task.path() / "status", "voluntary_ctxt_switches");
-    sample.peakKiB = statusField(proc / "status", "VmHWM");
-    return sample;
 }
 
 // --- the table ---
