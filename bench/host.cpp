@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,7 +90,8 @@ double microseconds(Clock::duration duration)
 }
 
 // A line's parts as the bench needs them: who sent it, its command, its first
-// parameter and its text after " :".
+// parameter and its last one, with or without the colon that a last parameter
+// needs only when it holds a space.
 struct Parsed {
     std::string nick;
     std::string command;
@@ -108,14 +110,18 @@ Parsed parse(std::string const& line)
         at = space == std::string::npos ? line.size() : space + 1;
     }
     std::size_t const colon = line.find(" :", at);
-    std::string const head = line.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
-    parsed.text = colon == std::string::npos ? std::string() : line.substr(colon + 2);
-    std::size_t const space = head.find(' ');
-    parsed.command = head.substr(0, space);
-    if (space != std::string::npos)
-        parsed.target = head.substr(space + 1, head.find(' ', space + 1) - space - 1);
-    if (parsed.target.empty() && parsed.command == "JOIN")
-        parsed.target = parsed.text;
+    std::vector<std::string> words;
+    std::istringstream head(line.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+    for (std::string word; head >> word;)
+        words.push_back(word);
+    if (colon != std::string::npos)
+        words.push_back(line.substr(colon + 2));
+    if (!words.empty())
+        parsed.command = words.front();
+    if (words.size() > 1) {
+        parsed.target = words[1];
+        parsed.text = words.back();
+    }
     return parsed;
 }
 
@@ -377,6 +383,8 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds)
     std::vector<double> pings[kServers];
     int catches = 0;
     int lost = 0;
+    // What the bot says in all the channels, as the watchers see it.
+    int said = 0;
     for (Trainee& trainee : trainees)
         trainee.say("!start");
     Clock::time_point const playFrom = Clock::now();
@@ -387,9 +395,12 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds)
         everyone,
         [&](std::size_t client, RawClient::Line const& line) {
             Trainee* const trainee = traineeOf(client);
-            if (!trainee)
-                return;
             Parsed const parsed = parse(line.text);
+            if (!trainee) {
+                if (parsed.nick == kBot && parsed.command == "PRIVMSG" && line.arrived < playTo)
+                    ++said;
+                return;
+            }
             if (trainee->ping && parsed.command == "PONG" && parsed.text == trainee->ping->first) {
                 pings[trainee->server].push_back(microseconds(line.arrived - trainee->ping->second));
                 trainee->ping.reset();
@@ -466,6 +477,7 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds)
     bench::printSamples("host_catches", {static_cast<double>(catches)});
     bench::printSamples("host_lost", {static_cast<double>(lost)});
     bench::printSamples("host_moves", {static_cast<double>(moves) / possible});
+    bench::printSamples("host_said_per_second", {static_cast<double>(said) / played / kServers});
 
     host.terminate();
     if (!host.waitForFinished(5000)) {
