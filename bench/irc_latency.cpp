@@ -12,6 +12,7 @@
 // "channel" for the verdicts less the median round trip, and "ping" for the round
 // trips themselves.
 
+#include "raw_client.h"
 #include "stats.h"
 #include "testing/irc_server.h"
 
@@ -22,21 +23,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 using std::chrono::milliseconds;
 
 constexpr char const* kChannel = "#practice";
@@ -55,96 +49,24 @@ constexpr milliseconds kWait(10'000);
     std::exit(1);
 }
 
-// The trainee: raw lines over a blocking loopback socket, each line read with the
-// time its bytes arrived.
-class Trainee {
-public:
-    explicit Trainee(std::uint16_t port)
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int const on = 1;
-        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0)
-            fail("the trainee cannot connect to the server");
-    }
-    ~Trainee() { close(fd_); }
-    Trainee(Trainee const&) = delete;
-    Trainee& operator=(Trainee const&) = delete;
-
-    // Returns the moment just before the bytes went out.
-    Clock::time_point send(std::string const& line)
-    {
-        std::string const bytes = line + "\r\n";
-        Clock::time_point const at = Clock::now();
-        if (::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
-            fail("the trainee cannot send");
-        return at;
-    }
-
-    // Reads until a line passes `test` and returns when its bytes arrived; the server's
-    // own pings are answered on the way.
-    Clock::time_point waitFor(std::function<bool(std::string const&)> const& test, std::string const& what)
-    {
-        Clock::time_point const deadline = Clock::now() + kWait;
-        for (;;) {
-            for (std::size_t end = pending_.find("\r\n"); end != std::string::npos; end = pending_.find("\r\n")) {
-                std::string const line = pending_.substr(0, end);
-                pending_.erase(0, end + 2);
-                if (line.starts_with("PING "))
-                    send("PONG " + line.substr(5));
-                else if (test(line))
-                    return arrived_;
-            }
-            auto const left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-            pollfd ready{fd_, POLLIN, 0};
-            if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0)
-                fail("the trainee waited in vain for " + what);
-            char buffer[4096];
-            ssize_t const got = recv(fd_, buffer, sizeof buffer, 0);
-            arrived_ = Clock::now();
-            if (got <= 0)
-                fail("the server closed the trainee's connection while it waited for " + what);
-            pending_.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-
-    Clock::time_point waitForNumeric(std::string const& code)
-    {
-        return waitFor([&](std::string const& line) { return line.find(" " + code + " ") != std::string::npos; },
-            "the reply " + code);
-    }
-
-    // Until `text` is said to the channel by someone else.
-    Clock::time_point waitForMessage(std::string const& text)
-    {
-        std::string const ending = std::string(" PRIVMSG ") + kChannel + " :" + text;
-        return waitFor(
-            [&](std::string const& line) {
-                return !line.starts_with(std::string(":") + kNick + "!") && line.ends_with(ending);
-            },
-            "\"" + text + "\"");
-    }
-
-private:
-    int fd_ = -1;
-    std::string pending_;
-    Clock::time_point arrived_;
-};
+// Until `text` is said to the channel by someone else.
+Clock::time_point waitForMessage(bench::RawClient& trainee, std::string const& text)
+{
+    std::string const ending = std::string(" PRIVMSG ") + kChannel + " :" + text;
+    return trainee.waitFor(
+        [&](std::string const& line) {
+            return !line.starts_with(std::string(":") + kNick + "!") && line.ends_with(ending);
+        },
+        "\"" + text + "\"", kWait);
+}
 
 double microseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::micro>(duration).count();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int measure(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
     if (argc < 2)
         fail("usage: bench_irc_latency PROGRAM [attempts]");
     int const attempts = argc > 2 ? std::atoi(argv[2]) : 40;
@@ -154,10 +76,8 @@ int main(int argc, char** argv)
     net::testing::IrcServer server;
     if (!server.start())
         fail(server.error());
-    Trainee trainee(server.port());
-    trainee.send(std::string("NICK ") + kNick);
-    trainee.send("USER trainee 0 * :Trainee");
-    trainee.waitForNumeric("001");
+    bench::RawClient trainee(server.port());
+    trainee.logIn(kNick);
     trainee.send(std::string("JOIN ") + kChannel);
     trainee.waitForNumeric("366");
 
@@ -178,7 +98,7 @@ int main(int argc, char** argv)
     if (!program.waitForStarted())
         fail("cannot start " + std::string(argv[1]));
     // The bot says the banner once it has joined.
-    trainee.waitForMessage(kBanner);
+    waitForMessage(trainee, kBanner);
 
     std::vector<double> verdicts;
     std::vector<double> pings;
@@ -186,7 +106,7 @@ int main(int argc, char** argv)
     for (int attempt = 0; attempt < warmUp + attempts; ++attempt) {
         std::this_thread::sleep_until(next);
         Clock::time_point const said = trainee.send(std::string("PRIVMSG ") + kChannel + " :" + kMove);
-        Clock::time_point const answered = trainee.waitForMessage(kVerdict);
+        Clock::time_point const answered = waitForMessage(trainee, kVerdict);
         std::this_thread::sleep_until(next + kSpacing / 2);
         std::string const token = "bench" + std::to_string(attempt);
         Clock::time_point const pinged = trainee.send("PING :" + token);
@@ -194,7 +114,7 @@ int main(int argc, char** argv)
             [&](std::string const& line) {
                 return line.find(" PONG ") != std::string::npos && line.ends_with(":" + token);
             },
-            "the server's PONG");
+            "the server's PONG", kWait);
         if (attempt >= warmUp) {
             verdicts.push_back(microseconds(answered - said));
             pings.push_back(microseconds(ponged - pinged));
@@ -212,4 +132,16 @@ int main(int argc, char** argv)
     if (!program.waitForFinished(5000))
         program.kill();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    try {
+        return measure(argc, argv);
+    } catch (std::exception const& error) {
+        fail(error.what());
+    }
 }

@@ -5,6 +5,7 @@
 // The programs, the floor and the helpers sit beside this executable; what the
 // programs and helpers print on standard error goes to bench.log in the build folder.
 
+#include "proc.h"
 #include "stats.h"
 
 #include <QByteArray>
@@ -14,11 +15,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -38,6 +41,8 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using bench::ProcSample;
+using bench::sampleProcess;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -204,52 +209,6 @@ std::map<std::string, std::vector<double>> parseSamples(std::string const& outpu
     return samples;
 }
 
-// --- /proc ---
-
-struct ProcSample {
-    long long voluntarySwitches = 0;
-    double cpuMs = 0;
-    long long peakKiB = 0;
-};
-
-long long statusField(fs::path const& status, std::string const& field)
-{
-    std::ifstream in(status);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::atoll(line.c_str() + field.size() + 1);
-    return 0;
-}
-
-std::optional<ProcSample> sampleProcess(pid_t pid)
-{
-    fs::path const proc = fs::path("/proc") / std::to_string(pid);
-    std::ifstream statFile(proc / "stat");
-    std::string stat;
-    if (!std::getline(statFile, stat))
-        return std::nullopt;
-    // The fields after the command name, which is in parentheses: utime and stime are
-    // the 12th and 13th of them.
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    std::vector<std::string> values;
-    while (fields >> field)
-        values.push_back(field);
-    if (values.size() < 13)
-        return std::nullopt;
-    ProcSample sample;
-    double const tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-    sample.cpuMs = static_cast<double>(std::atoll(values[11].c_str()) + std::atoll(values[12].c_str())) * tick;
-    // Every thread of the process counts; a single-threaded program has only the one
-    // of /proc/<pid>/status.
-    std::error_code error;
-    for (auto const& task : fs::directory_iterator(proc / "task", error))
-        sample.voluntarySwitches += statusField(task.path() / "status", "voluntary_ctxt_switches");
-    sample.peakKiB = statusField(proc / "status", "VmHWM");
-    return sample;
-}
-
 // --- the table ---
 
 enum class Verdict { None, Met, Missed };
@@ -343,7 +302,7 @@ int main()
     std::string names;
     for (Program const& program : programs)
         names += " " + program.name;
-    std::printf("practice bench: measuring%s beside the floor; this takes about five minutes\n", names.c_str());
+    std::printf("practice bench: measuring%s beside the floor; this takes about eight minutes\n", names.c_str());
 
     // Settle cost.
     std::printf("practice bench: settle cost\n");
@@ -391,6 +350,19 @@ int main()
         channelLatency = parseSamples(run({path("bench_irc_latency"), path("orbhunt"), "40"}, seconds(120)));
         if (!channelLatency.contains("channel") || !channelLatency.contains("ping"))
             fail("no verdict latency through a channel");
+    }
+
+    // drillhost in 200 channels over two ngIRCd of its own, idle and then with orbhunt
+    // played in 50 of them; it runs alone, since its trainees load the machine.
+    std::map<std::string, std::vector<double>> host;
+    bool const hosting = orbhunt && fs::exists(path("drillhost"));
+    if (hosting) {
+        std::printf("practice bench: drillhost in 200 channels\n");
+        host = parseSamples(run({path("bench_host"), path("drillhost"), "30", "45"}, seconds(300)));
+        for (char const* figure : {"host_joined_ms", "host_idle_wakeups", "host_idle_cpu_ms", "host_idle_rss_kib",
+                 "host_drill_kib", "host_peak_kib", "host_one_by_one_us", "host_lost", "host_catches"})
+            if (!host.contains(figure) || host[figure].empty())
+                fail(std::string("no figure ") + figure + " of drillhost");
     }
 
 #ifdef PRACTICE_BENCH_SPEECH
@@ -649,6 +621,52 @@ int main()
         ratioOf(wakeups(kIrcBot), wakeups(kFloor)), "<= 0.3", judge(wakeups(kIrcBot) <= 0.3 + 1e-9)});
     add({kIrcBot, "idle CPU, 12 s to 22 s", format("%.0f ms", cpu(kIrcBot)), format("%.0f ms", cpu(kFloor)),
         ratioOf(cpu(kIrcBot), cpu(kFloor)), "<= floor + 10 ms", judge(cpu(kIrcBot) <= cpu(kFloor) + 10)});
+
+    if (hosting) {
+        constexpr char const* kHost = "drillhost";
+        auto const one = [&](char const* figure) { return host[figure].front(); };
+        add({kHost, "start to joined in 200 channels", format("%.1f s", one("host_joined_ms") / 1000)});
+        // Left alone it wakes only for its keepalive PING to each server after 30 s
+        // of silence and the answers.
+        add({kHost, "idle wake-ups per second, 200 channels", format("%.2f", one("host_idle_wakeups")), "", "",
+            "<= 0.3", judge(one("host_idle_wakeups") <= 0.3 + 1e-9)});
+        add({kHost, "idle CPU over 30 s", format("%.0f ms", one("host_idle_cpu_ms")), "", "", "<= 10 ms",
+            judge(one("host_idle_cpu_ms") <= 10)});
+        double const idleMiB = one("host_idle_rss_kib") / 1024;
+        double const hostPeakMiB = one("host_peak_kib") / 1024;
+        add({kHost, "resident memory idle (VmRSS)", format("%.1f MiB", idleMiB), "", "", "< 32 MiB",
+            judge(idleMiB < 32)});
+        add({kHost, "peak memory with 50 drills (VmHWM)", format("%.1f MiB", hostPeakMiB), "", "", "< 32 MiB",
+            judge(hostPeakMiB < 32)});
+        add({kHost, "memory per channel with a drill", format("%.1f KiB", one("host_drill_kib")), "", "", "< 64 KiB",
+            judge(one("host_drill_kib") < 64)});
+        std::vector<double> const& oneByOne = host["host_one_by_one_us"];
+        add({kHost, "verdict latency, one channel at a time, median",
+            format("%.3f ms", bench::median(oneByOne) / 1000)});
+        add({kHost, "verdict latency, one channel at a time, largest",
+            format("%.3f ms", bench::largest(oneByOne) / 1000)});
+        // A verdict that never came is slower than any that did.
+        std::vector<double> playing = host["host_verdict_us"];
+        auto const lost = static_cast<std::size_t>(one("host_lost"));
+        playing.insert(playing.end(), lost, std::numeric_limits<double>::infinity());
+        auto const shown = [&](double us) {
+            return std::isinf(us) ? std::string("lost") : format("%.3f ms", us / 1000);
+        };
+        double const playingMedian = bench::median(playing);
+        double const playingLargest = bench::largest(playing);
+        add({kHost, "verdict latency, 50 channels playing, median", shown(playingMedian), "", "", "< 1 ms",
+            judge(!playing.empty() && playingMedian < 1000)});
+        add({kHost, "verdict latency, 50 channels playing, largest", shown(playingLargest), "", "", "< 10 ms",
+            judge(!playing.empty() && playingLargest < 10'000)});
+        add({kHost, "verdicts lost, 50 channels playing",
+            format("%.0f", one("host_lost")) + " of " + format("%.0f", one("host_catches"))});
+        if (host.contains("host_said_per_second"))
+            add({kHost, "bot lines reaching each server's channels a second, playing",
+                format("%.1f", one("host_said_per_second"))});
+        if (host.contains("host_ping_us"))
+            add({kHost, "PING round trip while playing, median",
+                format("%.3f ms", bench::median(host["host_ping_us"]) / 1000)});
+    }
 
     std::printf("\n");
     printTable(rows);
