@@ -6,7 +6,6 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -121,7 +120,9 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
 
     bestsBox_ = new QGroupBox("Personal bests", this);
     bestsBox_->setObjectName("bests");
-    bests_ = new QFormLayout(bestsBox_);
+    // A grid rather than a form: a form's caption labels its value for a screen
+    // reader, which then reads the caption and the value's name, the caption twice.
+    auto* bests = new QGridLayout(bestsBox_);
     int index = 0;
     for (record::BestKind const& best : drill.bests) {
         auto* value = new QLabel("-", bestsBox_);
@@ -131,7 +132,9 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
         value->setFocusPolicy(Qt::StrongFocus);
         QString const label = QString::fromUtf8(best.label.data(), static_cast<qsizetype>(best.label.size()));
         value->setAccessibleName(label);
-        bests_->addRow(label + ":", value);
+        int const row = bests->rowCount();
+        bests->addWidget(new QLabel(label + ":", bestsBox_), row, 0);
+        bests->addWidget(value, row, 1);
     }
 
     sessionBox_ = new QGroupBox("This session beside the usual", this);

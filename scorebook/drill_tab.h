@@ -46,7 +46,6 @@ private:
     QValueAxis* milliseconds_;
     QValueAxis* percent_;
     QGroupBox* bestsBox_;
-    QFormLayout* bests_;
     QGroupBox* sessionBox_;
     QTableWidget* session_;
     QGroupBox* attemptsBox_;

@@ -28,6 +28,14 @@ namespace scorebook {
 
 namespace {
 
+// A box is read as the entry chosen, and Orca reads a box by its label: the label's
+// name carries the entry too, since Qt tells no value of a box.
+void nameByChoice(QLabel* label, QComboBox* box)
+{
+    box->setAccessibleName(box->currentText());
+    label->setAccessibleName(label->text().remove('&') + " " + box->currentText());
+}
+
 std::int64_t systemWallMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -62,11 +70,10 @@ ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
     for (int weeks : kWeekChoices)
         weeks_->addItem(QString("the last %1 weeks").arg(weeks), weeks);
     weeks_->setCurrentIndex(1);
-    auto* weeksLabel = new QLabel("&Show:", central);
-    weeksLabel->setBuddy(weeks_);
-    // The box is named by its label, and Orca reads the name as the value shown.
-    weeks_->setAccessibleName(weeks_->currentText());
-    top->addWidget(weeksLabel);
+    weeksLabel_ = new QLabel("&Show:", central);
+    weeksLabel_->setBuddy(weeks_);
+    nameByChoice(weeksLabel_, weeks_);
+    top->addWidget(weeksLabel_);
     top->addWidget(weeks_);
     // A host's record: the attempts of one channel, of one trainee, or of both.
     place_ = new QComboBox(central);
@@ -155,7 +162,7 @@ ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
     connect(clear, &QAction::triggered, this, &ScorebookWindow::clearRecord);
 
     connect(weeks_, &QComboBox::currentIndexChanged, this, [this] {
-        weeks_->setAccessibleName(weeks_->currentText());
+        nameByChoice(weeksLabel_, weeks_);
         announcer_->postState("weeks", weeks_->currentText());
         reload();
     });
@@ -296,8 +303,7 @@ void ScorebookWindow::showChoices(record::Choices const& choices)
     auto const place =
         choice_.place ? std::find(placesListed_.begin(), placesListed_.end(), *choice_.place) : placesListed_.end();
     place_->setCurrentIndex(place == placesListed_.end() ? 0 : static_cast<int>(place - placesListed_.begin()) + 1);
-    // Named by its label, and read as the entry chosen, as the weeks shown are.
-    place_->setAccessibleName(place_->currentText());
+    nameByChoice(placeLabel_, place_);
 
     traineesListed_ = choices.trainees;
     trainee_->clear();
@@ -308,7 +314,7 @@ void ScorebookWindow::showChoices(record::Choices const& choices)
                                          : traineesListed_.end();
     trainee_->setCurrentIndex(
         trainee == traineesListed_.end() ? 0 : static_cast<int>(trainee - traineesListed_.begin()) + 1);
-    trainee_->setAccessibleName(trainee_->currentText());
+    nameByChoice(traineeLabel_, trainee_);
 
     // A desktop's record, played nowhere by one player, offers no choice at all.
     bool const places = choices.places.size() > 1;
@@ -326,7 +332,7 @@ void ScorebookWindow::choosePlace(int index)
     choice_.place.reset();
     if (index > 0 && static_cast<std::size_t>(index) <= placesListed_.size())
         choice_.place = placesListed_[static_cast<std::size_t>(index - 1)];
-    place_->setAccessibleName(place_->currentText());
+    nameByChoice(placeLabel_, place_);
     announcer_->postState("place", QString::fromStdString(placeChoiceName(choice_.place)));
     reload();
 }
@@ -338,7 +344,7 @@ void ScorebookWindow::chooseTrainee(int index)
     choice_.trainee.reset();
     if (index > 0 && static_cast<std::size_t>(index) <= traineesListed_.size())
         choice_.trainee = traineesListed_[static_cast<std::size_t>(index - 1)];
-    trainee_->setAccessibleName(trainee_->currentText());
+    nameByChoice(traineeLabel_, trainee_);
     announcer_->postState("trainee", QString::fromStdString(traineeChoiceName(choice_.trainee)));
     reload();
 }

@@ -77,6 +77,7 @@ private:
     QTabWidget* tabs_;
     std::vector<DrillTab*> drillTabs_;
     QComboBox* weeks_;
+    QLabel* weeksLabel_;
     // The choice of place and of trainee in a host's record, hidden while there is
     // only one of them to choose.
     QComboBox* place_;

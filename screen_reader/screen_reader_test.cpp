@@ -547,7 +547,8 @@ TEST_F(ScreenReaderTest, ScorebookReadByKeyboardSpeaksABestLeavesItsTablesAndSpe
     mark = log().size();
     press("Tab");
     ASSERT_TRUE(waitForMove("[label | Fastest follow, 400 ms, on ", mark));
-    std::optional<Spoken> const best = waitForSaidHolding("Fastest follow, 400 ms, on ", mark, 30s);
+    // Read once: the caption beside the value is not read before its name.
+    std::optional<Spoken> const best = waitForSaidStarting("Fastest follow, 400 ms, on ", mark);
     ASSERT_TRUE(best);
     std::cout << "Orca said: " << best->text << "\n";
     mark = log().size();
@@ -567,6 +568,10 @@ TEST_F(ScreenReaderTest, ScorebookReadByKeyboardSpeaksABestLeavesItsTablesAndSpe
     std::optional<Focus> const out = waitForMove("[", mark);
     ASSERT_TRUE(out);
     EXPECT_THAT(out->object, ::testing::Not(::testing::StartsWith("[table")));
+    // On round to the weeks shown, read with the choice.
+    std::optional<Spoken> const weeks = waitForSaidHolding("Show: the last 12 weeks", mark, 30s);
+    ASSERT_TRUE(weeks);
+    std::cout << "Orca said: " << weeks->text << "\n";
 
     // Record > Record attempts in every drill turns recording off, and the status
     // that says so is spoken.

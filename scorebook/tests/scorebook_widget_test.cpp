@@ -262,6 +262,18 @@ TEST_F(ScorebookWidgetTest, AScreenReaderReadsEachControlWithItsValue)
         {"the status", accessibleOf(status)->text(QAccessible::Name), window.statusText()},
         {"the weeks shown", accessibleOf(findWidget<QComboBox>(&window, "weeks"))->text(QAccessible::Name),
             "the last 12 weeks"},
+        {"the label the weeks are read by",
+            accessibleOf(findWidget<QComboBox>(&window, "weeks"))
+                ->relations(QAccessible::Label)
+                .value(0)
+                .first->text(QAccessible::Name),
+            "Show: the last 12 weeks"},
+        {"a best labelled by its group alone, so its caption is not read before its name",
+            accessibleOf(findWidget<QLabel>(tab("orbhunt"), "best0"))
+                ->relations(QAccessible::Label)
+                .value(0)
+                .first->text(QAccessible::Name),
+            "Personal bests"},
         {"a session cell", cell(session, 1, 1), "Follows succeeded, usual: 75%"},
         {"an attempt cell", cell(attempts, 0, 3), "Reaction: 801 ms"},
     };
@@ -431,14 +443,14 @@ TEST_F(HostScorebookTest, AScreenReaderReadsEachChoiceWithItsValue)
     using shell::qt::testing::accessibleOf;
     auto* place = findWidget<QComboBox>(&window, "place");
     auto* trainee = findWidget<QComboBox>(&window, "trainee");
-    // Each box is named by its label (the relation a screen reader follows) and read
-    // as the entry chosen.
+    // Each box is named by its label (the relation a screen reader follows), which
+    // says the entry chosen too, and read as the entry chosen.
     for (char const* name : {"place", "trainee"}) {
         auto* box = findWidget<QComboBox>(&window, name);
         auto const labels = accessibleOf(box)->relations(QAccessible::Label);
         ASSERT_EQ(labels.size(), 1) << name;
-        EXPECT_EQ(
-            labels.front().first->text(QAccessible::Name), name == std::string("place") ? "Channel:" : "Trainee:");
+        EXPECT_EQ(labels.front().first->text(QAccessible::Name),
+            name == std::string("place") ? "Channel: All channels" : "Trainee: All trainees");
     }
     auto read = [](QWidget* box) {
         QAccessibleInterface* object = accessibleOf(box);
