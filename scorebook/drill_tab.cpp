@@ -123,6 +123,7 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     // A grid rather than a form: a form's caption labels its value for a screen
     // reader, which then reads the caption and the value's name, the caption twice.
     auto* bests = new QGridLayout(bestsBox_);
+    bests->setColumnStretch(1, 1);
     int index = 0;
     for (record::BestKind const& best : drill.bests) {
         auto* value = new QLabel("-", bestsBox_);
