@@ -12,7 +12,12 @@
 //   ::catches:: to the bot's verdict; after each verdict it times a PING to its
 //   server, whose median round trip is taken off every verdict of that server.
 //
-// Usage: bench_host DRILLHOST [idle seconds] [play seconds]. Prints lines as
+// With "exempt" last, the servers hold back no client that sends fast (ngIRCd's
+// MaxPenaltyTime = 0, as on a server whose operators exempt the bot) and the host's
+// configuration raises the bot's rate to match; without it, both keep their defaults,
+// as a flood-limited server and a host that keeps under its limits.
+//
+// Usage: bench_host DRILLHOST [idle seconds] [play seconds] [exempt]. Prints lines as
 // bench_latency does ("name count median largest sample..."): host_joined_ms,
 // host_idle_wakeups (a second), host_idle_cpu_ms, host_idle_rss_kib,
 // host_idle_hwm_kib, host_drill_kib (a channel), host_peak_kib, host_verdict_us,
@@ -70,6 +75,8 @@ constexpr milliseconds kShortestDelay(500);
 constexpr milliseconds kOneByOneSpacing(200);
 constexpr milliseconds kPingSpacing(2000);
 constexpr seconds kWait(120);
+// The bot's rate on an exempt server: well above the 25 channels' 50 moves a second.
+constexpr char const* kExemptRate = "lines_per_second = 200\nburst = 20\n";
 
 // Thrown, so that the host and the servers end as their owners go.
 [[noreturn]] void fail(std::string const& message)
@@ -193,12 +200,14 @@ struct Trainee {
     void say(std::string const& text) { client->send("PRIVMSG " + channel + " :" + text); }
 };
 
-void writeConfig(QString const& path, std::array<net::testing::IrcServer, kServers> const& servers)
+void writeConfig(QString const& path, std::array<net::testing::IrcServer, kServers> const& servers, bool exempt)
 {
     std::string text;
     for (std::size_t s = 0; s < kServers; ++s) {
         text += "[[network]]\nurl = \"irc://127.0.0.1:" + std::to_string(servers[s].port()) + "\"\nnick = \"" + kBot +
             "\"\n";
+        if (exempt)
+            text += kExemptRate;
         for (int c = 0; c < kChannelsEach; ++c)
             text += "[[network.channel]]\nname = \"" + channelName(s, c) +
                 "\"\ndrills = [\"orbhunt\"]\ndefault_drill = \"orbhunt\"\ndefault_delay = \"0.5 sec\"\n";
@@ -208,9 +217,12 @@ void writeConfig(QString const& path, std::array<net::testing::IrcServer, kServe
         fail("cannot write the configuration");
 }
 
-int measure(char const* drillhost, int idleSeconds, int playSeconds)
+int measure(char const* drillhost, int idleSeconds, int playSeconds, bool exempt)
 {
-    std::array<net::testing::IrcServer, kServers> servers;
+    net::testing::IrcServer::Options options;
+    options.penalties = !exempt;
+    std::array<net::testing::IrcServer, kServers> servers{
+        net::testing::IrcServer(options), net::testing::IrcServer(options)};
     for (auto& server : servers)
         if (!server.start())
             fail(server.error());
@@ -239,7 +251,7 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds)
     if (!home.isValid())
         fail("no temporary folder");
     QString const configFile = home.filePath("drillhost.toml");
-    writeConfig(configFile, servers);
+    writeConfig(configFile, servers, exempt);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", home.filePath("data"));
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
@@ -493,11 +505,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_host DRILLHOST [idle seconds] [play seconds]\n");
+        std::fprintf(stderr, "usage: bench_host DRILLHOST [idle seconds] [play seconds] [exempt]\n");
         return 2;
     }
     try {
-        return measure(argv[1], argc > 2 ? std::atoi(argv[2]) : 30, argc > 3 ? std::atoi(argv[3]) : 60);
+        return measure(argv[1], argc > 2 ? std::max(1, std::atoi(argv[2])) : 30, argc > 3 ? std::atoi(argv[3]) : 60,
+            argc > 4 && std::string(argv[4]) == "exempt");
     } catch (std::exception const& error) {
         std::fprintf(stderr, "bench_host: %s\n", error.what());
         return 1;
