@@ -8,9 +8,10 @@
 // - A trainee on a plain socket in each of 50 of the channels (25 on each server)
 //   says !train: the growth of resident memory, shared out over those channels.
 // - Each trainee says !start and plays orbhunt at the host's shortest delay, all at
-//   once: it follows three of the wisket's moves and catches, and times its
-//   ::catches:: to the bot's verdict; after each verdict it times a PING to its
-//   server, whose median round trip is taken off every verdict of that server.
+//   once: it follows three of the wisket's moves and catches (and starts again once
+//   caught), and times its ::catches:: to the bot's verdict; after each verdict it
+//   times a PING to its server, whose median round trip is taken off every verdict
+//   of that server.
 //
 // With "exempt" last, the servers hold back no client that sends fast (ngIRCd's
 // MaxPenaltyTime = 0, as on a server whose operators exempt the bot) and the host's
@@ -75,8 +76,9 @@ constexpr milliseconds kShortestDelay(500);
 constexpr milliseconds kOneByOneSpacing(200);
 constexpr milliseconds kPingSpacing(2000);
 constexpr seconds kWait(120);
-// The bot's rate on an exempt server: well above the 25 channels' 50 moves a second.
-constexpr char const* kExemptRate = "lines_per_second = 200\nburst = 20\n";
+// The bot's rate on an exempt server: the most the configuration takes, so that the
+// 25 channels' moves and verdicts, which come in step, go at once.
+constexpr char const* kExemptRate = "lines_per_second = 1000\nburst = 100\n";
 
 // Thrown, so that the host and the servers end as their owners go.
 [[noreturn]] void fail(std::string const& message)
@@ -424,6 +426,9 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds, bool exempt
                 verdicts[trainee->server].push_back(microseconds(line.arrived - *trainee->caught));
                 trainee->caught.reset();
                 trainee->followed = 0;
+                // A catch stops the wisket: the trainee plays on.
+                if (parsed.text == kCaught && line.arrived < playTo)
+                    trainee->say("!start");
                 return;
             }
             if (!parsed.text.starts_with("(Wisket)"))
