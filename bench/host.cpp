@@ -8,11 +8,17 @@
 // - A trainee on a plain socket in each of 50 of the channels (25 on each server)
 //   says !train: the growth of resident memory, shared out over those channels.
 // - Each trainee says !start and plays orbhunt at the host's shortest delay, all at
-//   once: it follows three of the wisket's moves and catches, and times its
-//   ::catches:: to the bot's verdict; after each verdict it times a PING to its
-//   server, whose median round trip is taken off every verdict of that server.
+//   once: it follows three of the wisket's moves and catches (and starts again once
+//   caught), and times its ::catches:: to the bot's verdict; after each verdict it
+//   times a PING to its server, whose median round trip is taken off every verdict
+//   of that server.
 //
-// Usage: bench_host DRILLHOST [idle seconds] [play seconds]. Prints lines as
+// With "exempt" last, the servers hold back no client that sends fast (ngIRCd's
+// MaxPenaltyTime = 0, as on a server whose operators exempt the bot) and the host's
+// configuration raises the bot's rate to match; without it, both keep their defaults,
+// as a flood-limited server and a host that keeps under its limits.
+//
+// Usage: bench_host DRILLHOST [idle seconds] [play seconds] [exempt]. Prints lines as
 // bench_latency does ("name count median largest sample..."): host_joined_ms,
 // host_idle_wakeups (a second), host_idle_cpu_ms, host_idle_rss_kib,
 // host_idle_hwm_kib, host_drill_kib (a channel), host_peak_kib, host_verdict_us,
@@ -70,6 +76,9 @@ constexpr milliseconds kShortestDelay(500);
 constexpr milliseconds kOneByOneSpacing(200);
 constexpr milliseconds kPingSpacing(2000);
 constexpr seconds kWait(120);
+// The bot's rate on an exempt server: the most the configuration takes, so that the
+// 25 channels' moves and verdicts, which come in step, go at once.
+constexpr char const* kExemptRate = "lines_per_second = 1000\nburst = 100\n";
 
 // Thrown, so that the host and the servers end as their owners go.
 [[noreturn]] void fail(std::string const& message)
@@ -193,12 +202,14 @@ struct Trainee {
     void say(std::string const& text) { client->send("PRIVMSG " + channel + " :" + text); }
 };
 
-void writeConfig(QString const& path, std::array<net::testing::IrcServer, kServers> const& servers)
+void writeConfig(QString const& path, std::array<net::testing::IrcServer, kServers> const& servers, bool exempt)
 {
     std::string text;
     for (std::size_t s = 0; s < kServers; ++s) {
         text += "[[network]]\nurl = \"irc://127.0.0.1:" + std::to_string(servers[s].port()) + "\"\nnick = \"" + kBot +
             "\"\n";
+        if (exempt)
+            text += kExemptRate;
         for (int c = 0; c < kChannelsEach; ++c)
             text += "[[network.channel]]\nname = \"" + channelName(s, c) +
                 "\"\ndrills = [\"orbhunt\"]\ndefault_drill = \"orbhunt\"\ndefault_delay = \"0.5 sec\"\n";
@@ -208,9 +219,12 @@ void writeConfig(QString const& path, std::array<net::testing::IrcServer, kServe
         fail("cannot write the configuration");
 }
 
-int measure(char const* drillhost, int idleSeconds, int playSeconds)
+int measure(char const* drillhost, int idleSeconds, int playSeconds, bool exempt)
 {
-    std::array<net::testing::IrcServer, kServers> servers;
+    net::testing::IrcServer::Options options;
+    options.penalties = !exempt;
+    std::array<net::testing::IrcServer, kServers> servers{
+        net::testing::IrcServer(options), net::testing::IrcServer(options)};
     for (auto& server : servers)
         if (!server.start())
             fail(server.error());
@@ -239,7 +253,7 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds)
     if (!home.isValid())
         fail("no temporary folder");
     QString const configFile = home.filePath("drillhost.toml");
-    writeConfig(configFile, servers);
+    writeConfig(configFile, servers, exempt);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", home.filePath("data"));
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
@@ -412,6 +426,9 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds)
                 verdicts[trainee->server].push_back(microseconds(line.arrived - *trainee->caught));
                 trainee->caught.reset();
                 trainee->followed = 0;
+                // A catch stops the wisket: the trainee plays on.
+                if (parsed.text == kCaught && line.arrived < playTo)
+                    trainee->say("!start");
                 return;
             }
             if (!parsed.text.starts_with("(Wisket)"))
@@ -493,11 +510,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_host DRILLHOST [idle seconds] [play seconds]\n");
+        std::fprintf(stderr, "usage: bench_host DRILLHOST [idle seconds] [play seconds] [exempt]\n");
         return 2;
     }
     try {
-        return measure(argv[1], argc > 2 ? std::atoi(argv[2]) : 30, argc > 3 ? std::atoi(argv[3]) : 60);
+        return measure(argv[1], argc > 2 ? std::max(1, std::atoi(argv[2])) : 30, argc > 3 ? std::atoi(argv[3]) : 60,
+            argc > 4 && std::string(argv[4]) == "exempt");
     } catch (std::exception const& error) {
         std::fprintf(stderr, "bench_host: %s\n", error.what());
         return 1;

@@ -353,16 +353,25 @@ int main()
     }
 
     // drillhost in 200 channels over two ngIRCd of its own, idle and then with orbhunt
-    // played in 50 of them; it runs alone, since its trainees load the machine.
+    // played in 50 of them; it runs alone, since its trainees load the machine. First
+    // with servers that exempt the bot from their flood limits and the bot's rate
+    // raised to match, where the goals apply; then both at their defaults, for what a
+    // flood-limited server gives.
     std::map<std::string, std::vector<double>> host;
+    std::map<std::string, std::vector<double>> limitedHost;
     bool const hosting = orbhunt && fs::exists(path("drillhost"));
     if (hosting) {
         std::printf("practice bench: drillhost in 200 channels\n");
-        host = parseSamples(run({path("bench_host"), path("drillhost"), "30", "45"}, seconds(300)));
+        host = parseSamples(run({path("bench_host"), path("drillhost"), "30", "45", "exempt"}, seconds(300)));
         for (char const* figure : {"host_joined_ms", "host_idle_wakeups", "host_idle_cpu_ms", "host_idle_rss_kib",
                  "host_drill_kib", "host_peak_kib", "host_one_by_one_us", "host_lost", "host_catches"})
             if (!host.contains(figure) || host[figure].empty())
                 fail(std::string("no figure ") + figure + " of drillhost");
+        std::printf("practice bench: drillhost in 200 channels, flood-limited servers\n");
+        limitedHost = parseSamples(run({path("bench_host"), path("drillhost"), "1", "45"}, seconds(300)));
+        for (char const* figure : {"host_joined_ms", "host_lost", "host_catches"})
+            if (!limitedHost.contains(figure) || limitedHost[figure].empty())
+                fail(std::string("no figure ") + figure + " of drillhost on flood-limited servers");
     }
 
 #ifdef PRACTICE_BENCH_SPEECH
@@ -666,6 +675,18 @@ int main()
         if (host.contains("host_ping_us"))
             add({kHost, "PING round trip while playing, median",
                 format("%.3f ms", bench::median(host["host_ping_us"]) / 1000)});
+
+        // The same on servers that keep their flood limits, at the bot's default rate.
+        auto const limited = [&](char const* figure) { return limitedHost[figure].front(); };
+        std::vector<double> limitedPlaying = limitedHost["host_verdict_us"];
+        limitedPlaying.insert(limitedPlaying.end(), static_cast<std::size_t>(limited("host_lost")),
+            std::numeric_limits<double>::infinity());
+        add({kHost, "flood-limited: start to joined in 200 channels",
+            format("%.1f s", limited("host_joined_ms") / 1000)});
+        add({kHost, "flood-limited: verdict latency, 50 channels playing, median",
+            limitedPlaying.empty() ? std::string("none") : shown(bench::median(limitedPlaying))});
+        add({kHost, "flood-limited: verdicts lost, 50 channels playing",
+            format("%.0f", limited("host_lost")) + " of " + format("%.0f", limited("host_catches"))});
     }
 
     std::printf("\n");

@@ -54,10 +54,11 @@ struct ChannelStatus {
     bool inChannel() const { return state == ChannelState::Joined; }
 };
 
-// What a line said to a channel is, for the order in which lines wait to go out: a
-// drill's lines (its scripted player's and its referee's) go before the host's own
-// chat, so that chatter never holds back a verdict.
-enum class Priority { Drill, Chat };
+// What a line said to a channel is, for the order in which lines wait to go out: the
+// referee's verdicts first, then the drill's other lines (its scripted player's
+// moves), then the host's own chat, so that neither moves nor chatter hold back a
+// verdict.
+enum class Priority { Verdict, Drill, Chat };
 
 class Channel {
 public:

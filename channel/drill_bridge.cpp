@@ -55,10 +55,16 @@ DrillBridge::~DrillBridge()
 
 void DrillBridge::posted(std::string const& line)
 {
-    // A scripted player's line is the bot's own chat; the drill's lines go out before
-    // the host's.
+    // A scripted player's line is the bot's own chat. Every other line a drill posts
+    // is its referee's, whose verdicts go out before the scripted player's moves, and
+    // both before the host's chat.
     std::string const speaker = "(" + scriptedPlayer_ + ")";
-    if (scriptedLines_ == ScriptedLines::AsOwnChat && line.starts_with(speaker))
+    std::string_view unstamped = line;
+    if (unstamped.starts_with('[') && unstamped.find(']') != std::string_view::npos)
+        unstamped.remove_prefix(unstamped.find(']') + 1);
+    if (!unstamped.starts_with(speaker))
+        channel_.say(line, Priority::Verdict);
+    else if (scriptedLines_ == ScriptedLines::AsOwnChat && line.starts_with(speaker))
         channel_.say(std::string_view(line).substr(speaker.size()), Priority::Drill);
     else
         channel_.say(line, Priority::Drill);

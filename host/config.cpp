@@ -15,7 +15,12 @@ namespace host {
 
 namespace {
 
-constexpr std::string_view kNetworkKeys[] = {"url", "nick", "password_file", "account", "insecure", "channel"};
+constexpr std::string_view kNetworkKeys[] = {
+    "url", "nick", "password_file", "account", "insecure", "lines_per_second", "burst", "channel"};
+// Far above what any server allows a client, and short of a rate that would take the
+// host's own time.
+constexpr double kMostLinesPerSecond = 1000;
+constexpr int kLongestBurst = 1000;
 constexpr std::string_view kChannelKeys[] = {
     "name", "key", "drills", "default_drill", "default_delay", "prefix", "who"};
 
@@ -114,6 +119,24 @@ public:
                 !network.server.tls)
                 fail(insecure->source(), "network.insecure",
                     "is for ircs:// servers: a plain irc:// connection has no certificate");
+        }
+        if (toml::node const* const rate = table.get("lines_per_second")) {
+            std::optional<double> const value = rate->is_integer()
+                ? std::optional<double>(static_cast<double>(*rate->value<std::int64_t>()))
+                : rate->value_exact<double>();
+            if (value && *value > 0 && *value <= kMostLinesPerSecond)
+                network.linesPerSecond = *value;
+            else
+                fail(rate->source(), "network.lines_per_second",
+                    "must be a number of lines a second above 0 and at most 1000, such as 20");
+        }
+        if (toml::node const* const burst = table.get("burst")) {
+            std::optional<std::int64_t> const value = burst->value_exact<std::int64_t>();
+            if (value && *value >= 1 && *value <= kLongestBurst)
+                network.burst = static_cast<int>(*value);
+            else
+                fail(burst->source(), "network.burst",
+                    "must be a whole number of lines from 1 to 1000, sent at once before the rate counts");
         }
         if (toml::node const* const channels = table.get("channel")) {
             toml::array const* const list = channels->as_array();

@@ -53,6 +53,10 @@ struct NetworkConfig {
     std::string passwordFile;
     std::string account;
     bool insecure = false;
+    // The bot's own flood limit on the server: this many lines a second after a burst
+    // of `burst` lines at once; 0 for the limit that any server's defaults let through.
+    double linesPerSecond = 0;
+    int burst = 0;
     std::vector<ChannelConfig> channels;
 };
 

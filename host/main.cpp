@@ -23,6 +23,8 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -225,6 +227,21 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
 void logEvent(std::string const& text)
 {
     std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// A network's own flood limit. A long line costs as many short ones as it does at the
+// default rate.
+irc::RateLimit rateOf(host::NetworkConfig const& network)
+{
+    irc::RateLimit rate;
+    if (network.linesPerSecond > 0) {
+        auto const interval = std::chrono::milliseconds(std::max<long>(1, std::lround(1000 / network.linesPerSecond)));
+        rate.perByte = rate.perByte * interval.count() / rate.interval.count();
+        rate.interval = interval;
+    }
+    if (network.burst > 0)
+        rate.burst = network.burst;
+    return rate;
 }
 
 std::string connectionEvent(irc::Connection const& connection)
@@ -488,7 +505,8 @@ private:
         irc::ConnectionConfig config{.insecure = network.insecure,
             .nick = network.nick,
             .password = std::move(password),
-            .account = network.account};
+            .account = network.account,
+            .rate = rateOf(network)};
         servers_.push_back(std::make_unique<Server>(drills_.scheduler(), retries_, network.server, std::move(config)));
         Server& server = *servers_.back();
         server.connection.onStatusChanged = [&server] {
@@ -601,6 +619,9 @@ int main(int argc, char** argv)
                     (was.nick != now.nick || was.passwordFile != now.passwordFile || was.account != now.account ||
                         was.insecure != now.insecure))
                     logEvent(now.server.server() + ": the login changes when drillhost starts again");
+                else if (host::sameServer(was.server, now.server) &&
+                    (was.linesPerSecond != now.linesPerSecond || was.burst != now.burst))
+                    logEvent(now.server.server() + ": the rate limit changes when drillhost starts again");
         host::ConfigChange const change = host::diffConfigs(*config, *next);
         for (host::ChannelRef const& part : change.parts)
             hosting.part(part.server, part.channel.name);

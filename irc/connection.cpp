@@ -55,8 +55,8 @@ Connection::Connection(core::Scheduler& scheduler, Transport& transport, core::R
     : scheduler_(scheduler), transport_(transport), random_(random), address_(std::move(address)),
       config_(std::move(config)), outbox_(scheduler, config_.rate, [this](std::string const& line) { write(line); }),
       timeout_(scheduler), registrationTimeout_(scheduler), keepalive_(scheduler), retry_(scheduler),
-      unacknowledged_(scheduler), nickCheck_(scheduler), nick_(protocolNick(config_.nick)), nickBase_(nick_),
-      nickLimit_(std::numeric_limits<std::size_t>::max())
+      unacknowledged_(scheduler), nickCheck_(scheduler), joinsDue_(scheduler), nick_(protocolNick(config_.nick)),
+      nickBase_(nick_), nickLimit_(std::numeric_limits<std::size_t>::max())
 {
     transport_.onConnected = [this] { scheduler_.dispatch([this] { connected(); }); };
     transport_.onReceived = [this](std::string_view bytes) { received(bytes); };
@@ -67,6 +67,7 @@ Connection::Connection(core::Scheduler& scheduler, Transport& transport, core::R
     keepalive_.onFire = [this] { checkQuiet(); };
     unacknowledged_.onFire = [this] { checkUnacknowledged(); };
     nickCheck_.onFire = [this] { askForNick(); };
+    joinsDue_.onFire = [this] { sendJoins(); };
     registrationTimeout_.onFire = [this] { drop("the server did not let the bot log in"); };
 }
 
@@ -115,7 +116,9 @@ void Connection::remove(ChannelMembership& membership)
 {
     std::erase(members_, &membership);
     outbox_.forget(membership.id_);
-    if (registered() && membership.mayBeIn())
+    // A channel whose JOIN has not gone yet is not left.
+    bool const joinWaiting = std::erase(joinsAsked_, &membership) > 0;
+    if (registered() && membership.mayBeIn() && !joinWaiting)
         outbox_.control(formatLine("PART", {membership.name()}));
 }
 
@@ -123,6 +126,61 @@ bool Connection::sendText(
     Outbox::ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait)
 {
     return outbox_.text(channel, priority, std::move(line), maxWait);
+}
+
+void Connection::askToJoin(ChannelMembership& membership)
+{
+    if (std::find(joinsAsked_.begin(), joinsAsked_.end(), &membership) == joinsAsked_.end())
+        joinsAsked_.push_back(&membership);
+    // Through the scheduler's door, so that the event loop wakes for it even when a
+    // channel is made outside any event.
+    scheduler_.dispatch([this] { joinsDue_.setIn(milliseconds(0)); });
+}
+
+void Connection::sendJoins()
+{
+    std::vector<ChannelMembership*> asking;
+    asking.swap(joinsAsked_);
+    if (!registered())
+        return;
+    // Channels with keys first: the keys stand in the order of the first channels.
+    std::stable_partition(
+        asking.begin(), asking.end(), [](ChannelMembership const* channel) { return !channel->key_.empty(); });
+    std::size_t const most = support_.joinTargets();
+    std::string names;
+    std::string keys;
+    std::size_t count = 0;
+    auto const lengthWith = [&](std::string_view name, std::string_view key) {
+        std::size_t const allNames = names.size() + (names.empty() ? 0 : 1) + name.size();
+        std::size_t const allKeys = keys.size() + (keys.empty() || key.empty() ? 0 : 1) + key.size();
+        bool const colon = (keys.empty() ? key : std::string_view(keys)).starts_with(':');
+        // "JOIN " names [" " keys] CR LF.
+        return 5 + allNames + (allKeys > 0 ? 1 + allKeys + (colon ? 1 : 0) : 0) + 2;
+    };
+    auto const flush = [&] {
+        if (count == 0)
+            return;
+        outbox_.control(keys.empty() ? formatLine("JOIN", {names}) : formatLine("JOIN", {names, keys}));
+        names.clear();
+        keys.clear();
+        count = 0;
+    };
+    for (ChannelMembership* const channel : asking) {
+        std::string const& name = channel->name_;
+        std::string const& key = channel->key_;
+        // A lists' separator in a name or key would shift every key after it.
+        if (name.find_first_of(", ") != std::string::npos || key.find_first_of(", ") != std::string::npos) {
+            outbox_.control(key.empty() ? formatLine("JOIN", {name}) : formatLine("JOIN", {name, key}));
+            continue;
+        }
+        if (count > 0 && ((most > 0 && count == most) || lengthWith(name, key) > kMaxLineBytes))
+            flush();
+        names += (names.empty() ? "" : ",") + name;
+        if (!key.empty())
+            keys += (keys.empty() ? "" : ",") + key;
+        ++count;
+    }
+    flush();
 }
 
 std::size_t Connection::textBudget(std::string_view target) const
@@ -814,6 +872,8 @@ void Connection::closeConnection(Ending ending)
     unacknowledgedLines_.clear();
     written_ = 0;
     nickCheck_.cancel();
+    joinsAsked_.clear();
+    joinsDue_.cancel();
     nickToRegain_.clear();
     monitoring_ = false;
     accountTag_ = extendedJoin_ = accountNotify_ = false;

@@ -110,10 +110,11 @@ public:
     bool sameName(std::string_view a, std::string_view b) const;
 
     // Lines from the server dropped as too long or malformed; lines of the channels
-    // dropped as too late; lines waiting for the rate limit.
+    // dropped as too late; lines waiting for the rate limit, with the JOIN of each
+    // channel that waits for the end of the turn counted as a line.
     std::size_t droppedIncoming() const { return reader_.dropped(); }
     std::size_t droppedOutgoing() const { return outbox_.dropped(); }
-    std::size_t waitingOutgoing() const { return outbox_.waiting(); }
+    std::size_t waitingOutgoing() const { return outbox_.waiting() + joinsAsked_.size(); }
 
     // A private message to the bot, read as a channel's messages are.
     std::function<void(chat::ChannelMessage const&)> onPrivateMessage;
@@ -132,6 +133,10 @@ private:
     bool registered() const { return phase_ == Phase::Registered; }
     bool greeted() const { return registered() && greeted_; }
     void sendControl(std::string line) { outbox_.control(std::move(line)); }
+    // Asks for the channel's JOIN. The channels that ask in the same turn of the event
+    // loop go together, in as few lines as the server takes.
+    void askToJoin(ChannelMembership& membership);
+    void sendJoins();
     bool sendText(
         Outbox::ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait);
     void forgetText(Outbox::ChannelId channel) { outbox_.forget(channel); }
@@ -212,6 +217,9 @@ private:
     core::Alarm unacknowledged_;
     core::Alarm nickCheck_;
     std::vector<ChannelMembership*> members_;
+    // The channels whose JOIN waits for the end of this turn.
+    std::vector<ChannelMembership*> joinsAsked_;
+    core::Alarm joinsDue_;
     Outbox::ChannelId lastId_ = 0;
 
     Phase phase_ = Phase::Idle;

@@ -6,6 +6,27 @@
 
 namespace irc {
 
+namespace {
+
+// A count of an ISUPPORT token, 0 when it is empty or no number.
+std::size_t countOf(std::string_view value)
+{
+    std::size_t count = 0;
+    auto const [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+    return error == std::errc() ? count : 0;
+}
+
+} // namespace
+
+std::size_t ServerSupport::joinTargets() const
+{
+    // TARGMAX says of JOIN in particular; MAXTARGETS only where it does not.
+    std::size_t most = joinTargetMax ? *joinTargetMax : maxTargets;
+    if (channelLimit > 0 && (most == 0 || channelLimit < most))
+        most = channelLimit;
+    return most;
+}
+
 void ServerSupport::read(Message const& message)
 {
     // The first parameter is the bot's nickname and the last the server's words.
@@ -42,6 +63,29 @@ void ServerSupport::read(Message const& message)
             if (kind >= 2) {
                 modesWithArgument = kinds[0];
                 modesWithArgumentWhenSet = kinds[2];
+            }
+        } else if (key == "TARGMAX") {
+            // "PRIVMSG:4,JOIN:,KICK:1": a command with no count has no limit.
+            for (std::string_view rest = value; !rest.empty();) {
+                std::size_t const comma = rest.find(',');
+                std::string_view const entry = rest.substr(0, comma);
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+                if (entry.starts_with("JOIN:"))
+                    joinTargetMax = countOf(entry.substr(5));
+            }
+        } else if (key == "MAXTARGETS") {
+            maxTargets = countOf(value);
+        } else if (key == "CHANLIMIT") {
+            // "#&:10,+:5": the fewest of the limits given.
+            channelLimit = 0;
+            for (std::string_view rest = value; !rest.empty();) {
+                std::size_t const comma = rest.find(',');
+                std::string_view const entry = rest.substr(0, comma);
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+                std::size_t const colon = entry.find(':');
+                std::size_t const limit = colon == std::string_view::npos ? 0 : countOf(entry.substr(colon + 1));
+                if (limit > 0 && (channelLimit == 0 || limit < channelLimit))
+                    channelLimit = limit;
             }
         } else if (key == "CHANNELLEN" || key == "NICKLEN") {
             std::size_t length = 0;

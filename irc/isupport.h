@@ -6,6 +6,7 @@
 #include "message.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace irc {
@@ -27,6 +28,15 @@ struct ServerSupport {
     // so that a MODE line's arguments are matched to the right modes.
     std::string modesWithArgument = "beIk";
     std::string modesWithArgumentWhenSet = "l";
+    // What bounds how many channels one JOIN may name: TARGMAX's count for JOIN (0 for
+    // none), MAXTARGETS, and the fewest channels CHANLIMIT lets the bot be in; each
+    // unset or 0 while the server tells none.
+    std::optional<std::size_t> joinTargetMax;
+    std::size_t maxTargets = 0;
+    std::size_t channelLimit = 0;
+
+    // The most channels one JOIN may name, or 0 for no limit but the line's length.
+    std::size_t joinTargets() const;
 
     // Reads the tokens of one RPL_ISUPPORT line.
     void read(Message const& message);

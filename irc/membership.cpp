@@ -382,10 +382,7 @@ void ChannelMembership::join()
         return;
     }
     setStatus(chat::ChannelState::Joining);
-    if (key_.empty())
-        connection_.sendControl(formatLine("JOIN", {name_}));
-    else
-        connection_.sendControl(formatLine("JOIN", {name_, key_}));
+    connection_.askToJoin(*this);
 }
 
 // A refusal of the channel keeps the connection, so that an invitation can still

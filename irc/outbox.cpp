@@ -8,10 +8,14 @@ namespace {
 
 std::size_t rank(chat::Priority priority)
 {
-    return priority == chat::Priority::Drill ? 0 : 1;
+    return static_cast<std::size_t>(priority);
 }
 
+constexpr std::size_t kChat = static_cast<std::size_t>(chat::Priority::Chat);
+
 } // namespace
+
+static_assert(Outbox::kPriorities == kChat + 1, "a queue for each priority, chat last");
 
 Outbox::Outbox(core::Scheduler& scheduler, RateLimit limit, std::function<void(std::string const&)> send)
     : scheduler_(scheduler), limit_(limit), send_(std::move(send)), alarm_(scheduler)
@@ -28,22 +32,26 @@ void Outbox::control(std::string line)
 bool Outbox::text(ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait)
 {
     core::Time const now = scheduler_.clock().now();
-    bool const drill = priority == chat::Priority::Drill;
+    std::size_t const level = rank(priority);
     Queues& queues = channels_[channel];
     if (queues.size() == kMaxWaiting)
         dropLate(queues, now);
     if (queues.size() == kMaxWaiting) {
         ++dropped_;
-        if (!drill)
+        // The lowest priority makes room, as long as it is not above the new line.
+        std::size_t lowest = kPriorities;
+        while (lowest > level && queues.lines[lowest - 1].empty())
+            --lowest;
+        if (lowest == level)
             return false;
-        std::deque<Waiting>& chat = queues.lines[rank(chat::Priority::Chat)];
-        if (!chat.empty())
-            chat.pop_back();
+        std::deque<Waiting>& room = queues.lines[lowest - 1];
+        if (lowest - 1 == kChat)
+            room.pop_back();
         else
-            queues.lines[rank(chat::Priority::Drill)].pop_front();
+            room.pop_front();
     }
-    core::Time const deadline = drill && maxWait ? now + *maxWait : core::Time::max();
-    queues.lines[rank(priority)].push_back({std::move(line), deadline});
+    core::Time const deadline = level != kChat && maxWait ? now + *maxWait : core::Time::max();
+    queues.lines[level].push_back({std::move(line), deadline});
     pump();
     return true;
 }
@@ -84,11 +92,13 @@ core::Time Outbox::costOf(std::string const& line) const
 
 void Outbox::dropLate(Queues& queues, core::Time now)
 {
-    std::deque<Waiting>& drill = queues.lines[rank(chat::Priority::Drill)];
-    while (!drill.empty() && drill.front().deadline < now) {
-        drill.pop_front();
-        ++dropped_;
-        ++droppedLate_;
+    for (std::size_t level = 0; level < kChat; ++level) {
+        std::deque<Waiting>& drill = queues.lines[level];
+        while (!drill.empty() && drill.front().deadline < now) {
+            drill.pop_front();
+            ++dropped_;
+            ++droppedLate_;
+        }
     }
 }
 
@@ -105,8 +115,8 @@ std::optional<std::string> Outbox::next(core::Time now, bool chatMayGo)
     }
     if (held_)
         return std::nullopt;
-    for (std::size_t const priority : {std::size_t{0}, std::size_t{1}}) {
-        if (priority == rank(chat::Priority::Chat) && !chatMayGo)
+    for (std::size_t priority = 0; priority < kPriorities; ++priority) {
+        if (priority == kChat && !chatMayGo)
             break;
         auto const hasLine = [priority](auto const& entry) { return !entry.second.lines[priority].empty(); };
         // The first channel after the one served last, going round.

@@ -37,20 +37,24 @@ struct RateLimit {
 
 // The lines waiting for the rate limit. Protocol lines (registration, PONG, JOIN) go
 // first, in the order they came. Then the channels take turns, one line each: first
-// among those with a drill's line waiting, then among those with only chat waiting,
-// so that one busy channel never holds back another's verdict. Chat never spends the
-// burst, which stays for the drills' lines. A channel's lines wait
-// at most `kMaxWaiting` deep. A drill line may carry the longest it may wait: one
-// whose turn comes later is dropped, not sent, since a move or a verdict that late
-// would mislead. In a full channel, drill lines past their longest wait make room
-// first; otherwise a new chat line is refused, and a new drill line pushes out the
-// newest chat line, or the oldest drill line when only drill lines wait. So chat never
-// pushes out a drill line, and a long paste loses its end rather than its middle.
+// among those with a verdict waiting, then among those with a drill's other line
+// waiting, then among those with only chat waiting, so that one busy channel never
+// holds back another's verdict, and a channel's moves never hold back a verdict. Chat
+// never spends the burst, which stays for the drills' lines. A channel's lines wait
+// at most `kMaxWaiting` deep. A drill line (a verdict or another) may carry the
+// longest it may wait: one whose turn comes later is dropped, not sent, since a move
+// or a verdict that late would mislead. In a full channel, drill lines past their
+// longest wait make room first; otherwise a new line pushes out one of its own
+// priority or lower: the newest chat line, else the oldest move, else the oldest
+// verdict; a new line that finds only lines above it is refused. So chat never pushes
+// out a drill line nor a move a verdict, and a long paste loses its end rather than
+// its middle.
 class Outbox {
 public:
     using ChannelId = std::uint64_t;
 
     static constexpr std::size_t kMaxWaiting = 32;
+    static constexpr std::size_t kPriorities = 3;
 
     Outbox(core::Scheduler& scheduler, RateLimit limit, std::function<void(std::string const&)> send);
 
@@ -82,8 +86,8 @@ private:
     };
     // A channel's lines of each priority, in `chat::Priority` order.
     struct Queues {
-        std::deque<Waiting> lines[2];
-        std::size_t size() const { return lines[0].size() + lines[1].size(); }
+        std::deque<Waiting> lines[kPriorities];
+        std::size_t size() const { return lines[0].size() + lines[1].size() + lines[2].size(); }
     };
 
     void pump();

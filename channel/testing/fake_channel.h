@@ -42,6 +42,8 @@ public:
         said.emplace_back(text);
         if (priority == Priority::Chat)
             chatted.emplace_back(text);
+        if (priority == Priority::Verdict)
+            verdicts.emplace_back(text);
         return true;
     }
 
@@ -82,9 +84,11 @@ public:
         });
     }
 
-    // Every line said, and those of them said as chat rather than as the drill's.
+    // Every line said; those of them said as chat rather than as the drill's, and as
+    // the referee's verdicts.
     std::vector<std::string> said;
     std::vector<std::string> chatted;
+    std::vector<std::string> verdicts;
 
 private:
     core::Scheduler& scheduler_;

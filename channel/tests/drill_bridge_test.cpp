@@ -68,6 +68,8 @@ TEST_F(PracticeChannelTest, WhatTheWindowPostsIsSaidAScriptedPlayersLineAsItsTex
     });
     EXPECT_THAT(channel.said, ElementsAre("::left::", "------ CATCHES ------", "(Bob)not the bot"));
     EXPECT_THAT(channel.chatted, IsEmpty());
+    // The referee's lines go out before the scripted player's.
+    EXPECT_THAT(channel.verdicts, ElementsAre("------ CATCHES ------", "(Bob)not the bot"));
 }
 
 TEST_F(PracticeChannelTest, AHostSaysTheScriptedPlayersLineAsTheTranscriptShowsIt)
@@ -78,8 +80,10 @@ TEST_F(PracticeChannelTest, AHostSaysTheScriptedPlayersLineAsTheTranscriptShowsI
     session.app.dispatch([this] {
         window.append("(Wisket)::left::");
         window.append("------ CATCHES ------");
+        window.append("[12:34:56](Wisket)::up::");
     });
-    EXPECT_THAT(channel.said, ElementsAre("(Wisket)::left::", "------ CATCHES ------"));
+    EXPECT_THAT(channel.said, ElementsAre("(Wisket)::left::", "------ CATCHES ------", "[12:34:56](Wisket)::up::"));
+    EXPECT_THAT(channel.verdicts, ElementsAre("------ CATCHES ------"));
 }
 
 TEST_F(PracticeChannelTest, TheHostsOwnLineIsPlainChatAndNotJudged)

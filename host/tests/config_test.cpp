@@ -31,6 +31,8 @@ nick = "Drills"
 password_file = "/etc/drillhost/pass"
 account = "drills"
 insecure = true
+lines_per_second = 20
+burst = 10
 
 [[network.channel]]
 name = "#team"
@@ -61,6 +63,8 @@ name = "#practice"
     EXPECT_EQ(first.passwordFile, "/etc/drillhost/pass");
     EXPECT_EQ(first.account, "drills");
     EXPECT_TRUE(first.insecure);
+    EXPECT_EQ(first.linesPerSecond, 20);
+    EXPECT_EQ(first.burst, 10);
     ASSERT_EQ(first.channels.size(), 2u);
     ChannelConfig const& team = first.channels[0];
     EXPECT_EQ(team.name, "#team");
@@ -69,13 +73,15 @@ name = "#practice"
     EXPECT_EQ(team.defaultDrill, "pellmark");
     EXPECT_EQ(team.prefix, '.');
     EXPECT_EQ(team.who.kind, Who::Kind::Operators);
-    EXPECT_EQ(team.line, 9);
+    EXPECT_EQ(team.line, 11);
     EXPECT_EQ(first.channels[1].who, (Who{Who::Kind::Named, {"Alice", "bob"}}));
     EXPECT_EQ(first.channels[1].prefix, '!');
     NetworkConfig const& second = config.networks[1];
     EXPECT_EQ(second.server.port, irc::kPlainPort);
     EXPECT_FALSE(second.server.tls);
     EXPECT_EQ(second.nick, "Practice");
+    EXPECT_EQ(second.linesPerSecond, 0);
+    EXPECT_EQ(second.burst, 0);
     EXPECT_EQ(second.channels[0].who.kind, Who::Kind::Anyone);
     EXPECT_THAT(second.channels[0].drills, IsEmpty());
 }
@@ -119,6 +125,16 @@ TEST(ConfigTest, EveryFaultNamesFileLineAndKey)
             "host.toml:3: network.insecure: must be true or false"},
         {network + "insecure = true\n[[network.channel]]\nname = \"#a\"\n",
             "host.toml:3: network.insecure: is for ircs:// servers"},
+        {network + "lines_per_second = 0\n[[network.channel]]\nname = \"#a\"\n",
+            "host.toml:3: network.lines_per_second: must be a number of lines a second above 0"},
+        {network + "lines_per_second = \"fast\"\n[[network.channel]]\nname = \"#a\"\n",
+            "host.toml:3: network.lines_per_second: must be a number"},
+        {network + "lines_per_second = 1e9\n[[network.channel]]\nname = \"#a\"\n",
+            "host.toml:3: network.lines_per_second: must be a number of lines a second above 0 and at most 1000"},
+        {network + "burst = 2.5\n[[network.channel]]\nname = \"#a\"\n",
+            "host.toml:3: network.burst: must be a whole number of lines from 1 to 1000"},
+        {network + "burst = 0\n[[network.channel]]\nname = \"#a\"\n",
+            "host.toml:3: network.burst: must be a whole number"},
         {network, "host.toml:1: network.channel: missing"},
         {network + "channel = \"#a\"\n", "host.toml:3: network.channel: must be [[network.channel]] tables"},
         {network + "[[network.channel]]\nkey = \"k\"\n", "host.toml:3: network.channel.name: missing"},

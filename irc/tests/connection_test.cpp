@@ -642,6 +642,9 @@ TEST_F(ConnectionTest, AnInvitationBringsTheBotIntoAnInviteOnlyChannel)
     server.saysLine(":irc.test 473 Wisket #practice :Cannot join channel (+i)");
     server.take();
     server.saysLine(":Bob!b@h INVITE Wisket :#practice");
+    // The JOIN goes once the turn that asked for it is over.
+    EXPECT_THAT(server.take(), IsEmpty());
+    advance(milliseconds(0));
     EXPECT_THAT(server.take(), ElementsAre("JOIN #practice"));
 }
 
@@ -837,7 +840,7 @@ TEST_F(ConnectionTest, OneConnectionHoldsManyChannelsEachWithItsOwnStateAndMessa
     };
     EXPECT_EQ(second.status().state, ChannelState::Connecting);
     registerAs();
-    EXPECT_THAT(server.take(), ::testing::IsSupersetOf({"JOIN #practice", "JOIN #second"}));
+    EXPECT_THAT(server.take(), Contains("JOIN #practice,#second"));
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#Second");
     EXPECT_EQ(second.description(), "#second on irc.test: joined as Wisket");
@@ -862,6 +865,7 @@ TEST_F(ConnectionTest, OneConnectionHoldsManyChannelsEachWithItsOwnStateAndMessa
     // A channel added while connected joins at once, and leaves when it goes.
     {
         ChannelMembership third(*connection, "#third", "sesame");
+        advance(milliseconds(0));
         EXPECT_THAT(server.take(), ElementsAre("JOIN #third sesame"));
         EXPECT_EQ(third.status().state, ChannelState::Joining);
     }
@@ -872,6 +876,127 @@ TEST_F(ConnectionTest, OneConnectionHoldsManyChannelsEachWithItsOwnStateAndMessa
     server.hangUp("Connection reset by peer");
     EXPECT_EQ(second.status().state, ChannelState::Reconnecting);
     EXPECT_EQ(channel->status().state, ChannelState::Reconnecting);
+}
+
+// The channels that ask to join together go in as few JOIN lines as the server
+// takes; the fixture's #practice asks first.
+TEST_F(ConnectionTest, ChannelsAskingTogetherJoinInAsFewLinesAsTheServerTakes)
+{
+    struct Asking {
+        std::string name;
+        std::string key;
+    };
+    auto many = [](int count) {
+        std::vector<Asking> made;
+        for (int i = 0; i < count; ++i) {
+            std::string name = "#a-channel-of-forty-bytes-number-" + std::to_string(100 + i);
+            made.push_back({name + std::string(40 - name.size(), 'x'), i % 2 == 0 ? "key" + std::to_string(i) : ""});
+        }
+        return made;
+    };
+    auto joinOf = [](std::vector<Asking> const& channels) {
+        std::string names;
+        std::string keys;
+        for (Asking const& each : channels) {
+            names += (names.empty() ? "" : ",") + each.name;
+            if (!each.key.empty())
+                keys += (keys.empty() ? "" : ",") + each.key;
+        }
+        return "JOIN " + names + (keys.empty() ? "" : " " + keys);
+    };
+    std::vector<Asking> const forty = many(40);
+    auto keyedOf = [&](int from, int to) {
+        std::vector<Asking> part;
+        for (int i = from; i < to; ++i)
+            part.push_back(forty[static_cast<std::size_t>(2 * i)]);
+        return part;
+    };
+    auto plainOf = [&](int from, int to) {
+        std::vector<Asking> part;
+        for (int i = from; i < to; ++i)
+            part.push_back(forty[static_cast<std::size_t>(2 * i + 1)]);
+        return part;
+    };
+    auto both = [](std::vector<Asking> a, std::vector<Asking> const& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        std::string what;
+        // What the server says of itself besides the fixture's CASEMAPPING and CHANTYPES.
+        std::string support;
+        std::vector<Asking> channels;
+        std::vector<std::string> joins;
+    };
+    std::vector<Case> const cases = {
+        {"plain", "", {{"#a", ""}, {"#b", ""}}, {"JOIN #practice,#a,#b"}},
+        {"keyed channels first, their keys in order", "", {{"#a", "ka"}, {"#b", ""}, {"#c", "kc"}},
+            {"JOIN #a,#c,#practice,#b ka,kc"}},
+        {"too many for a line: the keyed first, the keys counted", "", forty,
+            {joinOf(keyedOf(0, 10)), joinOf(both(keyedOf(10, 20), {{"#practice", ""}})), joinOf(plainOf(0, 12)),
+                joinOf(plainOf(12, 20))}},
+        {"TARGMAX's count for JOIN", "TARGMAX=PRIVMSG:4,JOIN:2", {{"#a", ""}, {"#b", ""}, {"#c", ""}},
+            {"JOIN #practice,#a", "JOIN #b,#c"}},
+        {"TARGMAX without a count for JOIN outweighs MAXTARGETS", "TARGMAX=JOIN:,PRIVMSG:1 MAXTARGETS=1",
+            {{"#a", ""}, {"#b", ""}}, {"JOIN #practice,#a,#b"}},
+        {"MAXTARGETS where TARGMAX is not told", "MAXTARGETS=2", {{"#a", ""}, {"#b", ""}},
+            {"JOIN #practice,#a", "JOIN #b"}},
+        {"the fewest channels CHANLIMIT allows", "CHANLIMIT=#:3,&:", {{"#a", ""}, {"#b", ""}, {"#c", ""}},
+            {"JOIN #practice,#a,#b", "JOIN #c"}},
+        {"a key with a comma goes alone", "", {{"#a", "k,1"}, {"#b", ""}}, {"JOIN #a k,1", "JOIN #practice,#b"}},
+    };
+    for (Case const& c : cases) {
+        std::vector<std::unique_ptr<ChannelMembership>> channels;
+        server = {};
+        make(config());
+        for (Asking const& each : c.channels)
+            channels.push_back(std::make_unique<ChannelMembership>(*connection, each.name, each.key));
+        server.accept();
+        server.saysLine(":irc.test CAP * LS :multi-prefix");
+        advance(seconds(1));
+        server.saysLine(":irc.test 001 Wisket :Welcome");
+        server.saysLine(":irc.test 005 Wisket CASEMAPPING=ascii CHANTYPES=#& " + c.support + " :are supported");
+        server.saysLine(":irc.test 376 Wisket :End of MOTD");
+        advance(seconds(10));
+        std::vector<std::string> joins;
+        for (std::string const& line : server.take())
+            if (line.starts_with("JOIN "))
+                joins.push_back(line);
+        EXPECT_EQ(joins, c.joins) << c.what;
+        channels.clear();
+        reset();
+    }
+}
+
+// Each channel of a JOIN line learns its own answer, and asks again with the others
+// on the next connection.
+TEST_F(ConnectionTest, EachChannelOfAJoinLineLearnsItsOwnAnswer)
+{
+    random.queue(0.5);
+    make(config());
+    ChannelMembership invited(*connection, "#invited");
+    ChannelMembership full(*connection, "#full");
+    ChannelMembership last(*connection, "#last");
+    registerAs();
+    EXPECT_THAT(server.take(), Contains("JOIN #practice,#invited,#full,#last"));
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
+    server.saysLine(":irc.test 473 Wisket #invited :Cannot join channel (+i)");
+    server.saysLine(":irc.test 471 Wisket #full :Cannot join channel (+l)");
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#last");
+    EXPECT_EQ(channel->status().state, ChannelState::Joined);
+    EXPECT_EQ(invited.status().state, ChannelState::Refused);
+    EXPECT_EQ(invited.status().reason, "the channel is invite only");
+    EXPECT_EQ(full.status().state, ChannelState::NotInChannel);
+    EXPECT_EQ(last.status().state, ChannelState::Joined);
+    // The full channel asks again on its own.
+    advance(seconds(5));
+    EXPECT_THAT(server.take(), ElementsAre("JOIN #full"));
+
+    server.hangUp("Connection reset by peer");
+    advance(seconds(5));
+    server.take();
+    registerAs();
+    EXPECT_THAT(server.take(), Contains("JOIN #practice,#invited,#full,#last"));
 }
 
 TEST_F(ConnectionTest, ABusyChannelsChatLeavesTheBurstToAnotherChannelsVerdict)

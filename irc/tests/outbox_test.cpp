@@ -92,9 +92,9 @@ TEST_F(OutboxTest, ControlLinesGoFirstAndOnlyTheNewestLinesOfAChannelWait)
 }
 
 // The order lines go in once the burst is spent, and which are dropped: channel 0
-// stands for a protocol line. Lines come at 0 ms unless they say otherwise, and the
-// next line goes every 300 ms.
-TEST_F(OutboxTest, ChannelsTakeTurnsDrillLinesGoBeforeChatAndTheLowestPriorityIsDropped)
+// stands for a protocol line; Drill stands for a scripted player's move. Lines come at 0 ms unless they say otherwise,
+// and the next line goes every 300 ms.
+TEST_F(OutboxTest, ChannelsTakeTurnsVerdictsGoBeforeMovesAndMovesBeforeChatAndTheLowestPriorityIsDropped)
 {
     using chat::Priority;
     using std::chrono::milliseconds;
@@ -170,6 +170,24 @@ TEST_F(OutboxTest, ChannelsTakeTurnsDrillLinesGoBeforeChatAndTheLowestPriorityIs
             join({waiting(lines(1, Priority::Drill, "a", 3), milliseconds(0)),
                 waiting(lines(2, Priority::Drill, "b", 3), milliseconds(1000))}),
             {"b0", "b1", "b2"}, 3, 3},
+        {"a verdict goes before the moves waiting in its channel and in others",
+            join({lines(1, Priority::Drill, "move", 3), lines(2, Priority::Drill, "other", 2),
+                lines(1, Priority::Verdict, "verdict", 1)}),
+            {"verdict0", "other0", "move0", "other1", "move1", "move2"}, 0},
+        {"verdicts take turns between channels, a channel's chat and moves behind",
+            join({lines(1, Priority::Chat, "chat", 2), lines(1, Priority::Drill, "move", 2),
+                lines(1, Priority::Verdict, "a", 2), lines(2, Priority::Verdict, "b", 2)}),
+            {"a0", "b0", "a1", "b1", "move0", "move1", "chat0", "chat1"}, 0},
+        {"a verdict whose turn comes after its longest wait is dropped too",
+            join({waiting(lines(1, Priority::Drill, "move", 2), milliseconds(2000)),
+                waiting(lines(1, Priority::Verdict, "v", 5), milliseconds(1000))}),
+            {"v0", "v1", "v2", "move0", "move1"}, 2, 2},
+        {"in a full channel a verdict pushes out the oldest move",
+            join({lines(1, Priority::Drill, "move", fullOfDrill), lines(1, Priority::Verdict, "verdict", 1)}),
+            {"verdict0", "move1", "move2"}, 1},
+        {"in a full channel of verdicts a move is refused",
+            join({lines(1, Priority::Verdict, "v", fullOfDrill), lines(1, Priority::Drill, "move", 1)}), {"v0", "v1"},
+            1},
         {"in a full channel late lines make room before chat is pushed out",
             join({lines(1, Priority::Chat, "c", 1),
                 waiting(lines(1, Priority::Drill, "old", fullOfDrill - 1), milliseconds(100)),

@@ -104,6 +104,8 @@ bool IrcServer::writeFiles()
               "MaxConnectionsIP = 0\n"
               "MaxJoins = 0\n";
     config += "MaxNickLength = " + QByteArray::number(options_.nickLength) + "\n";
+    if (!options_.penalties)
+        config += "MaxPenaltyTime = 0\n";
     // A link lost is tried again this often (at least), besides once at the start.
     if (!links_.empty())
         config += "ConnectRetry = 5\n";

@@ -28,6 +28,9 @@ public:
         int nickLength = 9;
         // The server's own name; linked servers need names of their own.
         std::string name = "irc.practice.test";
+        // Whether the server holds back a client that sends fast (ngIRCd's penalties,
+        // its flood limit); off as on a server whose operators exempt a bot.
+        bool penalties = true;
     };
 
     // The operator login of the server, with which a test client lifts the flood
