@@ -82,4 +82,13 @@ std::string_view characters(std::string_view text, std::size_t start, std::size_
     return rest.substr(0, offsetOf(rest, count));
 }
 
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
 } // namespace core

@@ -16,6 +16,9 @@ std::size_t characterCount(std::string_view text);
 // `count` characters of `text` from the character at `start`, as much as there is.
 std::string_view characters(std::string_view text, std::size_t start, std::size_t count);
 
+// `text` without the spaces and tabs at either end.
+std::string_view trimmed(std::string_view text);
+
 // The code points of `text` one by one, for turning typed text into key presses.
 // A malformed byte reads as itself.
 template <class Each> void forEachCharacter(std::string_view text, Each&& each);

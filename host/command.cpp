@@ -1,5 +1,7 @@
 #include "command.h"
 
+#include "text.h"
+
 #include <array>
 
 namespace host {
@@ -34,15 +36,6 @@ bool isLetter(char c)
 char lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
 }
 
 bool takesArgument(Verb verb)
@@ -101,7 +94,8 @@ std::optional<Reading> readCommand(std::string_view line, char prefix)
     line.remove_prefix(1);
     std::size_t const end = line.find_first_of(" \t");
     std::string_view const word = line.substr(0, end);
-    std::string_view const argument = end == std::string_view::npos ? std::string_view() : trimmed(line.substr(end));
+    std::string_view const argument =
+        end == std::string_view::npos ? std::string_view() : core::trimmed(line.substr(end));
     VerbText const* const verb = verbNamed(word);
     // The reply never repeats what the member typed: it could be anything.
     if (!verb)

@@ -13,6 +13,7 @@
 #include "qt_driver.h"
 #include "recorder.h"
 #include "secret.h"
+#include "seeded_random.h"
 #include "service_notice.h"
 #include "url.h"
 #include "window.h"
@@ -30,7 +31,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <sys/socket.h>
@@ -288,17 +288,6 @@ std::string channelEvent(irc::ChannelMembership const& channel, irc::Connection 
     }
     return {};
 }
-
-// The jitter of the connections' retries, drawn apart from the drills' own random
-// sequence and seeded afresh, so that hosts restarted together do not retry together.
-class SeededRandom final : public core::RandomSource {
-public:
-    SeededRandom() : engine_(std::random_device{}()) {}
-    double next() override { return static_cast<double>(engine_()) * 0x1p-32; }
-
-private:
-    std::mt19937 engine_;
-};
 
 // One server: its socket and connection, and the channels on it.
 struct Server {
@@ -577,7 +566,7 @@ int main(int argc, char** argv)
     core::MersenneRandom random;
     shell::Application drills(clock, timeOfDay, random);
     net::QtDriver driver(drills.scheduler());
-    SeededRandom retries;
+    net::SeededRandom retries;
     std::unique_ptr<record::SqliteRecorder> recorder;
     std::unique_ptr<host::ThreadedReader> reader;
     if (!options->noRecord) {

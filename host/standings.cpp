@@ -52,35 +52,15 @@ std::string lowerFirst(std::string_view label)
     return text;
 }
 
-struct Figures {
-    int attempts = 0;
-    int successes = 0;
-    std::optional<double> medianMs;
-};
-
-Figures figuresOf(record::sqlite::Statement& rows)
+std::string figuresText(record::KindFigures const& figures)
 {
-    Figures figures;
-    std::vector<int> reactions;
-    while (rows.step()) {
-        ++figures.attempts;
-        figures.successes += rows.integer(1) != 0 ? 1 : 0;
-        if (!rows.isNull(0))
-            reactions.push_back(rows.int32(0));
-    }
-    figures.medianMs = record::medianOf(reactions);
-    return figures;
-}
-
-std::string figuresText(Figures const& figures, shell::AttemptKind kind)
-{
-    std::string text = std::to_string(figures.attempts) + " " + std::string(kind.name) +
+    std::string text = std::to_string(figures.attempts) + " " + std::string(figures.kind.name) +
         (figures.attempts == 1 ? " attempt" : " attempts");
     if (figures.attempts > 0)
         text += ", " + std::to_string(static_cast<int>(std::lround(100.0 * figures.successes / figures.attempts))) +
             "% success";
-    if (figures.medianMs)
-        text += ", median " + std::to_string(static_cast<long>(std::lround(*figures.medianMs))) + " ms";
+    if (figures.medianReactionMs)
+        text += ", median " + std::to_string(static_cast<long>(std::lround(*figures.medianReactionMs))) + " ms";
     return text;
 }
 
@@ -125,14 +105,14 @@ std::string statsText(
                 " AND session_id " + sessions + " ?5");
         bindPlace(rows, place, kind);
         rows.bind(4, std::string_view(nick)).bind(5, session);
-        return figuresOf(rows);
+        return record::figuresOf(rows, kind);
     };
-    Figures const now = figures("=");
-    Figures const before = figures("<");
-    std::string text = nick + " at " + program + ", latest session: " + figuresText(now, kind);
+    record::KindFigures const now = figures("=");
+    record::KindFigures const before = figures("<");
+    std::string text = nick + " at " + program + ", latest session: " + figuresText(now);
     if (before.attempts == 0)
         return text + "; the first session here.";
-    return text + "; before it: " + figuresText(before, kind) + ".";
+    return text + "; before it: " + figuresText(before) + ".";
 }
 
 std::string topText(record::Store const& store, Place const& place, shell::DrillDescription const& drill)

@@ -1,5 +1,7 @@
 #include "url.h"
 
+#include "text.h"
+
 #include <charconv>
 
 namespace irc {
@@ -20,15 +22,6 @@ std::string lower(std::string_view text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return result;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
 }
 
 bool isHostCharacter(char c)
@@ -81,7 +74,7 @@ std::string ServerAddress::server() const
 
 ParsedAddress parseChannelUrl(std::string_view url)
 {
-    url = trimmed(url);
+    url = core::trimmed(url);
     std::size_t const schemeEnd = url.find("://");
     if (schemeEnd == std::string_view::npos)
         return failure("a channel address starts with irc:// or ircs://, as in " + std::string(kExample));

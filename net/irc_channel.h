@@ -3,8 +3,7 @@
 #include "connection.h"
 #include "irc_socket.h"
 #include "membership.h"
-
-#include <random>
+#include "seeded_random.h"
 
 namespace net {
 
@@ -26,15 +25,6 @@ public:
     irc::Connection& connection() { return connection_; }
 
 private:
-    class SeededRandom final : public core::RandomSource {
-    public:
-        SeededRandom() : engine_(std::random_device{}()) {}
-        double next() override { return static_cast<double>(engine_()) * 0x1p-32; }
-
-    private:
-        std::mt19937 engine_;
-    };
-
     SeededRandom random_;
     IrcSocket socket_;
     irc::Connection connection_;

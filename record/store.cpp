@@ -182,6 +182,8 @@ std::string fromIndexOf(sqlite::Connection const& connection, Choice const& choi
     return std::string(" FROM attempts INDEXED BY ") + index;
 }
 
+} // namespace
+
 KindFigures figuresOf(sqlite::Statement& rows, AttemptKind kind)
 {
     KindFigures figures{.kind = kind};
@@ -195,8 +197,6 @@ KindFigures figuresOf(sqlite::Statement& rows, AttemptKind kind)
     figures.medianReactionMs = medianOf(reactions);
     return figures;
 }
-
-} // namespace
 
 Day localDayOf(std::int64_t wallMs)
 {

@@ -126,6 +126,10 @@ struct KindFigures {
     std::optional<double> medianReactionMs;
 };
 
+// The figures of the attempts `rows` yields, each row its reaction (or null) and
+// whether it succeeded.
+KindFigures figuresOf(sqlite::Statement& rows, shell::AttemptKind kind);
+
 // The median of `values` (the mean of the middle two when there are an even number
 // of them), or nothing for none. Reorders `values`.
 std::optional<double> medianOf(std::vector<int>& values);
