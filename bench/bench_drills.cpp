@@ -15,15 +15,22 @@ namespace {
 BenchDrill benchDrillOf(shell::DrillDescription const& description, BenchScript script)
 {
     auto const delays = description.controls.delays;
-    auto const [shortest, longest] = std::ranges::minmax(delays, {}, &shell::DelayControl::periodMs);
+    // A drill without delay options has no period to measure, which 0 says.
+    int shortestMs = 0;
+    int longestMs = 0;
+    if (!delays.empty()) {
+        auto const [shortest, longest] = std::ranges::minmax(delays, {}, &shell::DelayControl::periodMs);
+        shortestMs = shortest.periodMs;
+        longestMs = longest.periodMs;
+    }
     return {
         .program = std::string(description.program),
         .desktopId = std::string(description.desktopId),
         .make = [&description](Application& application) -> std::unique_ptr<shell::Window> {
             return description.makeWindow(application);
         },
-        .shortestMs = shortest.periodMs,
-        .longestMs = longest.periodMs,
+        .shortestMs = shortestMs,
+        .longestMs = longestMs,
         .choosePeriod =
             [delays](PracticeWindow& window, int ms) {
                 auto const delay = std::ranges::find(delays, ms, &shell::DelayControl::periodMs);
@@ -45,10 +52,8 @@ std::vector<BenchDrill> const& benchDrills()
 {
     static std::vector<BenchDrill> const drills = [] {
         std::vector<BenchDrill> all;
-        // The delay benchmarks need a delay to choose.
         for (auto& [description, script] : benchScripts())
-            if (!description->controls.delays.empty())
-                all.push_back(benchDrillOf(*description, std::move(script)));
+            all.push_back(benchDrillOf(*description, std::move(script)));
         return all;
     }();
     return drills;

@@ -60,7 +60,8 @@ struct BenchDrill {
     std::string program;
     std::string desktopId;
     std::function<std::unique_ptr<shell::Window>(Application&)> make;
-    // The shortest and the longest period of its delay timer, in milliseconds.
+    // The shortest and the longest period of its delay timer, in milliseconds; 0 for
+    // a drill without delay options.
     int shortestMs = 0;
     int longestMs = 0;
     // Chooses the delay option whose period is `ms`, as the player's click does.

@@ -273,6 +273,12 @@ struct Program {
     std::string name;
     int shortestMs = 0;
     int longestMs = 0;
+
+    // The periods whose accuracy is measured: none for a drill without delay options.
+    std::vector<int> measuredDelays() const
+    {
+        return shortestMs > 0 ? std::vector<int>{shortestMs, longestMs} : std::vector<int>{};
+    }
 };
 
 int countdownsFor(int ms)
@@ -471,14 +477,14 @@ int main()
     std::vector<std::pair<std::string, std::vector<std::string>>> probeArgs;
     std::set<int> periods;
     for (Program const& program : programs)
-        for (int ms : {program.shortestMs, program.longestMs}) {
+        for (int ms : program.measuredDelays()) {
             periods.insert(ms);
             probeArgs.push_back({program.name + "/" + std::to_string(ms), {program.name, std::to_string(ms)}});
         }
     for (int ms : periods)
         probeArgs.push_back({"plain/" + std::to_string(ms), {"plain", std::to_string(ms)}});
     Clock::time_point const begin = Clock::now() + seconds(3);
-    milliseconds const spread(*periods.begin() / static_cast<int>(probeArgs.size() + 1));
+    milliseconds const spread(periods.empty() ? 0 : *periods.begin() / static_cast<int>(probeArgs.size() + 1));
     for (std::size_t i = 0; i < probeArgs.size(); ++i) {
         auto const& [name, args] = probeArgs[i];
         int const ms = std::stoi(args[1]);
@@ -592,7 +598,7 @@ int main()
             }
 #endif
         }
-        for (int ms : {program.shortestMs, program.longestMs}) {
+        for (int ms : program.measuredDelays()) {
             std::vector<double> const& drill = lateness[name + "/" + std::to_string(ms)];
             std::vector<double> const& plain = lateness["plain/" + std::to_string(ms)];
             double const medianMs = bench::median(drill) / 1000;

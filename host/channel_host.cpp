@@ -529,6 +529,10 @@ void ChannelHost::delay(std::string const& wanted)
         reply("Nobody trains; !train first.");
         return;
     }
+    if (drill_->controls.delays.empty()) {
+        reply(std::string(drill_->program) + " has no delay.");
+        return;
+    }
     for (shell::DelayControl const& delay : drill_->controls.delays) {
         std::string_view const caption = delay.caption;
         if (!sameText(caption, wanted) && !sameText(caption.substr(0, caption.find(' ')), wanted))

@@ -56,6 +56,8 @@ std::string bestText(record::Best const& best)
 
 std::string periodText(int periodMs)
 {
+    if (periodMs <= 0)
+        return {};
     char text[32];
     if (periodMs % 1000 == 0)
         std::snprintf(text, sizeof text, "%d s", periodMs / 1000);

@@ -23,7 +23,7 @@ std::string rateText(int successes, int attempts);
 std::string perSessionText(std::optional<double> count);
 // "612 ms  (2026-12-22)", the best and the day it was set; "-" while none is set.
 std::string bestText(record::Best const& best);
-// "2 s", "2.5 s".
+// "2 s", "2.5 s"; empty for an attempt of a drill without a delay to choose.
 std::string periodText(int periodMs);
 // The words of the descriptions of `drills`, empty for a kind none of them records.
 // "Follows", "Catches", ...

@@ -114,6 +114,8 @@ struct ControlsDescription {
     std::string_view reset;
     // The check box that time-stamps the lines.
     std::string_view timeOption;
+    // The delay options, as the drill's window states them; none in a drill whose
+    // pace is not chosen.
     std::span<DelayControl const> delays;
 };
 

@@ -133,6 +133,26 @@ void PracticeWindow::pollDelayOptions(std::span<DelayOption const> options, std:
         timer->setInterval(period);
 }
 
+std::string PracticeWindow::delayCaption(std::span<DelayControl const> delays, std::string_view name)
+{
+    for (DelayControl const& delay : delays)
+        if (delay.name == name)
+            return std::string(delay.caption);
+    assert(false && "the delay table names no such option");
+    return {};
+}
+
+std::vector<DelayOption> PracticeWindow::delayOptionsOf(std::span<DelayControl const> delays) const
+{
+    std::vector<DelayOption> options;
+    for (DelayControl const& delay : delays)
+        for (Control* control : controls())
+            if (auto* option = dynamic_cast<OptionButton*>(control); option && option->name() == delay.name)
+                options.push_back({*option, delay.periodMs});
+    assert(options.size() == delays.size() && "the window lacks an option of its delay table");
+    return options;
+}
+
 void PracticeWindow::divertOwnInput(std::function<void(TextBox& box)> onEnter)
 {
     TextBox& input = inputLine();

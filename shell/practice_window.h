@@ -5,6 +5,7 @@
 // transcript trimmer and the poll of the delay options.
 
 #include "chat_line.h"
+#include "drill_description.h"
 #include "record.h"
 #include "toolkit.h"
 
@@ -15,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shell {
 
@@ -76,6 +78,15 @@ public:
     int shortestPeriod() const;
     // The option poller's tick: gives each of `timers` the chosen option's period.
     static void pollDelayOptions(std::span<DelayOption const> options, std::initializer_list<Timer*> timers);
+
+    // A drill states its delays once, in a table that its description hands on: the
+    // name, caption and period of each option. Its window makes the options from it.
+
+    // The caption that `delays` gives the option called `name`.
+    static std::string delayCaption(std::span<DelayControl const> delays, std::string_view name);
+    // The window's options that `delays` names, each with its period; called once the
+    // options are made.
+    std::vector<DelayOption> delayOptionsOf(std::span<DelayControl const> delays) const;
 
     // When the line at `index` entered the transcript, on the scheduler's clock.
     Time lineTime(int index) const;

@@ -46,19 +46,6 @@ Attempt sampleAttempt(AttemptKind kind, SampleSession& session)
     return attempt;
 }
 
-// Each dodge comes half a second later than its caption says, but for "1 sec".
-constexpr std::array<shell::DelayControl, 9> kDelays{{
-    {"Option1", "2 sec", 2500},
-    {"Option2", "2.5 sec", 3000},
-    {"Option3", "3 sec", 3500},
-    {"Option4", "3.5 sec", 4000},
-    {"Option5", "4 sec", 4500},
-    {"Option6", "4.5 sec", 5000},
-    {"Option7", "5 sec", 5500},
-    {"Option8", "5.5 sec", 6000},
-    {"Option9", "1 sec", 1000},
-}};
-
 // The scripted player answers the trainee's hits, so there is nothing to start.
 constexpr shell::DrillDescription kDescription{
     .program = "vorlash",
@@ -71,7 +58,7 @@ constexpr shell::DrillDescription kDescription{
     .kinds = kKinds,
     .bests = kBests,
     .sample = {.periodMs = 3500, .attempt = sampleAttempt},
-    .controls = {.delays = kDelays},
+    .controls = {.delays = BeaterDrill::kDelays},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace beaterdrill {
 
@@ -39,15 +40,28 @@ public:
     Button Command1{Frame2, "Command1", {360, 360, 1455, 375}, "Open Script Rom"};
     Label Label1{Frame2, "Label1", {360, 840, 1455, 255}, "NickName", {.font = kLabelFont, .align = Align::Center}};
     TextBox Text2{*this, "Text2", {240, 1560, 1815, 285}, "NickName"};
-    OptionButton Option9{Frame2, "Option9", {120, 1920, 1215, 195}, "1 sec"};
-    OptionButton Option1{Frame2, "Option1", {120, 2280, 975, 195}, "2 sec"};
-    OptionButton Option2{Frame2, "Option2", {120, 2640, 1095, 255}, "2.5 sec"};
-    OptionButton Option3{Frame2, "Option3", {120, 3000, 1095, 195}, "3 sec"};
-    OptionButton Option4{Frame2, "Option4", {120, 3360, 855, 195}, "3.5 sec"};
-    OptionButton Option5{Frame2, "Option5", {1320, 1920, 855, 195}, "4 sec"};
-    OptionButton Option6{Frame2, "Option6", {1320, 2280, 855, 195}, "4.5 sec"};
-    OptionButton Option7{Frame2, "Option7", {1320, 2640, 735, 195}, "5 sec"};
-    OptionButton Option8{Frame2, "Option8", {1320, 3000, 855, 195}, "5.5 sec"};
+    // The delay options and the periods they give the dodge: each dodge comes half a
+    // second later than its caption says, but for "1 sec".
+    static constexpr std::array<shell::DelayControl, 9> kDelays{{
+        {"Option1", "2 sec", 2500},
+        {"Option2", "2.5 sec", 3000},
+        {"Option3", "3 sec", 3500},
+        {"Option4", "3.5 sec", 4000},
+        {"Option5", "4 sec", 4500},
+        {"Option6", "4.5 sec", 5000},
+        {"Option7", "5 sec", 5500},
+        {"Option8", "5.5 sec", 6000},
+        {"Option9", "1 sec", 1000},
+    }};
+    OptionButton Option9{Frame2, "Option9", {120, 1920, 1215, 195}, delayCaption(kDelays, "Option9")};
+    OptionButton Option1{Frame2, "Option1", {120, 2280, 975, 195}, delayCaption(kDelays, "Option1")};
+    OptionButton Option2{Frame2, "Option2", {120, 2640, 1095, 255}, delayCaption(kDelays, "Option2")};
+    OptionButton Option3{Frame2, "Option3", {120, 3000, 1095, 195}, delayCaption(kDelays, "Option3")};
+    OptionButton Option4{Frame2, "Option4", {120, 3360, 855, 195}, delayCaption(kDelays, "Option4")};
+    OptionButton Option5{Frame2, "Option5", {1320, 1920, 855, 195}, delayCaption(kDelays, "Option5")};
+    OptionButton Option6{Frame2, "Option6", {1320, 2280, 855, 195}, delayCaption(kDelays, "Option6")};
+    OptionButton Option7{Frame2, "Option7", {1320, 2640, 735, 195}, delayCaption(kDelays, "Option7")};
+    OptionButton Option8{Frame2, "Option8", {1320, 3000, 855, 195}, delayCaption(kDelays, "Option8")};
     Frame Frame1{*this, "Frame1", {2400, 360, 5295, 4335}, "Beater Window"};
     ListBox List1{*this, "List1", {2520, 600, 4095, 3375}};
     TextBox Text1{Frame1, "Text1", {120, 3840, 5055, 285}};
@@ -76,9 +90,7 @@ public:
 
     CompanionWindow Form2{application()};
 
-    // Each dodge comes half a second later than its caption says, but for "1 sec".
-    std::array<DelayOption, 9> const delayOptions{{{Option1, 2500}, {Option2, 3000}, {Option3, 3500}, {Option4, 4000},
-        {Option5, 4500}, {Option6, 5000}, {Option7, 5500}, {Option8, 6000}, {Option9, 1000}}};
+    std::vector<DelayOption> const delayOptions = delayOptionsOf(kDelays);
 
     // Input line, nickname, button, options, transcript, then the parts list.
     std::vector<Control*> tabOrder() override;

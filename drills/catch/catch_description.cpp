@@ -65,14 +65,6 @@ Attempt sampleAttempt(AttemptKind kind, SampleSession& session)
     return attempt;
 }
 
-constexpr std::array<shell::DelayControl, 5> kDelays{{
-    {"Option1", "0.5 sec", 500},
-    {"Option2", "1 sec", 1000},
-    {"Option3", "1.5 sec", 1500},
-    {"Option4", "2 sec", 2000},
-    {"Option5", "2.5 sec", 2500},
-}};
-
 constexpr shell::DrillDescription kDescription{
     .program = "orbhunt",
     .position = "catch",
@@ -88,7 +80,7 @@ constexpr shell::DrillDescription kDescription{
         .startCaption = CatchDrill::kStart,
         .stopCaption = CatchDrill::kStop,
         .timeOption = "Check1",
-        .delays = kDelays},
+        .delays = CatchDrill::kDelays},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "practice_window.h"
 
 #include <array>
+#include <vector>
 
 namespace catchdrill {
 
@@ -39,11 +40,19 @@ public:
     Label Label1{Frame2, "Label1", {120, 1080, 1455, 255}, "NickName", {.font = kLabelFont, .align = Align::Center}};
     TextBox Text2{*this, "Text2", {120, 1800, 1455, 285}, "NickName"};
     CheckBox Check1{*this, "Check1", {360, 2280, 975, 375}, "Time", {.font = kLabelFont}};
-    OptionButton Option1{Frame2, "Option1", {360, 2460, 975, 195}, "0.5 sec"};
-    OptionButton Option2{Frame2, "Option2", {360, 2640, 1095, 255}, "1 sec"};
-    OptionButton Option3{Frame2, "Option3", {360, 2880, 1095, 195}, "1.5 sec"};
-    OptionButton Option4{Frame2, "Option4", {360, 3120, 855, 195}, "2 sec"};
-    OptionButton Option5{Frame2, "Option5", {360, 3360, 855, 195}, "2.5 sec"};
+    // The delay options and the periods they give the wisket.
+    static constexpr std::array<shell::DelayControl, 5> kDelays{{
+        {"Option1", "0.5 sec", 500},
+        {"Option2", "1 sec", 1000},
+        {"Option3", "1.5 sec", 1500},
+        {"Option4", "2 sec", 2000},
+        {"Option5", "2.5 sec", 2500},
+    }};
+    OptionButton Option1{Frame2, "Option1", {360, 2460, 975, 195}, delayCaption(kDelays, "Option1")};
+    OptionButton Option2{Frame2, "Option2", {360, 2640, 1095, 255}, delayCaption(kDelays, "Option2")};
+    OptionButton Option3{Frame2, "Option3", {360, 2880, 1095, 195}, delayCaption(kDelays, "Option3")};
+    OptionButton Option4{Frame2, "Option4", {360, 3120, 855, 195}, delayCaption(kDelays, "Option4")};
+    OptionButton Option5{Frame2, "Option5", {360, 3360, 855, 195}, delayCaption(kDelays, "Option5")};
     Frame Frame1{*this, "Frame1", {1800, 360, 4815, 4335}, "Wisket Window"};
     ListBox List1{*this, "List1", {1920, 600, 4575, 3375}};
     TextBox Text1{Frame1, "Text1", {120, 3840, 4575, 285}};
@@ -63,8 +72,7 @@ public:
     Int16 streak{*this};
     Int16 moveindex{*this};
 
-    std::array<DelayOption, 5> const delayOptions{
-        {{Option1, 500}, {Option2, 1000}, {Option3, 1500}, {Option4, 2000}, {Option5, 2500}}};
+    std::vector<DelayOption> const delayOptions = delayOptionsOf(kDelays);
 
 private:
     void formLoad() override;

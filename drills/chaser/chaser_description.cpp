@@ -37,19 +37,6 @@ Attempt sampleAttempt(AttemptKind kind, SampleSession& session)
     return attempt;
 }
 
-constexpr std::array<shell::DelayControl, 10> kDelays{{
-    {"Option1", "2 sec", 2000},
-    {"Option2", "2.5 sec", 2500},
-    {"Option3", "3 sec", 3000},
-    {"Option4", "3.5 sec", 3500},
-    {"Option5", "4 sec", 4000},
-    {"Option6", "4.5 sec", 4500},
-    {"Option7", "5 sec", 5000},
-    {"Option8", "5.5 sec", 5500},
-    {"Option9", "6 sec", 6000},
-    {"Option10", "6.5 sec", 6500},
-}};
-
 // The enemy keeper answers the trainee's moves, so there is nothing to start.
 constexpr shell::DrillDescription kDescription{
     .program = "pellmark",
@@ -62,7 +49,7 @@ constexpr shell::DrillDescription kDescription{
     .kinds = kKinds,
     .bests = kBests,
     .sample = {.periodMs = 3500, .attempt = sampleAttempt},
-    .controls = {.reset = "Command1", .timeOption = "Check1", .delays = kDelays},
+    .controls = {.reset = "Command1", .timeOption = "Check1", .delays = ChaserDrill::kDelays},
 };
 
 } // namespace

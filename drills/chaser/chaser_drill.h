@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace chaserdrill {
 
@@ -43,16 +44,30 @@ public:
     Label Label1{Frame2, "Label1", {360, 1080, 1455, 255}, "NickName", {.font = kLabelFont, .align = Align::Center}};
     TextBox Text2{*this, "Text2", {120, 1800, 1815, 285}, "NickName"};
     CheckBox Check1{*this, "Check1", {480, 2280, 975, 375}, "Time", {.font = kLabelFont}};
-    OptionButton Option1{Frame2, "Option1", {120, 2460, 975, 195}, "2 sec"};
-    OptionButton Option2{Frame2, "Option2", {120, 2640, 1095, 255}, "2.5 sec"};
-    OptionButton Option3{Frame2, "Option3", {120, 2880, 1095, 195}, "3 sec"};
-    OptionButton Option4{Frame2, "Option4", {120, 3120, 855, 195}, "3.5 sec"};
-    OptionButton Option5{Frame2, "Option5", {120, 3360, 855, 195}, "4 sec"};
-    OptionButton Option6{Frame2, "Option6", {1080, 2520, 855, 195}, "4.5 sec"};
-    OptionButton Option7{Frame2, "Option7", {1080, 2760, 855, 195}, "5 sec"};
-    OptionButton Option8{Frame2, "Option8", {1080, 3000, 855, 195}, "5.5 sec"};
-    OptionButton Option9{Frame2, "Option9", {1080, 3240, 975, 195}, "6 sec"};
-    OptionButton Option10{Frame2, "Option10", {1080, 3480, 855, 195}, "6.5 sec"};
+    // The delay options and the periods they give the keeper's cycle, two of which pass
+    // before it answers.
+    static constexpr std::array<shell::DelayControl, 10> kDelays{{
+        {"Option1", "2 sec", 2000},
+        {"Option2", "2.5 sec", 2500},
+        {"Option3", "3 sec", 3000},
+        {"Option4", "3.5 sec", 3500},
+        {"Option5", "4 sec", 4000},
+        {"Option6", "4.5 sec", 4500},
+        {"Option7", "5 sec", 5000},
+        {"Option8", "5.5 sec", 5500},
+        {"Option9", "6 sec", 6000},
+        {"Option10", "6.5 sec", 6500},
+    }};
+    OptionButton Option1{Frame2, "Option1", {120, 2460, 975, 195}, delayCaption(kDelays, "Option1")};
+    OptionButton Option2{Frame2, "Option2", {120, 2640, 1095, 255}, delayCaption(kDelays, "Option2")};
+    OptionButton Option3{Frame2, "Option3", {120, 2880, 1095, 195}, delayCaption(kDelays, "Option3")};
+    OptionButton Option4{Frame2, "Option4", {120, 3120, 855, 195}, delayCaption(kDelays, "Option4")};
+    OptionButton Option5{Frame2, "Option5", {120, 3360, 855, 195}, delayCaption(kDelays, "Option5")};
+    OptionButton Option6{Frame2, "Option6", {1080, 2520, 855, 195}, delayCaption(kDelays, "Option6")};
+    OptionButton Option7{Frame2, "Option7", {1080, 2760, 855, 195}, delayCaption(kDelays, "Option7")};
+    OptionButton Option8{Frame2, "Option8", {1080, 3000, 855, 195}, delayCaption(kDelays, "Option8")};
+    OptionButton Option9{Frame2, "Option9", {1080, 3240, 975, 195}, delayCaption(kDelays, "Option9")};
+    OptionButton Option10{Frame2, "Option10", {1080, 3480, 855, 195}, delayCaption(kDelays, "Option10")};
     Frame Frame1{*this, "Frame1", {2160, 360, 4815, 4335}, "Chaser Window"};
     ListBox List1{*this, "List1", {2280, 600, 4575, 3375}};
     TextBox Text1{Frame1, "Text1", {120, 3840, 4575, 285}};
@@ -77,8 +92,7 @@ public:
     // The "Script Rom" window; it stays open when this window closes.
     CompanionWindow Form2;
 
-    std::array<DelayOption, 10> const delayOptions{{{Option1, 2000}, {Option2, 2500}, {Option3, 3000}, {Option4, 3500},
-        {Option5, 4000}, {Option6, 4500}, {Option7, 5000}, {Option8, 5500}, {Option9, 6000}, {Option10, 6500}}};
+    std::vector<DelayOption> const delayOptions = delayOptionsOf(kDelays);
 
 private:
     CompanionWindow* companion() override { return &Form2; }

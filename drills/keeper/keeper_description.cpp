@@ -56,12 +56,6 @@ Attempt sampleAttempt(AttemptKind kind, SampleSession& session)
     return attempt;
 }
 
-constexpr std::array<shell::DelayControl, 3> kDelays{{
-    {"Option1", "FAST", 1500},
-    {"Option2", "MEDIUM", 3000},
-    {"Option3", "SLOW", 4000},
-}};
-
 constexpr shell::DrillDescription kDescription{
     .program = "wardhold",
     .position = "keeper",
@@ -77,7 +71,7 @@ constexpr shell::DrillDescription kDescription{
         .startCaption = KeeperDrill::kStart,
         .stopCaption = KeeperDrill::kStop,
         .timeOption = "Check1",
-        .delays = kDelays},
+        .delays = KeeperDrill::kDelays},
 };
 
 } // namespace

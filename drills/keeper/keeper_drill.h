@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace keeperdrill {
 
@@ -40,9 +41,15 @@ public:
     Frame Frame2{*this, "Frame2", {0, 360, 1695, 4335}, "Chaser Controls"};
     Button Command1{Frame2, "Command1", {240, 360, 1215, 495}, kStart};
     Label Label1{Frame2, "Label1", {120, 1080, 1455, 255}, "NickName", {.font = kLabelFont, .align = Align::Center}};
-    OptionButton Option1{Frame2, "Option1", {480, 2040, 975, 195}, "FAST"};
-    OptionButton Option2{Frame2, "Option2", {480, 2520, 1095, 255}, "MEDIUM"};
-    OptionButton Option3{Frame2, "Option3", {480, 3000, 975, 195}, "SLOW"};
+    // The speeds and the periods they give each line of a play.
+    static constexpr std::array<shell::DelayControl, 3> kDelays{{
+        {"Option1", "FAST", 1500},
+        {"Option2", "MEDIUM", 3000},
+        {"Option3", "SLOW", 4000},
+    }};
+    OptionButton Option1{Frame2, "Option1", {480, 2040, 975, 195}, delayCaption(kDelays, "Option1")};
+    OptionButton Option2{Frame2, "Option2", {480, 2520, 1095, 255}, delayCaption(kDelays, "Option2")};
+    OptionButton Option3{Frame2, "Option3", {480, 3000, 975, 195}, delayCaption(kDelays, "Option3")};
     TextBox Text2{*this, "Text2", {120, 1800, 1455, 285}, "NickName"};
     Frame Frame1{*this, "Frame1", {1800, 360, 4815, 4335}, "Chaser Window"};
     TextBox Text1{Frame1, "Text1", {120, 3840, 4575, 285}};
@@ -73,7 +80,7 @@ public:
     Int16 passstep{*this};
     Int16 play{*this};
 
-    std::array<DelayOption, 3> const delayOptions{{{Option1, 1500}, {Option2, 3000}, {Option3, 4000}}};
+    std::vector<DelayOption> const delayOptions = delayOptionsOf(kDelays);
 
 private:
     // One of the enemy chaser's plays: its timer, its step counter, the lines of its

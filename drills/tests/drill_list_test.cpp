@@ -21,6 +21,8 @@ namespace {
 using shell::DrillDescription;
 using shell::KindDescription;
 using shell::Outcome;
+using ::testing::Contains;
+using ::testing::Field;
 
 TEST(DrillList, EachListedDrillIsDescribedUnderItsProgram)
 {
@@ -51,6 +53,10 @@ TEST(DrillList, EachListedDrillIsDescribedUnderItsProgram)
             EXPECT_TRUE(drill.kindOf(best.kind)) << best.label;
         ASSERT_TRUE(drill.sample.attempt);
         EXPECT_GT(drill.sample.periodMs, 0);
+        // Made-up sessions are played at one of the drill's own delays, where it has any.
+        if (!drill.controls.delays.empty()) {
+            EXPECT_THAT(drill.controls.delays, Contains(Field(&shell::DelayControl::periodMs, drill.sample.periodMs)));
+        }
     }
 }
 
@@ -161,7 +167,11 @@ TEST(DrillList, TheNamedControlsAreTheWindowsOwn)
         if (!controls.timeOption.empty()) {
             EXPECT_TRUE(controlNamed<shell::CheckBox>(*window, controls.timeOption));
         }
-        ASSERT_FALSE(controls.delays.empty());
+        // A drill may have no delay to choose; its attempts then record no period.
+        if (controls.delays.empty()) {
+            window->record({});
+            EXPECT_EQ(recorder.attempts.back().periodMs, 0);
+        }
         for (shell::DelayControl const& delay : controls.delays) {
             auto* const option = controlNamed<shell::OptionButton>(*window, delay.name);
             ASSERT_TRUE(option) << delay.name;

@@ -60,6 +60,22 @@ constexpr shell::DrillDescription kDiver{
     .sample = {.periodMs = 1000, .attempt = sampleDive},
 };
 
+// `text` with each line break, and the indent after it, as one space.
+std::string withoutLineBreaks(std::string const& text)
+{
+    std::string joined;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\n') {
+            joined += text[at];
+            continue;
+        }
+        joined += ' ';
+        while (at + 1 < text.size() && text[at + 1] == ' ')
+            ++at;
+    }
+    return joined;
+}
+
 // The listed drills and the diver, as a build with the diver in its list would have.
 struct ExtraDrill : ::testing::Test {
     ExtraDrill() : all(practice::drills().begin(), practice::drills().end()) { all.push_back(&kDiver); }
@@ -113,7 +129,8 @@ TEST_F(ExtraDrill, IsRecordedExportedReportedAndWorded)
     EXPECT_EQ(scorebook::kindsCaption(kDive, drills()), "Dives");
     EXPECT_EQ(scorebook::kindCaption(kDive, drills()), "Dive");
     EXPECT_EQ(scorebook::detailOf(stored.back().attempt, drills()), "12 m deep");
-    std::string const help = scorebook::helpText(drills());
+    // However many drills the list holds, and wherever the help wraps their names.
+    std::string const help = withoutLineBreaks(scorebook::helpText(drills()));
     EXPECT_THAT(help, HasSubstr(" and plungeon have"));
     EXPECT_THAT(help, HasSubstr(" or plungeon)"));
 }

@@ -13,6 +13,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -550,6 +551,28 @@ TEST(ChannelHostRecordTest, EachDrillTheChannelHoldsIsASessionOfItsOwnInTheRecor
         EXPECT_EQ(each.attempt.network, "127.0.0.1:6667");
         EXPECT_EQ(each.attempt.channel, "#practice");
     }
+}
+
+// A drill whose pace is not chosen: its description names no delay option, and the
+// commands of the delay say so rather than offer none.
+TEST(ChannelHostNoDelayTest, ADrillWithoutDelayOptionsSaysItHasNone)
+{
+    shell::DrillDescription unpaced = catchdrill::description();
+    unpaced.program = "unpaced";
+    unpaced.controls.delays = {};
+    std::array<shell::DrillDescription const*, 1> const drills{&unpaced};
+    shell::testing::Session session;
+    chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
+    ChannelHost host{session.app, channel, drills, {.network = "irc.example.org:6697"}};
+    auto const ask = [&](std::string const& line) {
+        session.clock.advance(2500);
+        channel.chatted.clear();
+        channel.arrive("Alice", line);
+        return channel.chatted;
+    };
+    ask("!train");
+    EXPECT_THAT(ask("!delay 1"), ElementsAre("unpaced has no delay."));
+    EXPECT_THAT(ask("!status"), ElementsAre("Drill: unpaced; trainee: Alice."));
 }
 
 // A record of two trainees in the channel, with attempts in another channel and of

@@ -22,6 +22,7 @@ TEST(ScorebookTextTest, WordsTimesRatesAndPeriods)
     EXPECT_EQ(rateText(0, 0), "-");
     EXPECT_EQ(periodText(2000), "2 s");
     EXPECT_EQ(periodText(6500), "6.5 s");
+    EXPECT_EQ(periodText(0), "");
     EXPECT_EQ(perSessionText(2.5), "2.5 a session");
     EXPECT_EQ(countText(100'000), "100,000");
     EXPECT_EQ(countText(999), "999");

@@ -6,6 +6,7 @@
 // a day at the shortest period that must hold its memory. The referee helpers below
 // are the pieces that the drills' invariants share.
 
+#include "drill_description.h"
 #include "practice_window.h"
 #include "testing/allocation_counter.h"
 #include "testing/observe.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,34 +152,6 @@ template <class Drill> bool registerDrillTests(DrillHarness<Drill> harness)
     return true;
 }
 
-// What a referee of a session shares with every drill's: the first fault it or its
-// transcript watch has seen, and the entry of lines through an input line.
-class Referee {
-public:
-    Referee(Referee const&) = delete;
-    Referee& operator=(Referee const&) = delete;
-
-protected:
-    // `appended` judges each line as it enters `transcript`.
-    Referee(ListBox& transcript, std::function<std::string(std::string const&)> appended)
-        : watch_(transcript, std::move(appended))
-    {
-    }
-    ~Referee() = default;
-
-    // The first fault seen by a handler's watch or the transcript's, or an empty text.
-    std::string const& seen() const { return failure_.empty() ? watch_.failure() : failure_; }
-    void fail(std::string failure)
-    {
-        if (failure_.empty())
-            failure_ = std::move(failure);
-    }
-
-private:
-    TranscriptWatch watch_;
-    std::string failure_;
-};
-
 // Follows a key press in an input line through its handler: a key other than Enter
 // posts nothing, and Enter posts the echo of the line once and leaves the input
 // line empty.
@@ -197,13 +171,79 @@ private:
     std::string echo_;
 };
 
-// The fault in a timer that runs without its next tick due within one period, named
-// `what`, or an empty text.
-std::string countdownFault(Timer const& timer, Clock const& clock, std::string const& what);
+// What a referee of a session shares with every drill's. It follows the handlers
+// that may post a line: it holds each entry through an input line to its echo, and
+// hands every other line, as it enters the transcript, to the drill's own judge,
+// which knows whose handler posted it and how many lines that handler has posted.
+// It keeps the first fault that it or the judge has seen.
+class Referee {
+public:
+    Referee(Referee const&) = delete;
+    Referee& operator=(Referee const&) = delete;
 
-// The fault in the delay options, each with the period it gives: not exactly one is
-// selected, or a timer lacks the selected one's period. Empty when they hold.
-std::string delayOptionsFault(
-    std::vector<std::pair<OptionButton const*, int>> const& options, std::vector<Timer const*> const& timers);
+protected:
+    // Watches the transcript of `window`, whose entries' echoes are time-stamped while
+    // `timeOption`, if there is one, is checked.
+    explicit Referee(PracticeWindow& window, CheckBox const* timeOption = nullptr);
+    ~Referee() = default;
+
+    // Follows the key presses of `input` as entries. `before` and `after` run around
+    // the drill's handler with the key's code, `after` once the entry has been held to
+    // its echo.
+    void followKeys(TextBox& input, std::function<void(int)> before = {}, std::function<void(int)> after = {});
+    // Follows `handler` as the Enter of `input`, such as a companion window's.
+    void followEnter(std::function<void()>& handler, TextBox& input, std::function<void()> before = {},
+        std::function<void()> after = {});
+    // Follows `handler` of `source`, a timer's tick or a control's event: the lines it
+    // posts go to the judge while `source()` is `source`.
+    void follow(std::function<void()>& handler, void const* source, std::function<void()> before = {},
+        std::function<void()> after = {});
+
+    // The drill's judge of each line that no entry posted: the fault in it, or an
+    // empty text.
+    virtual std::string judge(std::string const& line) = 0;
+    // The timer or control whose followed handler runs, or null while the watchers
+    // settle.
+    void const* source() const { return source_; }
+    // How many lines the handler that runs, or ran last, has posted; while a line is
+    // judged, that line included.
+    int added() const { return added_; }
+
+    // The first fault seen by the judge, an entry or the referee, or an empty text.
+    std::string const& seen() const { return failure_.empty() ? watch_.failure() : failure_; }
+    void fail(std::string failure)
+    {
+        if (failure_.empty())
+            failure_ = std::move(failure);
+    }
+
+private:
+    void begin(void const* source);
+    void beginEntry(int code, TextBox const& input);
+    void endEntry(TextBox const& input);
+    std::string appended(std::string const& line);
+
+    PracticeWindow& window_;
+    CheckBox const* timeOption_;
+    TranscriptWatch watch_;
+    void const* source_ = nullptr;
+    bool entering_ = false;
+    int added_ = 0;
+    Entry entry_;
+    std::string failure_;
+};
+
+// A delay timer of a drill, as a fault names it ("the dodge timer").
+struct NamedTimer {
+    Timer const* timer;
+    std::string name;
+};
+
+// The fault in the delay timers of `window`, or an empty text: a timer that runs
+// without its next tick due within one period; a delay option that `delays` names
+// missing or with another caption; not exactly one selected; or a timer that lacks
+// the selected one's period.
+std::string delayFault(
+    Window const& window, std::span<DelayControl const> delays, std::vector<NamedTimer> const& timers);
 
 } // namespace shell::testing

@@ -1,38 +1,27 @@
 // Vorlash in a real channel: the program joins its own ngIRCd as the player the
 // crassle is hit at, and the trainee beats from a plain IRC client.
 
+#include "beater_description.h"
 #include "beater_drill.h"
-#include "qt/testing/drill_channel.h"
+#include "beater_lines.h"
+#include "qt/testing/drill_channel_test.h"
 
 #include <gmock/gmock.h>
 
 namespace beaterdrill {
 namespace {
 
-using shell::qt::testing::DrillChannel;
+using namespace lines;
+
 using ::testing::ElementsAre;
 
-constexpr char const* kBanner = "------ Welcome To Vorlash - Qorvane -------";
-constexpr char const* kDodge = "(W-Player-Postion)Dodges Crassle";
-constexpr char const* kHits = "----- CRASSLE HITS PLAYER -----";
-constexpr char const* kMisses = "----- CRASSLE MISSES PLAYER -----";
-
-class BeaterChannelTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(channel.start()) << channel.error(); }
-
-    shell::testing::Session session;
-    BeaterDrill drill{session.app};
-    DrillChannel channel{session, drill, "W-Player-Postion"};
-};
+using BeaterChannelTest = shell::qt::testing::DrillChannelTest<BeaterDrill, description>;
 
 TEST_F(BeaterChannelTest, AConfirmedHitAndAnUnconfirmedOneAreJudgedThroughTheServer)
 {
     // The player's name is longer than the server allows a nickname; the bot takes
     // what fits, and its lines are still the player's.
-    EXPECT_EQ(drill.caption(),
-        "Vorlash V1.0 - Qorvane  - #practice on 127.0.0.1:" + std::to_string(channel.server().port()) +
-            ": joined as W-Player-");
+    EXPECT_EQ(drill.caption(), channel.joinedCaption("W-Player-"));
 
     ASSERT_TRUE(channel.play("hits crassle at Bob arm")) << channel.error();
     EXPECT_TRUE(drill.Check.checked());

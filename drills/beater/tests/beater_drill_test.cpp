@@ -1,41 +1,19 @@
 #include "beater_description.h"
 #include "beater_drill.h"
-#include "testing/session.h"
+#include "beater_lines.h"
+#include "testing/drill_session.h"
 
 #include <gmock/gmock.h>
-
-#include <algorithm>
 
 namespace beaterdrill {
 namespace {
 
+using namespace lines;
+
 using shell::testing::enter;
 using ::testing::ElementsAre;
 
-constexpr char const* kBanner = "------ Welcome To Vorlash - Qorvane -------";
-constexpr char const* kDodge = "(W-Player-Postion)Dodges Crassle";
-constexpr char const* kHits = "----- CRASSLE HITS PLAYER -----";
-constexpr char const* kMisses = "----- CRASSLE MISSES PLAYER -----";
-
-class BeaterDrillTest : public ::testing::Test {
-protected:
-    void SetUp() override { drill.show(); }
-
-    void type(std::string const& line) { enter(drill.Text1, line); }
-    std::vector<std::string> lastLines(int n) const
-    {
-        auto const& items = drill.List1.items();
-        return {items.end() - n, items.end()};
-    }
-    long count(std::string const& line) const
-    {
-        auto const& items = drill.List1.items();
-        return std::count(items.begin(), items.end(), line);
-    }
-
-    shell::testing::Session session;
-    BeaterDrill drill{session.app};
-};
+using BeaterDrillTest = shell::testing::DrillTest<BeaterDrill>;
 
 TEST_F(BeaterDrillTest, LoadsWithTheBannerTheDefaultDelayAndTheSkipFlag)
 {
@@ -312,15 +290,8 @@ TEST_F(BeaterDrillTest, ClosingThePracticeWindowClosesTheScriptRomAndEndsTheProg
 namespace beaterdrill {
 namespace {
 
-class BeaterRecordTest : public BeaterDrillTest {
-protected:
-    void SetUp() override
-    {
-        session.app.setRecorder(&recorder);
-        BeaterDrillTest::SetUp();
-    }
-    shell::MemoryRecorder recorder;
-};
+// What each judged hit hands to the practice record.
+using BeaterRecordTest = BeaterDrillTest;
 
 TEST_F(BeaterRecordTest, EachJudgedOpeningHitIsAHitWithItsConfirmationAndMargin)
 {

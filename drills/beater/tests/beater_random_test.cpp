@@ -1,4 +1,6 @@
+#include "beater_description.h"
 #include "beater_drill.h"
+#include "beater_lines.h"
 #include "testing/drill_harness.h"
 #include "text.h"
 
@@ -9,11 +11,9 @@
 namespace beaterdrill {
 namespace {
 
-using shell::testing::wrap;
+using namespace lines;
 
-constexpr char const* kDodge = "(W-Player-Postion)Dodges Crassle";
-constexpr char const* kHits = "----- CRASSLE HITS PLAYER -----";
-constexpr char const* kMisses = "----- CRASSLE MISSES PLAYER -----";
+using shell::testing::wrap;
 
 enum class Hit { None, Opening, FollowUp };
 
@@ -46,24 +46,18 @@ Hit hitOf(std::string_view line)
 // dodge timer as the entered lines leave them.
 class BeaterReferee : shell::testing::Referee {
 public:
-    explicit BeaterReferee(BeaterDrill& drill)
-        : Referee(drill.List1, [this](std::string const& line) { return appended(line); }), drill_(drill)
+    explicit BeaterReferee(BeaterDrill& drill) : Referee(drill), drill_(drill)
     {
-        wrap(
-            drill.Text1.onKeyPress, [this](int code) { beginKey(code, drill_.Text1); },
-            [this](int) { endKey(drill_.Text1); });
-        wrap(
-            drill.Form2.onEnter, [this] { beginKey(shell::kEnterKey, drill_.Form2.Text3); },
-            [this] { endKey(drill_.Form2.Text3); });
+        auto const before = [this](shell::TextBox const& input) {
+            return [this, &input](int code) { hit_ = code == shell::kEnterKey ? hitOf(input.text()) : Hit::None; };
+        };
+        followKeys(drill.Text1, before(drill.Text1), [this](int) { endHit(); });
+        followEnter(
+            drill.Form2.onEnter, drill.Form2.Text3, [hit = before(drill.Form2.Text3)] { hit(shell::kEnterKey); },
+            [this] { endHit(); });
         wrap(
             drill.Check.onClick, [] {}, [this] { pending_ = drill_.Check.checked(); });
-        wrap(
-            drill.Timer1.onTick,
-            [this] {
-                source_ = Source::DodgeTimer;
-                added_ = 0;
-            },
-            [this] { endDodgeTick(); });
+        follow(drill.Timer1.onTick, &drill.Timer1, {}, [this] { endDodgeTick(); });
     }
 
     std::string check() const
@@ -78,15 +72,8 @@ public:
         if (drill_.Check2.checked() == skipped_)
             return "the skip flag reads " + std::to_string(drill_.Check2.value()) + " after the dodge timer " +
                 (skipped_ ? "ticked" : "never ticked");
-        if (std::string fault =
-                shell::testing::countdownFault(drill_.Timer1, drill_.application().clock(), "the dodge timer");
-            !fault.empty())
-            return fault;
-        if (std::string fault = shell::testing::delayOptionsFault(
-                {{&drill_.Option1, 2500}, {&drill_.Option2, 3000}, {&drill_.Option3, 3500}, {&drill_.Option4, 4000},
-                    {&drill_.Option5, 4500}, {&drill_.Option6, 5000}, {&drill_.Option7, 5500}, {&drill_.Option8, 6000},
-                    {&drill_.Option9, 1000}},
-                {&drill_.Timer1});
+        if (std::string fault = shell::testing::delayFault(
+                drill_, description().controls.delays, {{&drill_.Timer1, "the dodge timer"}});
             !fault.empty())
             return fault;
         if (drill_.lastLine() == kDodge)
@@ -95,21 +82,8 @@ public:
     }
 
 private:
-    enum class Source { Settling, Entry, DodgeTimer };
-
-    void beginKey(int code, shell::TextBox& input)
+    void endHit()
     {
-        added_ = 0;
-        source_ = Source::Entry;
-        entry_.begin(code, input, drill_);
-        entered_ = input.text();
-        hit_ = code == shell::kEnterKey ? hitOf(entered_) : Hit::None;
-    }
-
-    void endKey(shell::TextBox& input)
-    {
-        source_ = Source::Settling;
-        fail(entry_.end(input, added_));
         switch (hit_) {
         case Hit::Opening:
             pending_ = true;
@@ -127,30 +101,22 @@ private:
     // The first tick after load only clears the skip flag; every later one dodges.
     void endDodgeTick()
     {
-        source_ = Source::Settling;
         if (!skipped_) {
             skipped_ = true;
-            if (added_ != 0)
+            if (added() != 0)
                 fail("the first tick of the dodge timer posted a line");
             return;
         }
-        if (added_ != 1)
-            fail("a tick of the dodge timer posted " + std::to_string(added_) + " lines");
+        if (added() != 1)
+            fail("a tick of the dodge timer posted " + std::to_string(added()) + " lines");
         throwing_ = false;
     }
 
-    std::string appended(std::string const& line)
+    std::string judge(std::string const& line) override
     {
-        ++added_;
-        std::string const& above = drill_.lineBeforeLast();
-        switch (source_) {
-        case Source::Entry:
-            return entry_.posted(line, added_);
-        case Source::DodgeTimer:
+        if (source() == &drill_.Timer1)
             return line == kDodge ? "" : "the dodge timer posted \"" + line + "\"";
-        case Source::Settling:
-            break;
-        }
+        std::string const& above = drill_.lineBeforeLast();
         if (line != kHits && line != kMisses)
             return "\"" + line + "\" appeared with no handler to post it";
         if (above != kDodge)
@@ -161,10 +127,6 @@ private:
     }
 
     BeaterDrill& drill_;
-    Source source_ = Source::Settling;
-    int added_ = 0;
-    shell::testing::Entry entry_;
-    std::string entered_;
     Hit hit_ = Hit::None;
     bool pending_ = false;
     bool throwing_ = false;

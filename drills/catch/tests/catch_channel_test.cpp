@@ -1,8 +1,11 @@
 // Orbhunt in a real channel: the program joins its own ngIRCd as the wisket, and the
 // trainee plays from a plain IRC client.
 
+#include "catch_description.h"
 #include "catch_drill.h"
-#include "qt/testing/drill_channel.h"
+#include "catch_lines.h"
+#include "qt/testing/drill_channel_test.h"
+#include "testing/drill_session.h"
 
 #include <gmock/gmock.h>
 
@@ -13,37 +16,28 @@
 namespace catchdrill {
 namespace {
 
-using net::testing::IrcTrainee;
-using shell::qt::testing::DrillChannel;
-using ::testing::ElementsAre;
+using namespace lines;
 
-constexpr char const* kBanner = "------ Welcome To Orbhunt Created By Qorvane -------";
-constexpr char const* kCatches = "------ CATCHES ------";
-constexpr char const* kCaught = "------ !!! THE WISKET HAS BEEN CAUGHT !!! ------";
+using net::testing::IrcTrainee;
+using ::testing::ElementsAre;
 
 enum Move { Up, Down, Left, Right };
 
-class CatchChannelTest : public ::testing::Test {
+class CatchChannelTest : public shell::qt::testing::DrillChannelTest<CatchDrill, description> {
 protected:
-    void SetUp() override { ASSERT_TRUE(channel.start()) << channel.error(); }
-
     // Lines up the wisket's next move, lets it fly on the clock and waits until the
     // trainee has read it.
     void wisketMoves(Move move)
     {
-        session.random.queue((static_cast<double>(move) + 0.5) / 7);
+        shell::testing::queueChoice(session, move, 7);
         channel.advanceTo(*drill.Timer1.due());
         ASSERT_TRUE(channel.hear(drill.List2.item(move))) << channel.error();
     }
-    shell::testing::Session session;
-    CatchDrill drill{session.app};
-    DrillChannel channel{session, drill, "Wisket"};
 };
 
 TEST_F(CatchChannelTest, TheTraineeFollowsThreeMovesAndCatchesTheWisketThroughTheServer)
 {
-    EXPECT_EQ(drill.caption(),
-        "Orbhunt - #practice on 127.0.0.1:" + std::to_string(channel.server().port()) + ": joined as Wisket");
+    EXPECT_EQ(drill.caption(), channel.joinedCaption("Wisket"));
     drill.Command1.click();
     for (Move move : {Up, Left, Down}) {
         wisketMoves(move);

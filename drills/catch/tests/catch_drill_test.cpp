@@ -1,8 +1,9 @@
 #include "catch_description.h"
 #include "catch_drill.h"
+#include "catch_lines.h"
 #include "drill_bridge.h"
+#include "testing/drill_session.h"
 #include "testing/fake_channel.h"
-#include "testing/session.h"
 
 #include <gmock/gmock.h>
 
@@ -12,36 +13,22 @@
 namespace catchdrill {
 namespace {
 
+using namespace lines;
+
 using shell::testing::enter;
 using ::testing::ElementsAre;
 
-constexpr char const* kBanner = "------ Welcome To Orbhunt Created By Qorvane -------";
-constexpr char const* kNoCatch = "------ NO CATCH ------";
-constexpr char const* kCatches = "------ CATCHES ------";
-constexpr char const* kCaught = "------ !!! THE WISKET HAS BEEN CAUGHT !!! ------";
-
 enum Move { Up, Down, Left, Right, Backwards, GoalPosts, Loop };
 
-class CatchDrillTest : public ::testing::Test {
+class CatchDrillTest : public shell::testing::DrillTest<CatchDrill> {
 protected:
-    void SetUp() override { drill.show(); }
-
     // Lines up the wisket's next move and lets it fly: each start of the wisket
     // mover's countdown is at most one period away.
     void wisketMoves(Move move)
     {
-        session.random.queue((static_cast<double>(move) + 0.5) / 7);
+        shell::testing::queueChoice(session, move, 7);
         session.clock.advance(*session.clock.nextDueDelay());
     }
-    void type(std::string const& line) { enter(drill.Text1, line); }
-    std::vector<std::string> lastLines(int n) const
-    {
-        auto const& items = drill.List1.items();
-        return {items.end() - n, items.end()};
-    }
-
-    shell::testing::Session session;
-    CatchDrill drill{session.app};
 };
 
 TEST_F(CatchDrillTest, LoadsIdleWithTheBannerAndAStreakOfZero)
@@ -221,11 +208,10 @@ TEST_F(CatchDrillTest, AfterACatchTheNextStartCountsAWholePeriod)
     EXPECT_EQ(drill.List1.count(), lines + 1);
 }
 
-TEST(CatchDrillRunTest, EveryRunDrawsTheSameMoves)
+using CatchDrillRunTest = shell::testing::DrillTest<CatchDrill>;
+
+TEST_F(CatchDrillRunTest, EveryRunDrawsTheSameMoves)
 {
-    shell::testing::Session session;
-    CatchDrill drill(session.app);
-    drill.show();
     drill.Command1.click();
     session.clock.advance(5 * 2000);
     EXPECT_THAT(drill.List1.items(),
@@ -233,11 +219,8 @@ TEST(CatchDrillRunTest, EveryRunDrawsTheSameMoves)
             "(Wisket)::through the goal posts::", "(Wisket)::up::"));
 }
 
-TEST(CatchDrillRunTest, EachMoveComesAboutEquallyOften)
+TEST_F(CatchDrillRunTest, EachMoveComesAboutEquallyOften)
 {
-    shell::testing::Session session;
-    CatchDrill drill(session.app);
-    drill.show();
     drill.Option1.click();
     drill.Command1.click();
     std::map<std::string, int> seen;
@@ -259,13 +242,7 @@ namespace {
 // The practice record of a session: what each answer and each catch hands over.
 class CatchRecordTest : public CatchDrillTest {
 protected:
-    void SetUp() override
-    {
-        session.app.setRecorder(&recorder);
-        CatchDrillTest::SetUp();
-        drill.Command1.click();
-    }
-    shell::MemoryRecorder recorder;
+    void SetUp() override { drill.Command1.click(); }
 };
 
 TEST_F(CatchRecordTest, EveryAnswerToAWisketLineIsAFollowTimedFromTheLine)
@@ -339,7 +316,6 @@ class CatchChannelTest : public CatchDrillTest {
 protected:
     void SetUp() override
     {
-        CatchDrillTest::SetUp();
         bridge.emplace(drill, channel, "Wisket");
         channel.said.clear();
         drill.Command1.click();

@@ -1,37 +1,28 @@
 // Pellmark in a real channel: the program joins its own ngIRCd as the enemy keeper,
 // and the trainee attacks from a plain IRC client.
 
+#include "chaser_description.h"
 #include "chaser_drill.h"
-#include "qt/testing/drill_channel.h"
+#include "chaser_lines.h"
+#include "qt/testing/drill_channel_test.h"
 
 #include <gmock/gmock.h>
 
 namespace chaserdrill {
 namespace {
 
-using shell::qt::testing::DrillChannel;
-using ::testing::ElementsAre;
+using namespace lines;
 
-constexpr char const* kBanner = "---- Welcome To Pellmark Created By Qorvane -------";
-constexpr char const* kBlocked = "------- NO SCORE - BLOCKED-------";
-constexpr char const* kScores = "--------- !!!!!! SCORES !!!!!! ------------";
+using ::testing::ElementsAre;
 
 // Two periods of the default "3.5 sec": the keeper's arming tick and its answer.
 constexpr int kKeeperMs = 7000;
 
-class ChaserChannelTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(channel.start()) << channel.error(); }
-
-    shell::testing::Session session;
-    ChaserDrill drill{session.app};
-    DrillChannel channel{session, drill, "E-Keeper"};
-};
+using ChaserChannelTest = shell::qt::testing::DrillChannelTest<ChaserDrill, description>;
 
 TEST_F(ChaserChannelTest, TheKeeperBlocksAShotAndTheNextAttackScoresThroughTheServer)
 {
-    EXPECT_EQ(drill.caption(),
-        "Pellmark - #practice on 127.0.0.1:" + std::to_string(channel.server().port()) + ": joined as E-Keeper");
+    EXPECT_EQ(drill.caption(), channel.joinedCaption("E-Keeper"));
 
     // The trainee's line wakes the keeper as typing it in the input line does, and
     // the keeper looks two periods later.

@@ -1,8 +1,9 @@
 #include "chaser_description.h"
 #include "chaser_drill.h"
+#include "chaser_lines.h"
 #include "drill_bridge.h"
+#include "testing/drill_session.h"
 #include "testing/fake_channel.h"
-#include "testing/session.h"
 
 #include <gmock/gmock.h>
 
@@ -13,18 +14,11 @@
 namespace chaserdrill {
 namespace {
 
+using namespace lines;
+
 using shell::testing::enter;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-constexpr char const* kBanner = "---- Welcome To Pellmark Created By Qorvane -------";
-constexpr char const* kBlocks = "(E-Keeper)Blocks goal";
-constexpr char const* kMovesLeft = "(E-Keeper)Moves to left goal";
-constexpr char const* kMovesRight = "(E-Keeper)Moves to right goal";
-constexpr char const* kBlocked = "------- NO SCORE - BLOCKED-------";
-constexpr char const* kNoApproach = "--------- NO SCORE - NO APPROACH ------------";
-constexpr char const* kNoShot = "--------- NO SCORE - NO SHOT TAKEN ------------";
-constexpr char const* kScores = "--------- !!!!!! SCORES !!!!!! ------------";
 
 // The attack record as the flags hold it: app, st, sc.
 struct Record {
@@ -35,22 +29,12 @@ struct Record {
 };
 
 // A chaser's session in the practice window, on a manual clock.
-class ChaserDrillTest : public ::testing::Test {
+// The first key typed starts a keeper cycle when none is under way.
+class ChaserDrillTest : public shell::testing::DrillTest<ChaserDrill> {
 protected:
-    void SetUp() override { drill.show(); }
-
-    // Types the line into the practice window's input line and presses Enter; the
-    // first key starts a keeper cycle when none is under way.
-    void type(std::string const& line) { enter(drill.Text1, line); }
     // Enters the line in the companion window.
     void send(std::string const& line) { enter(drill.Form2.Text3, line); }
-    void wait(int ms) { session.clock.advance(ms); }
-    // The transcript after the banner.
-    std::vector<std::string> lines() const { return {drill.List1.items().begin() + 1, drill.List1.items().end()}; }
     Record record() const { return {drill.app.value(), drill.st.value(), drill.sc.value()}; }
-
-    shell::testing::Session session;
-    ChaserDrill drill{session.app};
 };
 
 TEST_F(ChaserDrillTest, LoadsWithTheBannerTheDefaultDelayAndTheKeeperIdle)
@@ -536,11 +520,6 @@ namespace {
 
 class ChaserRecordTest : public ChaserDrillTest {
 protected:
-    void SetUp() override
-    {
-        session.app.setRecorder(&recorder);
-        ChaserDrillTest::SetUp();
-    }
     std::vector<std::pair<shell::Outcome, std::optional<int>>> attacks() const
     {
         std::vector<std::pair<shell::Outcome, std::optional<int>>> seen;
@@ -550,7 +529,6 @@ protected:
         }
         return seen;
     }
-    shell::MemoryRecorder recorder;
 };
 
 TEST_F(ChaserRecordTest, EveryVerdictIsAnAttackTimedFromItsFirstMove)
@@ -604,7 +582,6 @@ class ChaserChannelTest : public ChaserDrillTest {
 protected:
     void SetUp() override
     {
-        ChaserDrillTest::SetUp();
         bridge.emplace(drill, channel, "E-Keeper");
         channel.said.clear();
     }

@@ -1,4 +1,6 @@
+#include "chaser_description.h"
 #include "chaser_drill.h"
+#include "chaser_lines.h"
 #include "testing/drill_harness.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +11,9 @@
 namespace chaserdrill {
 namespace {
 
-using shell::testing::wrap;
+using namespace lines;
 
-constexpr char const* kBlocks = "(E-Keeper)Blocks goal";
-constexpr char const* kBlocked = "------- NO SCORE - BLOCKED-------";
-constexpr char const* kNoApproach = "--------- NO SCORE - NO APPROACH ------------";
-constexpr char const* kNoShot = "--------- NO SCORE - NO SHOT TAKEN ------------";
-constexpr char const* kScores = "--------- !!!!!! SCORES !!!!!! ------------";
+using shell::testing::wrap;
 
 struct Move {
     char const* text;
@@ -43,16 +41,11 @@ constexpr std::array<Move, 9> kMoves{{
 // drill's flags.
 class ChaserReferee : shell::testing::Referee {
 public:
-    explicit ChaserReferee(ChaserDrill& drill)
-        : Referee(drill.List1, [this](std::string const& line) { return appended(line); }), drill_(drill)
+    explicit ChaserReferee(ChaserDrill& drill) : Referee(drill, &drill.Check1), drill_(drill)
     {
-        wrap(
-            drill.Text1.onKeyPress, [this](int code) { beginKey(code, drill_.Text1); },
-            [this](int) { endKey(drill_.Text1); });
+        followKeys(drill.Text1, {}, [this](int) { cycle_ = true; });
         for (std::function<void()>* companion : {&drill.Form2.onEnter, &drill.Form2.onSend})
-            wrap(
-                *companion, [this] { beginKey(shell::kEnterKey, drill_.Form2.Text3); },
-                [this] { endKey(drill_.Form2.Text3); });
+            followEnter(*companion, drill.Form2.Text3, {}, [this] { cycle_ = true; });
         // Other keys in the companion's input line leave the keeper alone.
         wrap(
             drill.Form2.Text3.onKeyPress, [](int) {},
@@ -69,8 +62,9 @@ public:
                     flagClicked_ = true;
                     record_ = {drill_.app.checked(), drill_.st.checked(), drill_.sc.checked()};
                 });
-        wrap(
-            drill.Timer1.onTick, [this] { beginKeeperTick(); }, [this] { endKeeperTick(); });
+        follow(
+            drill.Timer1.onTick, &drill.Timer1, [this] { lastAtTick_ = drill_.lastLine(); },
+            [this] { endKeeperTick(); });
     }
 
     std::string check()
@@ -94,15 +88,8 @@ public:
             return std::string("the keeper's timer is ") + (cycle_ ? "off" : "on") + " against the keys pressed";
         if (drill_.armed == 1 && !drill_.Timer1.enabled())
             return "armed is 1 with Timer1 disabled";
-        if (std::string fault =
-                shell::testing::countdownFault(drill_.Timer1, drill_.application().clock(), "the keeper's timer");
-            !fault.empty())
-            return fault;
-        if (std::string fault = shell::testing::delayOptionsFault(
-                {{&drill_.Option1, 2000}, {&drill_.Option2, 2500}, {&drill_.Option3, 3000}, {&drill_.Option4, 3500},
-                    {&drill_.Option5, 4000}, {&drill_.Option6, 4500}, {&drill_.Option7, 5000}, {&drill_.Option8, 5500},
-                    {&drill_.Option9, 6000}, {&drill_.Option10, 6500}},
-                {&drill_.Timer1});
+        if (std::string fault = shell::testing::delayFault(
+                drill_, description().controls.delays, {{&drill_.Timer1, "the keeper's timer"}});
             !fault.empty())
             return fault;
         if (drill_.lastLine() == kBlocks)
@@ -111,8 +98,6 @@ public:
     }
 
 private:
-    enum class Source { Settling, Entry, Keeper };
-
     static std::string bits(std::array<bool, 3> const& flags)
     {
         return std::string{flags[0] ? '1' : '0', flags[1] ? '1' : '0', flags[2] ? '1' : '0'};
@@ -135,62 +120,33 @@ private:
             record_[static_cast<std::size_t>(move->flag)] = true;
     }
 
-    void beginKey(int code, shell::TextBox& input)
-    {
-        added_ = 0;
-        source_ = Source::Entry;
-        entry_.begin(code, input, drill_, &drill_.Check1);
-    }
-
-    void endKey(shell::TextBox& input)
-    {
-        source_ = Source::Settling;
-        cycle_ = true;
-        fail(entry_.end(input, added_));
-    }
-
-    void beginKeeperTick()
-    {
-        source_ = Source::Keeper;
-        added_ = 0;
-        lastAtTick_ = drill_.lastLine();
-    }
-
     // The arming tick posts nothing; the answering tick answers the line that was
     // last when it began, and ends the cycle.
     void endKeeperTick()
     {
-        source_ = Source::Settling;
         if (!armed_) {
             armed_ = true;
-            if (added_ != 0)
+            if (added() != 0)
                 fail("the keeper's arming tick posted a line");
             return;
         }
         Move const* move = moveOf(lastAtTick_);
         int const expected = move && move->answer ? 1 : 0;
-        if (added_ != expected)
-            fail("the keeper posted " + std::to_string(added_) + " lines for \"" + lastAtTick_ + "\"");
+        if (added() != expected)
+            fail("the keeper posted " + std::to_string(added()) + " lines for \"" + lastAtTick_ + "\"");
         armed_ = false;
         cycle_ = false;
     }
 
-    std::string appended(std::string const& line)
+    std::string judge(std::string const& line) override
     {
-        ++added_;
-        std::string const& above = drill_.lineBeforeLast();
-        switch (source_) {
-        case Source::Entry:
-            return entry_.posted(line, added_);
-        case Source::Keeper: {
+        if (source() == &drill_.Timer1) {
             Move const* move = moveOf(lastAtTick_);
-            return armed_ && added_ == 1 && move && move->answer && line == move->answer
+            return armed_ && added() == 1 && move && move->answer && line == move->answer
                 ? ""
                 : "the keeper answered \"" + line + "\" to \"" + lastAtTick_ + "\"";
         }
-        case Source::Settling:
-            break;
-        }
+        std::string const& above = drill_.lineBeforeLast();
         see(above);
         auto& [app, st, sc] = record_;
         char const* expected = nullptr;
@@ -218,9 +174,6 @@ private:
     }
 
     ChaserDrill& drill_;
-    Source source_ = Source::Settling;
-    int added_ = 0;
-    shell::testing::Entry entry_;
     std::string lastAtTick_;
     // app, st, sc.
     std::array<bool, 3> record_{};

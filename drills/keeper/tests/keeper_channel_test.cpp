@@ -1,30 +1,29 @@
 // Wardhold in a real channel: the program joins its own ngIRCd as the enemy chaser,
 // and the trainee keeps goal from a plain IRC client.
 
+#include "keeper_description.h"
 #include "keeper_drill.h"
-#include "qt/testing/drill_channel.h"
+#include "keeper_lines.h"
+#include "qt/testing/drill_channel_test.h"
+#include "testing/drill_session.h"
 
 #include <gmock/gmock.h>
 
 namespace keeperdrill {
 namespace {
 
-using shell::qt::testing::DrillChannel;
-using ::testing::ElementsAre;
+using namespace lines;
 
-constexpr char const* kBanner = "------ Welcome To Wardhold Created By Qorvane -------";
-constexpr char const* kBlocksGoal = "---------- KEEPER BLOCKS GOAL --------";
+using ::testing::ElementsAre;
 
 enum PlayIndex { Left, Center, Right, Pass };
 
-class KeeperChannelTest : public ::testing::Test {
+class KeeperChannelTest : public shell::qt::testing::DrillChannelTest<KeeperDrill, description> {
 protected:
-    void SetUp() override { ASSERT_TRUE(channel.start()) << channel.error(); }
-
     // Lines up the play that the next start draws, then the host clicks "Start Chaser".
     void start(PlayIndex play)
     {
-        session.random.queue((static_cast<double>(play) + 0.5) / 4);
+        shell::testing::queueChoice(session, play, 4);
         drill.Command1.click();
     }
     // Lets the play's next line come on the clock and waits until the trainee has
@@ -35,9 +34,6 @@ protected:
         ASSERT_EQ(drill.lastLine(), "(E-Chaser)" + text);
         ASSERT_TRUE(channel.hear(text)) << channel.error();
     }
-    shell::testing::Session session;
-    KeeperDrill drill{session.app};
-    DrillChannel channel{session, drill, "E-Chaser"};
 };
 
 TEST_F(KeeperChannelTest, TheTraineeGetsReadyAndBlocksTheRightGoalThroughTheServer)
@@ -78,8 +74,7 @@ TEST_F(KeeperChannelTest, TheBotComesBackWhenTheServerRestartsInAPlayAndTheBlock
     EXPECT_FALSE(channel.bot().status().inChannel());
     ASSERT_TRUE(channel.waitForBot()) << channel.error();
     ASSERT_TRUE(channel.hear(kBanner)) << channel.error();
-    EXPECT_EQ(drill.caption(),
-        "Wardhold - #practice on 127.0.0.1:" + std::to_string(channel.server().port()) + ": joined as E-Chaser");
+    EXPECT_EQ(drill.caption(), channel.joinedCaption("E-Chaser"));
 
     // Ready before the server went, the keeper blocks the shot it did not hear.
     ASSERT_TRUE(channel.play("blocks left")) << channel.error();

@@ -1,6 +1,7 @@
 #include "keeper_description.h"
 #include "keeper_drill.h"
-#include "testing/session.h"
+#include "keeper_lines.h"
+#include "testing/drill_session.h"
 
 #include <gmock/gmock.h>
 
@@ -9,18 +10,12 @@
 namespace keeperdrill {
 namespace {
 
+using namespace lines;
+
 using shell::testing::enter;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
-
-constexpr char const* kBanner = "------ Welcome To Wardhold Created By Qorvane -------";
-constexpr char const* kReaches = "(E-Chaser)Reaches";
-constexpr char const* kGrabs = "(E-Chaser)Grabs";
-constexpr char const* kStopped = "--------- Chaser STOPPED -------";
-constexpr char const* kBlocksGoal = "---------- KEEPER BLOCKS GOAL --------";
-constexpr char const* kNotReady = "---- KEEPER NOT READY ----";
-constexpr char const* kChaserScores = "----- Chaser Scores -----";
 
 enum PlayIndex { Left, Center, Right, Pass };
 
@@ -46,24 +41,16 @@ PlayCase const kPlays[] = {
         "(E-Chaser)Fake Shoots left goal", "(E-Chaser)Passes to chaser2", nullptr},
 };
 
-class KeeperSession {
+class KeeperSession : public shell::testing::DrillSession<KeeperDrill> {
 protected:
-    KeeperSession() { drill.show(); }
-
     // Lines up the play that the next start draws, then clicks "Start Chaser".
     void start(PlayIndex play)
     {
-        session.random.queue((static_cast<double>(play) + 0.5) / 4);
+        shell::testing::queueChoice(session, play, 4);
         drill.Command1.click();
     }
     // Lets `n` periods of the medium speed pass: as many lines of a running play.
     void chaserLines(int n) { session.clock.advance(n * 3000); }
-    void type(std::string const& line) { enter(drill.Text1, line); }
-    std::vector<std::string> lastLines(int n) const
-    {
-        auto const& items = drill.List1.items();
-        return {items.end() - n, items.end()};
-    }
     std::vector<Timer*> playTimers() { return {&drill.leftgoal, &drill.centergoal, &drill.rightgoal, &drill.pass}; }
     void expectIdle()
     {
@@ -74,9 +61,6 @@ protected:
         for (Int16 const* step : {&drill.leftstep, &drill.centerstep, &drill.rightstep, &drill.passstep})
             EXPECT_EQ(*step, 0);
     }
-
-    shell::testing::Session session;
-    KeeperDrill drill{session.app};
 };
 
 class KeeperDrillTest : public KeeperSession, public ::testing::Test {};
@@ -390,8 +374,6 @@ namespace {
 
 class KeeperRecordTest : public KeeperSession, public ::testing::Test {
 protected:
-    KeeperRecordTest() { session.app.setRecorder(&recorder); }
-
     // Plays `play` at the medium speed: `ready` ms after the approach the trainee gets
     // ready, `block` ms after the shot types `blockLine`, where these are given.
     void playThrough(PlayIndex play, std::optional<int> ready, std::optional<int> block, char const* blockLine)
@@ -413,7 +395,6 @@ protected:
         }
         session.clock.advance(3000 - spent);
     }
-    shell::MemoryRecorder recorder;
 };
 
 TEST_F(KeeperRecordTest, EveryPlayThatEndsIsASaveWithItsReactions)

@@ -1,4 +1,6 @@
+#include "keeper_description.h"
 #include "keeper_drill.h"
+#include "keeper_lines.h"
 #include "testing/drill_harness.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +12,9 @@
 namespace keeperdrill {
 namespace {
 
-using shell::testing::wrap;
+using namespace lines;
 
-constexpr char const* kStopped = "--------- Chaser STOPPED -------";
-constexpr char const* kBlocksGoal = "---------- KEEPER BLOCKS GOAL --------";
-constexpr char const* kNotReady = "---- KEEPER NOT READY ----";
-constexpr char const* kChaserScores = "----- Chaser Scores -----";
+using shell::testing::wrap;
 
 // The lines of each play, indexed by `play` and then by step.
 constexpr std::array<std::array<char const*, 5>, 4> kPlayLines{{
@@ -34,13 +33,12 @@ constexpr std::array<std::array<char const*, 5>, 4> kPlayLines{{
 // each verdict against ready and block flags kept apart from the drill's.
 class KeeperReferee : shell::testing::Referee {
 public:
-    explicit KeeperReferee(KeeperDrill& drill)
-        : Referee(drill.List1, [this](std::string const& line) { return appended(line); }), drill_(drill)
+    explicit KeeperReferee(KeeperDrill& drill) : Referee(drill, &drill.Check1), drill_(drill)
     {
-        wrap(
-            drill.Text1.onKeyPress, [this](int code) { beginKey(code); }, [this](int) { endKey(); });
-        wrap(
-            drill.Command1.onClick, [this] { beginButton(); }, [this] { endButton(); });
+        followKeys(drill.Text1);
+        follow(
+            drill.Command1.onClick, &drill.Command1,
+            [this] { starting_ = drill_.Command1.caption() == KeeperDrill::kStart; }, [this] { endButton(); });
         for (shell::CheckBox* flag : {&drill.a, &drill.b, &drill.scores})
             wrap(
                 flag->onClick, [] {},
@@ -51,13 +49,8 @@ public:
                     scores_ = drill_.scores.checked();
                 });
         for (std::size_t index = 0; index < timers().size(); ++index)
-            wrap(
-                timers()[index]->onTick,
-                [this, index] {
-                    source_ = Source::PlayTimer;
-                    ticking_ = index;
-                    added_ = 0;
-                },
+            follow(
+                timers()[index]->onTick, timers()[index], [this, index] { ticking_ = index; },
                 [this] { endPlayTick(); });
     }
 
@@ -88,20 +81,16 @@ public:
             int const step = *steps[index];
             if (step != (runs ? step_ : 0))
                 return "the step counter of " + timer.name() + " reads " + std::to_string(step);
-            if (std::string fault = shell::testing::countdownFault(timer, drill_.application().clock(), timer.name());
-                !fault.empty())
-                return fault;
         }
         if (running_ && drill_.play != static_cast<int>(play_))
             return "play reads " + std::to_string(drill_.play) + " while play " + std::to_string(play_) + " runs";
-        return shell::testing::delayOptionsFault(
-            {{&drill_.Option1, 1500}, {&drill_.Option2, 3000}, {&drill_.Option3, 4000}},
-            {&drill_.leftgoal, &drill_.centergoal, &drill_.rightgoal, &drill_.pass});
+        std::vector<shell::testing::NamedTimer> named;
+        for (core::Timer const* timer : timers())
+            named.push_back({timer, timer->name()});
+        return shell::testing::delayFault(drill_, description().controls.delays, named);
     }
 
 private:
-    enum class Source { Settling, Entry, Button, PlayTimer };
-
     std::array<core::Timer*, 4> timers() const
     {
         return {&drill_.leftgoal, &drill_.centergoal, &drill_.rightgoal, &drill_.pass};
@@ -126,33 +115,13 @@ private:
         }
     }
 
-    void beginKey(int code)
-    {
-        added_ = 0;
-        source_ = Source::Entry;
-        entry_.begin(code, drill_.Text1, drill_, &drill_.Check1);
-    }
-
-    void endKey()
-    {
-        source_ = Source::Settling;
-        fail(entry_.end(drill_.Text1, added_));
-    }
-
-    void beginButton()
-    {
-        source_ = Source::Button;
-        added_ = 0;
-        starting_ = drill_.Command1.caption() == KeeperDrill::kStart;
-    }
-
     // A start draws the next play from the suite's fixed sequence and posts nothing;
     // a stop posts its line.
     void endButton()
     {
-        source_ = Source::Settling;
-        if (added_ != (starting_ ? 0 : 1))
-            fail(std::string("the ") + (starting_ ? "start" : "stop") + " posted " + std::to_string(added_) + " lines");
+        if (added() != (starting_ ? 0 : 1))
+            fail(
+                std::string("the ") + (starting_ ? "start" : "stop") + " posted " + std::to_string(added()) + " lines");
         running_ = starting_;
         step_ = 0;
         if (!starting_)
@@ -163,36 +132,28 @@ private:
 
     void endPlayTick()
     {
-        source_ = Source::Settling;
         if (!running_ || ticking_ != play_) {
-            if (added_ != 0)
+            if (added() != 0)
                 fail(timers()[ticking_]->name() + " posted a line while it does not play");
             return;
         }
-        if (added_ != 1)
-            fail(timers()[ticking_]->name() + " posted " + std::to_string(added_) + " lines in a tick");
+        if (added() != 1)
+            fail(timers()[ticking_]->name() + " posted " + std::to_string(added()) + " lines in a tick");
         if (++step_ == 5) {
             running_ = false;
             step_ = 0;
         }
     }
 
-    std::string appended(std::string const& line)
+    std::string judge(std::string const& line) override
     {
-        ++added_;
-        switch (source_) {
-        case Source::Entry:
-            return entry_.posted(line, added_);
-        case Source::Button:
-            return !starting_ && added_ == 1 && line == kStopped ? "" : "the button posted \"" + line + "\"";
-        case Source::PlayTimer:
-            return running_ && ticking_ == play_ && added_ == 1 &&
+        if (source() == &drill_.Command1)
+            return !starting_ && added() == 1 && line == kStopped ? "" : "the button posted \"" + line + "\"";
+        if (source())
+            return running_ && ticking_ == play_ && added() == 1 &&
                     line == kPlayLines[play_][static_cast<std::size_t>(step_)]
                 ? ""
                 : timers()[ticking_]->name() + " posted \"" + line + "\" at step " + std::to_string(step_);
-        case Source::Settling:
-            break;
-        }
         int const count = drill_.List1.count();
         std::string const& above = drill_.List1.item(count - 2);
         std::string const& twoAbove = drill_.List1.item(count - 3);
@@ -227,9 +188,6 @@ private:
     KeeperDrill& drill_;
     // The same sequence as the session's random source, which the test leaves unqueued.
     core::MersenneRandom draws_;
-    Source source_ = Source::Settling;
-    int added_ = 0;
-    shell::testing::Entry entry_;
     bool starting_ = false;
     std::size_t ticking_ = 0;
     bool running_ = false;

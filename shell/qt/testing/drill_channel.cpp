@@ -9,7 +9,8 @@ namespace shell::qt::testing {
 
 DrillChannel::DrillChannel(
     shell::testing::Session& session, PracticeWindow& window, std::string scriptedPlayer, IrcServer::Options options)
-    : session_(session), window_(window), scriptedPlayer_(std::move(scriptedPlayer)), server_(std::move(options))
+    : session_(session), window_(window), scriptedPlayer_(std::move(scriptedPlayer)), caption_(window.caption()),
+      server_(std::move(options))
 {
 }
 

@@ -74,6 +74,12 @@ public:
     void advance(int ms) { session_.clock.advance(ms); }
     void advanceTo(Time due);
 
+    // The window's caption once the bot has joined as `nick`.
+    std::string joinedCaption(std::string const& nick) const
+    {
+        return caption_ + " - " + kChannel + " on 127.0.0.1:" + std::to_string(server_.port()) + ": joined as " + nick;
+    }
+
     IrcServer& server() { return server_; }
     irc::ChannelMembership& bot() { return channel_->membership(); }
     IrcTrainee& trainee() { return *trainee_; }
@@ -86,6 +92,8 @@ private:
     shell::testing::Session& session_;
     PracticeWindow& window_;
     std::string scriptedPlayer_;
+    // The window's own caption, before the bot joins.
+    std::string caption_;
     IrcServer server_;
     std::unique_ptr<IrcTrainee> trainee_;
     std::unique_ptr<net::IrcChannel> channel_;
