@@ -293,11 +293,15 @@ std::string channelEvent(irc::ChannelMembership const& channel, irc::Connection 
 struct Server {
     Server(core::Scheduler& scheduler, core::RandomSource& random, irc::ServerAddress const& address,
         irc::ConnectionConfig config)
-        : connection(scheduler, socket, random, address, std::move(config))
+        : connection(scheduler, socket, random, address, std::move(config)),
+          limiter(
+              scheduler.clock(), [this](std::string_view a, std::string_view b) { return connection.sameName(a, b); })
     {
     }
     net::IrcSocket socket;
     irc::Connection connection;
+    // One bucket for each person on the server, whichever channel they command in.
+    host::CommandLimiter limiter;
     std::vector<std::unique_ptr<irc::ChannelMembership>> channels;
     std::vector<std::unique_ptr<host::ChannelHost>> hosts;
     // The last line logged of the connection, so that each event is logged once.
@@ -377,6 +381,7 @@ public:
         server.hosts.push_back(std::make_unique<host::ChannelHost>(drills_, membership, practice::drills(),
             host::Recording{.network = network.server.server(), .recorder = recorder, .reader = reader}));
         host::ChannelHost& host = *server.hosts.back();
+        host.limitWith(server.limiter);
         host.configure(channel);
         host.rankOf = [&membership](std::string const& nick) { return membership.rankOf(nick); };
         host.isMember = [&membership](std::string const& nick) { return membership.hasMember(nick); };
@@ -398,15 +403,23 @@ public:
         // The drill ends before its channel, which says PART as it goes.
         server->hosts.erase(server->hosts.begin() + static_cast<std::ptrdiff_t>(at));
         server->channels.erase(server->channels.begin() + static_cast<std::ptrdiff_t>(at));
-        if (!server->channels.empty())
-            return;
-        logEvent(address.server() + ": no channel left, disconnecting");
-        server->connection.stop();
-        auto const found =
-            std::find_if(servers_.begin(), servers_.end(), [&](auto const& s) { return s.get() == server; });
-        // It stays until the process ends, so that its goodbye is written.
-        retired_.push_back(std::move(*found));
-        servers_.erase(found);
+    }
+
+    // Ends the connections left with no channel. Called once a reload has parted and
+    // joined, so that a channel replaced by another keeps its connection.
+    void disconnectUnused()
+    {
+        for (auto server = servers_.begin(); server != servers_.end();) {
+            if (!(*server)->channels.empty()) {
+                ++server;
+                continue;
+            }
+            logEvent((*server)->connection.address().server() + ": no channel left, disconnecting");
+            (*server)->connection.stop();
+            // It stays until the process ends, so that its goodbye is written.
+            retired_.push_back(std::move(*server));
+            server = servers_.erase(server);
+        }
     }
 
     void update(irc::ServerAddress const& address, host::ChannelConfig const& channel)
@@ -620,6 +633,7 @@ int main(int argc, char** argv)
                     hosting.join(network, join.channel);
         for (host::ChannelRef const& update : change.updates)
             hosting.update(update.server, update.channel);
+        hosting.disconnectUnused();
         hosting.start();
         std::string changed;
         auto const tell = [&changed](char const* what, std::vector<host::ChannelRef> const& channels) {
