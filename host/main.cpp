@@ -24,6 +24,7 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -162,8 +163,19 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     QCommandLineOption const recordFolder("record-folder", {}, "DIR");
     QCommandLineOption const noRecord("no-record");
     parser.addOptions({help, version, nick, key, passwordFile, insecure, config, recordFolder, noRecord});
-    if (!parser.parse(arguments))
-        return fail(parser.errorText().toStdString());
+    if (!parser.parse(arguments)) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            QString const name = parser.unknownOptionNames().front();
+            return fail("unknown option '" + std::string(name.size() > 1 ? "--" : "-") + name.toStdString() + "'");
+        }
+        // Qt words it as a sentence of its own: "Missing value after '--nick'."
+        std::string error = parser.errorText().toStdString();
+        if (!error.empty())
+            error[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(error[0])));
+        if (error.ends_with('.'))
+            error.pop_back();
+        return fail(error);
+    }
     if (parser.isSet(help) || parser.isSet(version)) {
         std::string const text = parser.isSet(help) ? helpText() : versionText();
         status = std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
@@ -185,9 +197,9 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     }
     for (QString const& url : parser.positionalArguments()) {
         irc::ParsedAddress parsed = irc::parseChannelUrl(url.toStdString());
-        // The URL is not repeated: what stands before its '@' may be a password.
         if (!parsed.address)
-            return fail("a URL: " + parsed.error + "; a channel URL looks like irc://127.0.0.1:6667/#practice");
+            return fail(irc::quotedUrl(url.toStdString()) + ": " + parsed.error +
+                "; a channel URL looks like irc://127.0.0.1:6667/#practice");
         options.channels.push_back(std::move(*parsed.address));
     }
     if (options.channels.empty())
@@ -210,7 +222,7 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
         std::string error;
         std::optional<std::string> password = readPasswordFile(parser.value(passwordFile), error);
         if (!password)
-            return fail("--password-file " + error);
+            return fail("--password-file '" + parser.value(passwordFile).toStdString() + "' " + error);
         options.password = std::move(*password);
     } else if (char const* fromEnvironment = std::getenv(kPasswordVariable)) {
         options.password = fromEnvironment;
@@ -355,16 +367,18 @@ public:
     record::SqliteRecorder* recorder = nullptr;
     host::RecordReader* reader = nullptr;
 
-    // Reads the password of every network of `config` that has no connection yet, or
-    // says why one cannot be read; nothing changes then.
-    bool readPasswords(host::Config const& config, std::string& error)
+    // Reads the password of every network of `config`, read from `fileName`, that has
+    // no connection yet, or says why one cannot be read, where the file names it;
+    // nothing changes then.
+    bool readPasswords(host::Config const& config, std::string const& fileName, std::string& error)
     {
         for (host::NetworkConfig const& network : config.networks) {
             if (network.passwordFile.empty() || serverAt(network.server))
                 continue;
             std::optional<std::string> password = readPasswordFile(QString::fromStdString(network.passwordFile), error);
             if (!password) {
-                error = network.passwordFile + " (the password of " + network.server.server() + ") " + error;
+                error = fileName + ":" + std::to_string(network.passwordFileLine) + ": network.password_file: '" +
+                    network.passwordFile + "' (the password of " + network.server.server() + ") " + error;
                 return false;
             }
             passwords_.emplace_back(network.server, irc::Secret(std::move(*password)));
@@ -597,7 +611,7 @@ int main(int argc, char** argv)
     hosting.recorder = recorder.get();
     hosting.reader = reader.get();
     hosting.commandLinePassword = irc::Secret(std::move(options->password));
-    if (!hosting.readPasswords(*config, error)) {
+    if (!hosting.readPasswords(*config, options->configFile, error)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return 2;
     }
@@ -609,7 +623,7 @@ int main(int argc, char** argv)
     auto const reload = [&] {
         std::string why;
         std::optional<host::Config> next = readConfig(options->configFile, why);
-        if (next && !hosting.readPasswords(*next, why))
+        if (next && !hosting.readPasswords(*next, options->configFile, why))
             next.reset();
         if (!next) {
             logEvent("not reloaded, keeping the running configuration: " + why);
