@@ -169,7 +169,7 @@ void ThreadedReader::work()
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (stopping_)
             return;
-        auto [query, answer] = std::move(queue_.front());
+        auto [query, waiting] = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
         std::string reply;
@@ -183,7 +183,7 @@ void ThreadedReader::work()
             std::fprintf(stderr, "drillhost: the record cannot be read: %s\n", error.what());
             reply = "The record cannot be read now.";
         }
-        post_([answer = std::move(answer), reply = std::move(reply)] { answer(reply); });
+        post_([answer = std::move(waiting), reply = std::move(reply)] { answer(reply); });
         lock.lock();
     }
 }

@@ -4,6 +4,7 @@
 #include "csv_command.h"
 #include "places.h"
 #include "qt/accessible_tree.h"
+#include "qt/display.h"
 #include "qt/options.h"
 #include "qt/run.h"
 #include "report.h"
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
                     written = argument.section('=', 0, 0);
             return wrongCommandLine("unknown option '" + written.toStdString() + "'");
         }
-        return wrongCommandLine(parser.errorText().toStdString());
+        return wrongCommandLine(shell::qt::asClause(parser.errorText().toStdString()));
     }
     if (parser.isSet(help)) {
         std::fputs(scorebook::helpText(practice::drills()).c_str(), stdout);
@@ -97,6 +98,10 @@ int main(int argc, char** argv)
     if (!parser.positionalArguments().isEmpty())
         return wrongCommandLine("a drill is named only with --csv");
 
+    if (std::string const why = shell::qt::missingDisplay(); !why.empty()) {
+        std::fprintf(stderr, "scorebook: %s\n", why.c_str());
+        return 2;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName("scorebook");
     QApplication::setApplicationVersion(PRACTICE_VERSION);

@@ -109,7 +109,7 @@ TEST(ScorebookTextTest, TheHelpNamesTheDrills)
         "\n"
         "Exit status:\n"
         "  0 on success, 1 when the record cannot be read or the CSV not written in full,\n"
-        "  2 for a wrong option.\n");
+        "  2 for a wrong option, or no display to open the window on.\n");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "qt/accessible_tree.h"
 #include "qt/announcer.h"
 #include "qt/channel_loader.h"
+#include "qt/display.h"
 #include "qt/qt_shell.h"
 #include "qt_driver.h"
 #include "recorder.h"
@@ -96,6 +97,10 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
         if ((std::fputs(commandLine.message.c_str(), stream) < 0 || std::fflush(stream) != 0) && stream == stdout)
             return 1;
         return *commandLine.exitStatus;
+    }
+    if (std::string const why = missingDisplay(commandLine.qtArguments); !why.empty()) {
+        std::fprintf(stderr, "%s: %s\n", info.name, why.c_str());
+        return 2;
     }
     std::vector<char*> qtArgv;
     for (std::string& argument : commandLine.qtArguments)
