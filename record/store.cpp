@@ -96,10 +96,10 @@ Store::Files filesOf(fs::path const& path)
 
 // What the first bytes of a file say it is, read without SQLite, which would take
 // an empty file for a new database and may make files beside one it opens.
-void checkIsDatabase(fs::path const& path)
+void checkIsDatabase(fs::path const& path, fs::path const& file)
 {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    if (::stat(file.c_str(), &status) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             throw StoreError(Fault::Missing, "there is no practice record at " + quoted(path));
         throw StoreError(Fault::Failed, quoted(path) + " cannot be read (" + std::strerror(errno) + ")");
@@ -110,7 +110,7 @@ void checkIsDatabase(fs::path const& path)
         throw StoreError(Fault::Foreign, foreignWhy(path, "it is not a file"));
     if (status.st_size == 0)
         throw StoreError(Fault::Empty, quoted(path) + " is empty: it holds no practice record");
-    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    int const fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         throw StoreError(Fault::Failed, quoted(path) + " cannot be read (" + std::strerror(errno) + ")");
     constexpr char kMagic[] = "SQLite format 3";
@@ -390,7 +390,7 @@ Store Store::openOnce(fs::path const& path, Options options)
 {
     fs::path const folder = path.parent_path();
     if (!options.ownRecord)
-        checkIsDatabase(path);
+        checkIsDatabase(path, path);
     std::error_code error;
     if (options.ownRecord)
         fs::create_directories(folder, error);
@@ -550,16 +550,21 @@ struct Store::PrivateCopy {
 
 Store Store::view(fs::path const& path, Options options)
 {
+    // SQLite keeps the WAL beside the file that a link leads to.
+    std::error_code unresolved;
+    fs::path file = fs::weakly_canonical(path, unresolved);
+    if (unresolved)
+        file = path;
     // A program that opens the record meanwhile changes how it stands: it is looked
     // at again, a few times at most.
     for (int round = 0; round < 5; ++round) {
-        Files const files = filesOf(path);
-        checkIsDatabase(path);
+        Files const files = filesOf(file);
+        checkIsDatabase(path, file);
         // With its WAL and the WAL's index beside it, the record is open in another
         // program, or was when it ended: SQLite reads it as it stands and makes nothing.
         if (files.wal.exists && files.index) {
             try {
-                return readOnlyOver(path, sqlite::Connection::Mode::Read, path, options);
+                return readOnlyOver(file, sqlite::Connection::Mode::Read, path, options);
             } catch (StoreError const& error) {
                 if (error.fault() != Fault::ReadOnly && error.fault() != Fault::Failed)
                     throw;
@@ -572,22 +577,24 @@ Store Store::view(fs::path const& path, Options options)
         if (files.wal.exists && files.wal.size > 0) {
             std::shared_ptr<PrivateCopy> copy;
             try {
-                copy = PrivateCopy::of(path, files);
+                copy = PrivateCopy::of(file, files);
                 if (!copy)
                     continue;
             } catch (std::exception const& error) {
-                incomplete = "its newest attempts, in " + quoted(fs::path(path.string() + "-wal")) +
+                incomplete = "its newest attempts, in " + quoted(fs::path(file.string() + "-wal")) +
                     ", cannot be shown: no copy of the record can be read without changing it (" + error.what() + ")";
             }
             if (copy) {
                 Store store = readOnlyOver(copy->database, sqlite::Connection::Mode::Read, path, options);
                 store.copy_ = std::move(copy);
                 store.seen_ = files;
+                store.file_ = file;
                 return store;
             }
         }
-        Store store = readOnlyOver(path, sqlite::Connection::Mode::Immutable, path, options);
+        Store store = readOnlyOver(file, sqlite::Connection::Mode::Immutable, path, options);
         store.seen_ = files;
+        store.file_ = file;
         store.incomplete_ = std::move(incomplete);
         return store;
     }
@@ -596,7 +603,7 @@ Store Store::view(fs::path const& path, Options options)
 
 bool Store::current() const
 {
-    return !seen_ || filesOf(path_) == *seen_;
+    return !seen_ || filesOf(file_) == *seen_;
 }
 
 bool diskFull(fs::path const& path)

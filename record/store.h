@@ -323,8 +323,10 @@ private:
     shell::DrillList drills_;
     std::optional<std::filesystem::path> keptAside_;
     std::optional<std::string> readOnly_;
-    // How the files stood when a record that nothing else had open was read.
+    // How the files stood when a record that nothing else had open was read, and
+    // the file itself, where a link led.
     std::optional<Files> seen_;
+    std::filesystem::path file_;
     std::optional<std::string> incomplete_;
     // Whether the attempts come from before version 4, all played nowhere.
     bool placedInMemory_ = false;

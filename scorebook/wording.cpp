@@ -157,7 +157,8 @@ std::string helpText(shell::DrillList drills)
             "write the record, or one drill's (" + programsText(drills, "or") + "), as CSV to standard output and exit",
             options.size()) +
         "\n"
-        "      --record FILE  show, or write as CSV, the record in FILE, such as a host's\n"
+        "      --record FILE  show, or write as CSV, the record in FILE, such as a host's;\n"
+        "                     FILE is only read, never made or changed\n"
         "  -h, --help         show this help and exit\n"
         "  -v, --version      show the version and exit\n"
         "\n"
@@ -166,8 +167,8 @@ std::string helpText(shell::DrillList drills)
         "      the practice record that every drill writes\n"
         "\n"
         "Exit status:\n"
-        "  0 on success, 1 when the record cannot be read or the CSV not written in full,\n"
-        "  2 for a wrong option.\n";
+        "  0 on success, 1 when the record cannot be read, is no practice record or the\n"
+        "  CSV is not written in full, 2 for a wrong option.\n";
 }
 
 std::string localTimeText(std::int64_t wallMs)

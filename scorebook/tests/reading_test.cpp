@@ -218,6 +218,11 @@ TEST(ScorebookReadingTest, ARecordThatADrillHasOpenIsReadAsItIsAndTheDrillStillF
         record::Store drill = record::Store::open(f.places.database);
         drill.append(drill.beginSession("orbhunt", 5), record::testing::follow(5, 405));
         EXPECT_EQ(attemptsIn(f.read(), "orbhunt"), 4);
+        // Named by a link, whose target has the WAL beside it.
+        fs::path const link = f.folder / "link.sqlite3";
+        fs::create_symlink(f.places.database, link);
+        LoaderState linked{.places = record::Places::beside(link), .shown = Shown::Named};
+        EXPECT_EQ(attemptsIn(readSnapshot(linked, {.nowMs = 10}, false), "orbhunt"), 4);
         std::string out;
         std::vector<std::string> complaints;
         EXPECT_EQ(f.csv(out, complaints), 0);
