@@ -78,7 +78,7 @@ Snapshot readSnapshot(
     Snapshot snapshot;
     snapshot.asked = choice;
     snapshot.state.shown = state.shown;
-    snapshot.state.settingOn = record::recordingEnabled(state.places.settings);
+    snapshot.state.settingOn = state.shown == Shown::Named || record::recordingEnabled(state.places.settings);
     snapshot.state.offNote = record::readOffNote(state.places.offNote);
     try {
         // A record read as the drills write it is opened for each reading and closed

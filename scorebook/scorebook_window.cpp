@@ -145,6 +145,9 @@ ScorebookWindow::ScorebookWindow(record::Places places, Shown shown, QWidget* pa
     recordAction_->setObjectName("recording");
     recordAction_->setCheckable(true);
     recordAction_->setChecked(record::recordingEnabled(places_.settings));
+    // The setting is the user's, for the drills' own record: beside another record it
+    // would be a file that no program reads.
+    recordAction_->setEnabled(shown_ == Shown::Own);
     connect(recordAction_, &QAction::toggled, this, [this](bool on) {
         if (std::optional<std::string> const failed = record::setRecordingEnabled(places_.settings, on)) {
             QMessageBox::warning(this, "Recording", QString::fromStdString(*failed));

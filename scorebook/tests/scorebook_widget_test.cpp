@@ -560,6 +560,8 @@ TEST(NamedScorebookTest, AFileThatIsNoPracticeRecordIsShownAsSuchAndLeftAsItIsEv
         EXPECT_THAT(status, ::testing::HasSubstr(c.said));
         // Read to a screen reader as it is shown.
         EXPECT_EQ(findWidget<QLabel>(&window, "status")->accessibleName().toStdString(), status);
+        // The drills' setting is the user's, and lies beside the user's own record only.
+        EXPECT_FALSE(findWidget<QAction>(&window, "recording")->isEnabled());
         findWidget<QAction>(&window, "clear")->trigger();
         ASSERT_TRUE(shown.wait(30'000));
         EXPECT_TRUE(stateOf(path) == before);
