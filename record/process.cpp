@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <unistd.h>
@@ -28,21 +29,22 @@ std::string hostName()
     return name;
 }
 
-// The start time of `pid` from /proc/PID/stat, its 22nd field; 0 when not told.
-std::uint64_t startOf(std::int64_t pid)
+// The start time of `pid` from /proc/PID/stat, its 22nd field; nothing when no
+// process of that number can be seen.
+std::optional<std::uint64_t> startOf(std::int64_t pid)
 {
     std::string const stat = firstLineOf(("/proc/" + std::to_string(pid) + "/stat").c_str());
     // The command name, the second field, may hold spaces and parentheses itself.
     std::size_t const end = stat.rfind(')');
     if (end == std::string::npos)
-        return 0;
+        return std::nullopt;
     std::istringstream fields(stat.substr(end + 1));
     std::string field;
     // The fields after the name begin with the third.
     for (int number = 3; fields >> field; ++number)
         if (number == 22)
             return std::strtoull(field.c_str(), nullptr, 10);
-    return 0;
+    return std::nullopt;
 }
 
 std::string bootId()
@@ -55,15 +57,7 @@ std::string bootId()
 ProcessMark thisProcess()
 {
     std::int64_t const pid = getpid();
-    return {pid, startOf(pid), bootId(), hostName()};
-}
-
-ProcessMark processOf(std::int64_t pid)
-{
-    std::uint64_t const started = startOf(pid);
-    if (started == 0)
-        return {};
-    return {pid, started, bootId(), hostName()};
+    return {pid, startOf(pid).value_or(0), bootId(), hostName()};
 }
 
 bool hasEnded(ProcessMark const& mark)
@@ -73,11 +67,10 @@ bool hasEnded(ProcessMark const& mark)
     std::string const boot = bootId();
     if (!boot.empty() && !mark.boot.empty() && boot != mark.boot)
         return true;
-    if (mark.started != 0 && !boot.empty()) {
-        ProcessMark const now = processOf(mark.pid);
-        return now.started != mark.started;
-    }
-    // Without /proc, only whether a process of that number runs at all.
+    if (std::optional<std::uint64_t> const started = startOf(mark.pid); started && mark.started != 0)
+        return *started != mark.started;
+    // Hidden from this user (another's service, /proc mounted with hidepid), or no
+    // /proc at all: only whether a process of that number runs.
     return ::kill(static_cast<pid_t>(mark.pid), 0) != 0 && errno == ESRCH;
 }
 

@@ -19,8 +19,6 @@ struct ProcessMark {
 };
 
 ProcessMark thisProcess();
-// The mark of the running process `pid`, or an empty mark when none runs.
-ProcessMark processOf(std::int64_t pid);
 // Whether the process of `mark` is known to have ended; a process of another
 // machine, or of a system that does not tell, is taken to run.
 bool hasEnded(ProcessMark const& mark);
