@@ -149,6 +149,7 @@ ThreadedReader::~ThreadedReader()
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    giveUp_ = true;
     wake_.notify_one();
     worker_.join();
 }
@@ -174,7 +175,7 @@ void ThreadedReader::work()
         lock.unlock();
         std::string reply;
         try {
-            record::Store const store = record::Store::openToRead(database_);
+            record::Store const store = record::Store::openToRead(database_, {.giveUp = &giveUp_});
             reply = query(store);
         } catch (record::StoreError const& error) {
             std::fprintf(stderr, "drillhost: the record cannot be read: %s\n", error.what());

@@ -30,7 +30,7 @@ int wrongCommandLine(std::string const& what)
     return 2;
 }
 
-int csvCommand(QStringList const& drills, record::Places const& places)
+int csvCommand(QStringList const& drills, record::Places const& places, scorebook::Shown shown)
 {
     std::optional<std::string> program;
     if (drills.size() > 1) {
@@ -46,8 +46,9 @@ int csvCommand(QStringList const& drills, record::Places const& places)
         }
     }
     std::ios::sync_with_stdio(false);
-    return scorebook::printCsv(places.database, program, std::cout,
-        [](std::string const& line) { std::fprintf(stderr, "scorebook: %s\n", line.c_str()); });
+    return scorebook::printCsv(
+        places.database, program, std::cout,
+        [](std::string const& line) { std::fprintf(stderr, "scorebook: %s\n", line.c_str()); }, shown);
 }
 
 } // namespace
@@ -87,14 +88,16 @@ int main(int argc, char** argv)
     }
     // Another record than the user's, such as a host's, is read where it lies.
     record::Places places = record::Places::forUser();
+    scorebook::Shown shown = scorebook::Shown::Own;
     if (parser.isSet(recordFile)) {
         std::filesystem::path const file = parser.value(recordFile).toStdString();
         if (file.empty())
             return wrongCommandLine("--record takes the file of a practice record");
         places = record::Places::beside(std::filesystem::absolute(file));
+        shown = scorebook::Shown::Named;
     }
     if (parser.isSet(csv))
-        return csvCommand(parser.positionalArguments(), places);
+        return csvCommand(parser.positionalArguments(), places, shown);
     if (!parser.positionalArguments().isEmpty())
         return wrongCommandLine("a drill is named only with --csv");
 
@@ -108,7 +111,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName("org.practicesuite.scorebook");
     shell::qt::useProgramIcon();
     shell::qt::placeItemViewScrollBars();
-    scorebook::ScorebookWindow window(places);
+    scorebook::ScorebookWindow window(places, shown);
     window.show();
     return QApplication::exec();
 }
