@@ -148,12 +148,9 @@ TEST(ScorebookTextTest, TheHelpNamesTheDrills)
         "      the practice record that every drill writes\n"
         "\n"
         "Exit status:\n"
-        "  0 on success, 1 when the record cannot be read, is no practice record or the
-"
-        "  CSV is not written in full, 2 for a wrong option, or no display to open the
-"
-        "  window on.
-");
+        "  0 on success, 1 when the record cannot be read, is no practice record or the\n"
+        "  CSV is not written in full, 2 for a wrong option, or no display to open the\n"
+        "  window on.\n");
 }
 
 } // namespace
