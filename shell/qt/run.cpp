@@ -9,9 +9,11 @@
 #include "recorder.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QStyleHints>
 #include <QTimer>
 
@@ -64,9 +66,13 @@ private:
 void useProgramIcon()
 {
     // Every program carries its own icon, so that a task bar shows it beside the
-    // window without an icon theme to look it up in.
-    if (QFile::exists(":/window-icon.png"))
-        QApplication::setWindowIcon(QIcon(":/window-icon.png"));
+    // window without an icon theme to look it up in. Told its format, the reader
+    // reads it at once; left to guess, it first loads every image format plugin to
+    // ask each whether it reads the file, which costs a start more than the icon does.
+    QImageReader reader(":/window-icon.png", "png");
+    reader.setAutoDetectImageFormat(false);
+    if (QImage const icon = reader.read(); !icon.isNull())
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 }
 
 void configureApplication(ProgramInfo const& info)
