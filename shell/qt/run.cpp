@@ -9,6 +9,7 @@
 #include "recorder.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
@@ -69,6 +70,8 @@ void useProgramIcon()
     // window without an icon theme to look it up in. Told its format, the reader
     // reads it at once; left to guess, it first loads every image format plugin to
     // ask each whether it reads the file, which costs a start more than the icon does.
+    if (!QFile::exists(":/window-icon.png"))
+        return;
     QImageReader reader(":/window-icon.png", "png");
     reader.setAutoDetectImageFormat(false);
     if (QImage const icon = reader.read(); !icon.isNull())
@@ -83,10 +86,7 @@ void configureApplication(ProgramInfo const& info)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     placeItemViewScrollBars();
     new CaretRest(qApp);
-    QFont font = QApplication::font();
-    font.setFamilies(installedFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"}));
-    font.setPointSize(8);
-    QApplication::setFont(font);
+    QApplication::setFont(designedFont(kControlFont));
     // A frame's caption sits on its border line, where players of these windows
     // expect it.
     qApp->setStyleSheet("QGroupBox { border: 1px solid palette(mid); margin-top: 0.6em; }"
