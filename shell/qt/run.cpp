@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QStyleHints>
 #include <QTimer>
 
@@ -65,9 +68,15 @@ private:
 void useProgramIcon()
 {
     // Every program carries its own icon, so that a task bar shows it beside the
-    // window without an icon theme to look it up in.
-    if (QFile::exists(":/window-icon.png"))
-        QApplication::setWindowIcon(QIcon(":/window-icon.png"));
+    // window without an icon theme to look it up in. Told its format, the reader
+    // reads it at once; left to guess, it first loads every image format plugin to
+    // ask each whether it reads the file, which costs a start more than the icon does.
+    if (!QFile::exists(":/window-icon.png"))
+        return;
+    QImageReader reader(":/window-icon.png", "png");
+    reader.setAutoDetectImageFormat(false);
+    if (QImage const icon = reader.read(); !icon.isNull())
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 }
 
 void configureApplication(ProgramInfo const& info)
@@ -78,10 +87,7 @@ void configureApplication(ProgramInfo const& info)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     placeItemViewScrollBars();
     new CaretRest(qApp);
-    QFont font = QApplication::font();
-    font.setFamilies(installedFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"}));
-    font.setPointSize(8);
-    QApplication::setFont(font);
+    QApplication::setFont(designedFont(kControlFont));
     // A frame's caption sits on its border line, where players of these windows
     // expect it.
     qApp->setStyleSheet("QGroupBox { border: 1px solid palette(mid); margin-top: 0.6em; }"
