@@ -254,7 +254,9 @@ std::string connectionEvent(irc::Connection const& connection)
     case chat::ChannelState::Joining:
         return "logged in as " + connection.nick();
     case chat::ChannelState::Reconnecting:
-        return "connection lost" + reason + ", reconnecting in " + std::to_string(status.retrySeconds) + " s";
+        return "connection lost" + reason +
+            (status.retrySeconds > 0 ? ", reconnecting in " + std::to_string(status.retrySeconds) + " s"
+                                     : ", reconnecting at once");
     case chat::ChannelState::Refused:
         return "refused" + reason;
     case chat::ChannelState::Registering:

@@ -70,6 +70,13 @@ public:
     // While held, only control lines go; the channels' lines wait, their longest
     // waits running, until the hold ends.
     void holdChannels(bool hold);
+    bool channelsHeld() const { return held_; }
+
+    // Asked before each channel line goes, whether the channels may write now. When it
+    // says no, the channels are held (as by `holdChannels(true)`) until the hold ends.
+    // A control line it queues goes right after the channel line it let go, or at once
+    // when it held them.
+    std::function<bool()> mayWriteChannels;
 
     std::size_t waiting() const;
     // Lines of channels dropped or refused while waiting, as too late, for want of
@@ -99,6 +106,9 @@ private:
     RateLimit limit_;
     std::function<void(std::string const&)> send_;
     core::Alarm alarm_;
+    // While it sends, what is queued from inside (such as by `mayWriteChannels`) waits
+    // for the loop that runs.
+    bool pumping_ = false;
     std::deque<std::string> control_;
     // Only channels with a line waiting.
     std::map<ChannelId, Queues> channels_;
