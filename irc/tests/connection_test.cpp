@@ -387,8 +387,8 @@ TEST_F(ConnectionTest, WritesForTheChannelsOnlyToAServerHeardWithinTheBoundAskin
     EXPECT_EQ(nowMs() - pingedAt, 15'000);
     // Moves 7 and 8 went within the bound, the rate limit holding 9 until after it.
     EXPECT_THAT(server.take(),
-        ElementsAre("PRIVMSG #practice :move 6", "PING practice", "PRIVMSG #practice :move 7",
-            "PRIVMSG #practice :move 8"));
+        ElementsAre(
+            "PRIVMSG #practice :move 6", "PING practice", "PRIVMSG #practice :move 7", "PRIVMSG #practice :move 8"));
     EXPECT_EQ(channel->description(),
         "#practice on irc.test: connection lost (the server stopped answering), trying again in 1 s");
     EXPECT_EQ(server.aborts, 1) << "a connection given up is reset";
