@@ -6,9 +6,11 @@
 #include "testing/irc_server.h"
 #include "testing/irc_trainee.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTime>
 #include <gmock/gmock.h>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -136,6 +139,56 @@ TEST_F(HostServerTest, ATraineePlaysOrbhuntInOneChannelAndTheOtherHearsNoneOfIt)
     ASSERT_TRUE(host.state() == QProcess::NotRunning || host.waitForFinished(IrcTrainee::kWaitMs));
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 0);
+}
+
+// When the drill posted a move of `line`, from its time stamp "[HH:MM:SS](Wisket)...",
+// in milliseconds of the day, less `reference` (so that a test across midnight
+// counts on); nothing for another line.
+std::optional<int> postedAt(std::string const& line, int reference)
+{
+    std::string const text = botSaid(line, "#one");
+    QTime const stamp = QTime::fromString(QString::fromStdString(text.substr(0, 10)), "[HH:mm:ss]");
+    if (!text.starts_with("[") || text.find("](Wisket)::") != 9 || !stamp.isValid())
+        return std::nullopt;
+    int const day = 24 * 60 * 60 * 1000;
+    return ((stamp.msecsSinceStartOfDay() - reference) % day + day + day / 2) % day - day / 2;
+}
+
+TEST_F(HostServerTest, AfterTheServerStopsNoMoveReachesTheChannelThatTheDrillPostedOver2sLater)
+{
+    ASSERT_TRUE(ask("!drill orbhunt", "The drill is orbhunt now."));
+    ASSERT_TRUE(ask("!train", "Alice trains at orbhunt now."));
+    ASSERT_TRUE(ask("!delay 0.5", "Delay: 0.5 sec."));
+    // Each move stamped with the second it was posted in.
+    alice.say("!time on");
+    alice.say("!start");
+    int const reference = QTime::currentTime().msecsSinceStartOfDay();
+    int moves = 0;
+    ASSERT_TRUE(alice.waitForLine([&](std::string const& line) { return postedAt(line, reference) && ++moves == 4; }));
+
+    // Stopped long enough that a move posted a whole second past the bound would still
+    // be in the past at the wake.
+    QElapsedTimer stall;
+    int const stoppedAt = QTime::currentTime().msecsSinceStartOfDay() - reference;
+    server.pause();
+    stall.start();
+    net::testing::waitUntil([&] { return stall.elapsed() >= 5500; }, 5500);
+    int const wokenAt = QTime::currentTime().msecsSinceStartOfDay() - reference;
+    std::size_t const heardBefore = alice.lines().size();
+    server.resume();
+    ASSERT_TRUE(alice.waitForLine([&](std::string const& line) {
+        std::optional<int> const posted = postedAt(line, reference);
+        return posted && *posted >= wokenAt;
+    }));
+
+    // A move stamped second S was posted within [S, S + 1 s).
+    for (std::size_t i = heardBefore; i < alice.lines().size(); ++i)
+        if (std::optional<int> const posted = postedAt(alice.lines()[i], reference)) {
+            bool const beforeTheBound = *posted <= stoppedAt + 2000;
+            bool const afterTheWake = *posted + 1000 > wokenAt - 500;
+            EXPECT_TRUE(beforeTheBound || afterTheWake)
+                << alice.lines()[i] << " posted " << *posted - stoppedAt << " ms or more after the stop";
+        }
 }
 
 // The host's log as it logs in with a password, loses its server and ends.
