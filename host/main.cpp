@@ -12,6 +12,7 @@
 #include "places.h"
 #include "qt_driver.h"
 #include "recorder.h"
+#include "resolver.h"
 #include "secret.h"
 #include "seeded_random.h"
 #include "service_notice.h"
@@ -29,6 +30,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -308,10 +310,11 @@ struct Server {
 
 // The command line's channels as a configuration: a network for each server, where
 // anyone may command.
-host::Config configOf(Options const& options)
+host::Config configOf(Options const& options, host::Resolver const& resolve)
 {
     host::Config config;
-    for (irc::ChannelAddress const& channel : options.channels) {
+    for (irc::ChannelAddress channel : options.channels) {
+        channel.resolved = resolve(channel.host);
         auto network = std::find_if(config.networks.begin(), config.networks.end(),
             [&](host::NetworkConfig const& known) { return host::sameServer(known.server, channel); });
         if (network == config.networks.end()) {
@@ -326,7 +329,7 @@ host::Config configOf(Options const& options)
     return config;
 }
 
-std::optional<host::Config> readConfig(std::string const& fileName, std::string& error)
+std::optional<host::Config> readConfig(std::string const& fileName, host::Resolver const& resolve, std::string& error)
 {
     QFile file(QString::fromStdString(fileName));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -334,7 +337,7 @@ std::optional<host::Config> readConfig(std::string const& fileName, std::string&
         return std::nullopt;
     }
     QByteArray const text = file.readAll();
-    host::ParsedConfig parsed = host::parseConfig(text.toStdString(), fileName, practice::drills());
+    host::ParsedConfig parsed = host::parseConfig(text.toStdString(), fileName, practice::drills(), resolve);
     if (!parsed.config) {
         error = parsed.errors.front();
         if (parsed.errors.size() > 1)
@@ -554,9 +557,19 @@ int main(int argc, char** argv)
     if (!options)
         return status;
 
+    // Networks are told apart by the addresses their names resolve to, looked up at the
+    // start and on a reload that names a new server. A name that does not resolve is a
+    // network of its own, tried again as any server that cannot be reached.
+    std::map<std::string, std::vector<std::string>> resolved;
+    host::Resolver const resolve = [&resolved](std::string const& name) {
+        std::vector<std::string>& addresses = resolved[name];
+        if (addresses.empty())
+            addresses = host::resolveHost(name);
+        return addresses;
+    };
     std::string error;
     std::optional<host::Config> config =
-        options->configFile.empty() ? configOf(*options) : readConfig(options->configFile, error);
+        options->configFile.empty() ? configOf(*options, resolve) : readConfig(options->configFile, resolve, error);
     if (!config) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return 2;
@@ -597,7 +610,7 @@ int main(int argc, char** argv)
     // Reads the file again and changes only the channels that changed in it.
     auto const reload = [&] {
         std::string why;
-        std::optional<host::Config> next = readConfig(options->configFile, why);
+        std::optional<host::Config> next = readConfig(options->configFile, resolve, why);
         if (next && !hosting.readPasswords(*next, why))
             next.reset();
         if (!next) {

@@ -71,8 +71,8 @@ Connection::Connection(core::Scheduler& scheduler, Transport& transport, core::R
     : scheduler_(scheduler), transport_(transport), random_(random), address_(std::move(address)),
       config_(std::move(config)), outbox_(scheduler, config_.rate, [this](std::string const& line) { write(line); }),
       timeout_(scheduler), registrationTimeout_(scheduler), keepalive_(scheduler), retry_(scheduler),
-      unacknowledged_(scheduler), nickCheck_(scheduler), joinsDue_(scheduler), nick_(protocolNick(config_.nick)),
-      nickBase_(nick_), nickLimit_(std::numeric_limits<std::size_t>::max())
+      unacknowledged_(scheduler), nickCheck_(scheduler), regain_(scheduler), joinsDue_(scheduler),
+      nick_(protocolNick(config_.nick)), nickBase_(nick_), nickLimit_(std::numeric_limits<std::size_t>::max())
 {
     transport_.onConnected = [this] { scheduler_.dispatch([this] { connected(); }); };
     transport_.onReceived = [this](std::string_view bytes) { received(bytes); };
@@ -84,6 +84,7 @@ Connection::Connection(core::Scheduler& scheduler, Transport& transport, core::R
     keepalive_.onFire = [this] { checkQuiet(); };
     unacknowledged_.onFire = [this] { checkUnacknowledged(); };
     nickCheck_.onFire = [this] { askForNick(); };
+    regain_.onFire = [this] { takeOwnNick(); };
     joinsDue_.onFire = [this] { sendJoins(); };
     registrationTimeout_.onFire = [this] { drop("the server did not let the bot log in"); };
 }
@@ -436,10 +437,7 @@ void Connection::numeric(Message const& message)
         break;
     case ERR_MONLISTFULL:
         monitoring_ = false;
-        if (regainsCarefully())
-            askForNickSoon();
-        else
-            askForNick();
+        askForNick();
         break;
     case ERR_CANNOTSENDTOCHAN:
         if (ChannelMembership* const target = channel())
@@ -673,27 +671,18 @@ void Connection::watchNick()
         monitoring_ = true;
         outbox_.control(formatLine("MONITOR", {"+", nickToRegain_}));
     }
+    // Both bots of a collision find the nickname free at once.
     if (regainsCarefully())
-        askForNickSoon();
-    else
-        askForNick();
+        takeOwnNickSoon();
+    askForNick();
 }
 
 void Connection::askForNick()
 {
-    if (nickToRegain_.empty() || !registered() || (monitoring_ && !regainsCarefully()))
+    if (nickToRegain_.empty() || monitoring_ || !registered())
         return;
     outbox_.control(formatLine("ISON", {nickToRegain_}));
-    if (!monitoring_)
-        nickCheck_.setIn(config_.nickCheck);
-}
-
-void Connection::askForNickSoon()
-{
-    auto const wait = milliseconds(static_cast<long>(random_.next() * static_cast<double>(config_.nickCheck.count())));
-    core::Time const at = scheduler_.clock().now() + wait;
-    if (!nickCheck_.due() || *nickCheck_.due() > at)
-        nickCheck_.setAt(at);
+    nickCheck_.setIn(config_.nickCheck);
 }
 
 void Connection::nicksOnline(std::string_view list)
@@ -706,15 +695,19 @@ void Connection::nicksOnline(std::string_view list)
             return;
         rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
     }
-    takeOwnNick();
+    nickFree();
 }
 
 void Connection::nickLeft(std::string_view nick)
 {
-    if (nickToRegain_.empty() || !registered() || !sameName(nick, nickToRegain_))
-        return;
+    if (!nickToRegain_.empty() && sameName(nick, nickToRegain_))
+        nickFree();
+}
+
+void Connection::nickFree()
+{
     if (regainsCarefully())
-        askForNickSoon();
+        takeOwnNickSoon();
     else
         takeOwnNick();
 }
@@ -723,6 +716,17 @@ void Connection::takeOwnNick()
 {
     if (!nickToRegain_.empty() && registered())
         outbox_.control(formatLine("NICK", {nickToRegain_}));
+}
+
+void Connection::takeOwnNickSoon()
+{
+    // Not in the first half of the period either: a server such as ngIRCd holds a new
+    // client's commands for a while, and then takes those of both bots at once.
+    auto const wait =
+        milliseconds(static_cast<long>((1 + random_.next()) / 2 * static_cast<double>(config_.nickCheck.count())));
+    core::Time const at = scheduler_.clock().now() + wait;
+    if (!regain_.due() || *regain_.due() > at)
+        regain_.setAt(at);
 }
 
 // --- what concerns the channels ---
@@ -799,6 +803,7 @@ void Connection::renamed(Message const& message)
         nickInUse_.clear();
         monitoring_ = false;
         nickCheck_.cancel();
+        regain_.cancel();
         collisions_ = 0;
     }
     forEachMember([](ChannelMembership& channel) { channel.renamed(); });
@@ -951,6 +956,7 @@ void Connection::closeConnection(Ending ending)
     unacknowledgedLines_.clear();
     written_ = 0;
     nickCheck_.cancel();
+    regain_.cancel();
     joinsAsked_.clear();
     joinsDue_.cancel();
     nickToRegain_.clear();

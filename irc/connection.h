@@ -193,13 +193,14 @@ private:
     void nicksOnline(std::string_view list);
     // A nickname seen going (QUIT, NICK, MONITOR's offline): the bot's own, it asks for it.
     void nickLeft(std::string_view nick);
+    void nickFree();
     void takeOwnNick();
     // After a collision another bot may want the same nickname back, on a server linked
-    // to this one: each asks whether it is free at a time of its own drawn at random,
-    // and only that answer takes it, so that the first to ask has it and the other
-    // finds it held.
+    // to this one, and hears that it is free when this one does. Each asks for it at a
+    // time of its own drawn at random in the later half of the check's period, rather
+    // than at once: the first has it, and the server tells the other that it is in use.
     bool regainsCarefully() const { return collisions_ > 0; }
-    void askForNickSoon();
+    void takeOwnNickSoon();
 
     // What concerns the channels.
     ChannelMembership* member(std::string_view channel) const;
@@ -239,6 +240,7 @@ private:
     core::Alarm retry_;
     core::Alarm unacknowledged_;
     core::Alarm nickCheck_;
+    core::Alarm regain_;
     std::vector<ChannelMembership*> members_;
     // The channels whose JOIN waits for the end of this turn.
     std::vector<ChannelMembership*> joinsAsked_;

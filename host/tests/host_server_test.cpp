@@ -1,7 +1,7 @@
 // drillhost as it runs, against a real ngIRCd that the test starts: one process in
-// two channels, a trainee playing orbhunt in one, and nothing of it in the other;
-// and from a configuration file, who may command, and a reload during a play; and
-// what it tells systemd of its readiness.
+// two channels, a trainee playing orbhunt in one, and nothing of it in the other; the
+// server stopped during a play; and from a configuration file, who may command, and a
+// reload during a play; and what it tells systemd of its readiness.
 
 #include "testing/irc_server.h"
 #include "testing/irc_trainee.h"
@@ -59,15 +59,18 @@ protected:
         ASSERT_TRUE(recordFolder.isValid());
         host.start(PRACTICE_DRILLHOST, QStringList{"--record-folder", recordFolder.path()} + hostArguments());
         ASSERT_TRUE(host.waitForStarted(IrcTrainee::kWaitMs));
+        // Under its own nickname in both, through one connection.
         for (IrcTrainee* trainee : {&alice, &bob})
             ASSERT_TRUE(trainee->waitForLine([](std::string const& line) {
                 return line.starts_with(":Practice!") && line.find(" JOIN ") != std::string::npos;
             }));
     }
 
+    // One server by two names: one connection, the bot's own nickname, holds both
+    // channels.
     virtual QStringList hostArguments()
     {
-        return {QString::fromStdString(server.url("#one")), QString::fromStdString(server.url("#two"))};
+        return {QString::fromStdString(server.url("#one")), QString("irc://LOCALHOST:%1/#two").arg(server.port())};
     }
 
     void TearDown() override

@@ -540,13 +540,17 @@ TEST_F(ConnectionTest, KilledForANickCollisionItComesBackAtOnceUnderAFallbackAnd
 {
     struct Case {
         std::string support;
-        // What the bot sends on joining, and what tells it that its own is free.
+        // What the bot sends on joining, what the server answers of its own nickname
+        // then, and what tells it later that its own is free.
         std::vector<std::string> joining;
+        std::string answer;
         std::string freed;
     };
     std::vector<Case> const cases = {
-        {"MONITOR=100", {"MONITOR + Wisket", "JOIN #practice"}, ":irc.test 731 Wisket501 :Wisket"},
-        {"CASEMAPPING=ascii", {"JOIN #practice"}, ":Wisket!~practice@h QUIT :Quit"},
+        {"MONITOR=100", {"MONITOR + Wisket", "JOIN #practice"}, ":irc.test 731 Wisket501 :Wisket",
+            ":irc.test 731 Wisket501 :Wisket"},
+        {"CASEMAPPING=ascii", {"ISON Wisket", "JOIN #practice"},
+            ":irc.test 303 Wisket501 :", ":Wisket!~practice@h QUIT :Quit"},
     };
     for (Case const& c : cases) {
         server = {};
@@ -569,8 +573,8 @@ TEST_F(ConnectionTest, KilledForANickCollisionItComesBackAtOnceUnderAFallbackAnd
         // The other bot draws a fallback of its own, as a 500th of what this one drew
         // is unlikely to be.
         EXPECT_THAT(server.take(), Contains("NICK Wisket501"));
-        // When it first asks whether its own is free: a quarter of its minute.
-        random.queue(0.25);
+        // When it first asks for its own: half its minute and a quarter of the rest.
+        random.queue(0.5);
         server.saysLine(":irc.test 001 Wisket501 :Welcome");
         server.saysLine(":irc.test 005 Wisket501 " + c.support + " :are supported");
         server.saysLine(":irc.test 376 Wisket501 :End of MOTD");
@@ -581,22 +585,23 @@ TEST_F(ConnectionTest, KilledForANickCollisionItComesBackAtOnceUnderAFallbackAnd
             "#practice on irc.test: joined as Wisket501 (Wisket is taken; taking it back when it is free)");
 
         // Word that its own is free takes nothing at once, since the other bot hears it
-        // too: each asks at a time of its own, and only the answer takes it.
-        random.queue(0.5);
-        server.saysLine(c.freed);
-        advance(seconds(14) - milliseconds(1));
+        // too: each asks for it at a time of its own, and the first has it.
+        random.queue(0.9);
+        server.saysLine(c.answer);
+        advance(seconds(44) - milliseconds(1));
         EXPECT_THAT(server.take(), IsEmpty()) << c.support;
         advance(milliseconds(1));
-        EXPECT_THAT(server.take(), ElementsAre("ISON Wisket")) << c.support;
+        EXPECT_THAT(server.take(), ElementsAre("NICK Wisket")) << c.support;
         // The other bot was first: this one waits on.
-        server.saysLine(":irc.test 303 Wisket501 :Wisket");
-        advance(seconds(20));
-        EXPECT_THAT(server.take(), IsEmpty()) << c.support;
-        random.queue(0.1);
+        server.saysLine(":irc.test 433 Wisket501 Wisket :Nickname already in use");
+        advance(seconds(30));
+        EXPECT_THAT(server.take(), Not(Contains("NICK Wisket"))) << c.support;
+        EXPECT_EQ(channel->nick(), "Wisket501");
+        random.queue(0.0);
         server.saysLine(c.freed);
-        advance(seconds(6));
-        EXPECT_THAT(server.take(), ElementsAre("ISON Wisket")) << c.support;
-        server.saysLine(":irc.test 303 Wisket501 :");
+        advance(seconds(30) - milliseconds(1));
+        EXPECT_THAT(server.take(), Not(Contains("NICK Wisket"))) << c.support;
+        advance(milliseconds(1));
         EXPECT_THAT(server.take(), ElementsAre("NICK Wisket")) << c.support;
         server.saysLine(":Wisket501!~practice@127.0.0.1 NICK :Wisket");
         EXPECT_EQ(channel->description(), "#practice on irc.test: joined as Wisket");

@@ -444,7 +444,7 @@ TEST_F(IrcSocketTest, TwoProgramsBotsOfOneNameOnLinkedServersJoinApartAndOneTake
         BotConfig settings;
         settings.address = linked.address("#practice");
         settings.connection.nick = "Wisket";
-        settings.connection.nickCheck = std::chrono::milliseconds(2000);
+        settings.connection.nickCheck = std::chrono::milliseconds(4000);
         return settings;
     };
     Bot onA(loop, on(a), &randomA);
@@ -453,17 +453,21 @@ TEST_F(IrcSocketTest, TwoProgramsBotsOfOneNameOnLinkedServersJoinApartAndOneTake
     ASSERT_TRUE(onB.waitFor(chat::ChannelState::Joined)) << onB.client.description();
     EXPECT_NE(onA.client.nick(), onB.client.nick());
 
-    // One takes the name back; the other finds it held, and asks on without taking it.
-    ASSERT_TRUE(waitUntil([&] { return onA.client.nick() == "Wisket" || onB.client.nick() == "Wisket"; }));
-    Bot& other = onA.client.nick() == "Wisket" ? onB : onA;
-    EXPECT_EQ(other.connection.nickToRegain(), "Wisket");
+    // One takes the name back; the other finds it held, and asks on without taking it,
+    // so that neither is killed again.
+    auto const settled = [&](Bot& winner, Bot& loser) {
+        return winner.client.nick() == "Wisket" && loser.connection.nickToRegain() == "Wisket" &&
+            winner.client.status().inChannel() && loser.client.status().inChannel();
+    };
+    ASSERT_TRUE(waitUntil([&] { return settled(onA, onB) || settled(onB, onA); }))
+        << onA.client.description() << "; " << onB.client.description();
+    Bot& loser = onA.client.nick() == "Wisket" ? onB : onA;
     std::size_t const connections = onA.recording.written.size() + onB.recording.written.size();
-    auto const asked = [&] { return std::ranges::count(other.recording.written.back(), std::string("ISON Wisket")); };
+    auto const asked = [&] { return std::ranges::count(loser.recording.written.back(), std::string("ISON Wisket")); };
     std::ptrdiff_t const askedBefore = asked();
-    ASSERT_TRUE(waitUntil([&] { return asked() >= askedBefore + 2; }));
+    ASSERT_TRUE(waitUntil([&] { return asked() > askedBefore; }));
     EXPECT_EQ(onA.recording.written.size() + onB.recording.written.size(), connections) << "killed again";
-    EXPECT_TRUE(onA.client.nick() == "Wisket" || onB.client.nick() == "Wisket");
-    EXPECT_TRUE(onA.client.status().inChannel() && onB.client.status().inChannel());
+    EXPECT_TRUE(settled(onA, onB) || settled(onB, onA));
 }
 
 // A server that greets the bot, lets it join, and then never reads: what the bot
