@@ -2,7 +2,7 @@
 // process in six channels, three on each server through a connection of its own.
 // Trainees on either server play two drills at once; one server goes away and comes
 // back; the configuration is read again during a play; SIGTERM says goodbye and
-// leaves the record written.
+// leaves the record written. And a host with one nickname on both servers.
 
 #include "places.h"
 #include "store.h"
