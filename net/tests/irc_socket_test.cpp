@@ -507,15 +507,22 @@ private:
     int client_ = -1;
 };
 
-TEST_F(IrcSocketTest, AServerThatStopsReadingIsGivenUpWithinTheBoundAndGetsNothingLate)
+// Wisket, for the deaf server's #practice.
+BotConfig botOf(DeafServer const& deaf)
 {
-    DeafServer deaf;
-    ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost, 0));
     BotConfig settings;
     settings.address.host = "127.0.0.1";
     settings.address.port = deaf.serverPort();
     settings.address.channel = "#practice";
     settings.connection.nick = "Wisket";
+    return settings;
+}
+
+TEST_F(IrcSocketTest, AServerThatStopsReadingIsGivenUpWithinTheBoundAndGetsNothingLate)
+{
+    DeafServer deaf;
+    ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost, 0));
+    BotConfig settings = botOf(deaf);
     settings.connection.rate = {.burst = 1, .interval = {}, .perByte = {}};
     settings.connection.keepalive.unacknowledgedLimit = std::chrono::milliseconds(1000);
     Bot bot(loop, std::move(settings));
@@ -558,11 +565,7 @@ TEST_F(IrcSocketTest, AQuietChannelsServerThatStopsReadingGetsNothingPastTheBoun
 {
     DeafServer deaf;
     ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost, 0));
-    BotConfig settings;
-    settings.address.host = "127.0.0.1";
-    settings.address.port = deaf.serverPort();
-    settings.address.channel = "#practice";
-    settings.connection.nick = "Wisket";
+    BotConfig settings = botOf(deaf);
     settings.connection.keepalive.pongTimeout = std::chrono::milliseconds(1000);
     Bot bot(loop, std::move(settings));
     ASSERT_TRUE(bot.waitFor(chat::ChannelState::Joined)) << bot.client.description();
