@@ -558,8 +558,9 @@ int main(int argc, char** argv)
         return status;
 
     // Networks are told apart by the addresses their names resolve to, looked up at the
-    // start and on a reload that names a new server. A name that does not resolve is a
-    // network of its own, tried again as any server that cannot be reached.
+    // start, and on a reload for a name not resolved yet. A name that does not resolve
+    // is a network of its own, whose connection tries again as for any server it cannot
+    // reach.
     std::map<std::string, std::vector<std::string>> resolved;
     host::Resolver const resolve = [&resolved](std::string const& name) {
         std::vector<std::string>& addresses = resolved[name];

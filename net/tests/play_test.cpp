@@ -117,16 +117,13 @@ TEST(ChannelPlayTest, AfterTheServerStopsNoMoveReachesTheChannelThatTheDrillPost
     // What came after the wake was posted within 2 s of the stop, written into the
     // server before the bot found it silent, or posted within the drill's shortest
     // delay of the wake, held until the server answered.
-    int late = 0;
     for (std::size_t i = heardBefore; i < watcher.lines().size(); ++i)
         if (std::optional<milliseconds> const posted = postedAt(watcher.lines()[i], bot)) {
             bool const beforeTheBound = *posted <= stoppedAt + milliseconds(2000);
             bool const afterTheWake = *posted >= wokenAt - milliseconds(500);
             EXPECT_TRUE(beforeTheBound || afterTheWake)
                 << watcher.lines()[i] << " posted " << (*posted - stoppedAt).count() << " ms after the stop";
-            late += beforeTheBound ? 1 : 0;
         }
-    std::printf("%d lines of the stall came late\n", late);
 }
 
 } // namespace
