@@ -306,6 +306,9 @@ void Connection::connected()
     registrationTimeout_.setIn(kRegistrationTimeout);
     timeout_.onFire = [this] { finishCapabilities(); };
     timeout_.setIn(kCapTimeout);
+    // The registration goes at once, so that a bot that has to log in again, such as
+    // after a collision, is back in its channels as soon as the server lets it.
+    outbox_.charge(false);
     outbox_.control(formatLine("CAP", {"LS", "302"}));
 }
 
@@ -638,6 +641,7 @@ void Connection::welcomed(Message const& message)
     if (phase_ == Phase::Registered || phase_ == Phase::Idle || phase_ == Phase::Connecting)
         return;
     phase_ = Phase::Registered;
+    outbox_.charge(true);
     registrationTimeout_.cancel();
     if (!message.param(0).empty())
         nick_ = message.param(0);

@@ -74,6 +74,7 @@ void Outbox::reset()
     lastServed_ = 0;
     paidAt_ = {};
     held_ = false;
+    charged_ = true;
 }
 
 std::size_t Outbox::waiting() const
@@ -181,7 +182,8 @@ void Outbox::pump()
             }
             break;
         }
-        paidAt_ += costOf(*line);
+        if (charged_)
+            paidAt_ += costOf(*line);
         send_(*line);
     }
     alarm_.cancel();

@@ -71,6 +71,9 @@ public:
     // waits running, until the hold ends.
     void holdChannels(bool hold);
     bool channelsHeld() const { return held_; }
+    // While not charged, lines go at once and cost nothing, as a client's registration
+    // goes, which every server lets through before it counts.
+    void charge(bool charged) { charged_ = charged; }
 
     // Asked before each channel line goes, whether the channels may write now. When it
     // says no, the channels are held (as by `holdChannels(true)`) until the hold ends.
@@ -113,6 +116,7 @@ private:
     // Only channels with a line waiting.
     std::map<ChannelId, Queues> channels_;
     bool held_ = false;
+    bool charged_ = true;
     // The channel that sent last; the turn passes to the next one after it.
     ChannelId lastServed_ = 0;
     // When the cost of every line sent so far is paid off.
