@@ -125,8 +125,8 @@ TEST_F(ConnectionTest, RegistersJoinsAndSpeaksInTheChannel)
     EXPECT_FALSE(server.endpoints[0].tls);
     server.accept();
     EXPECT_THAT(server.take(), ElementsAre("CAP LS 302"));
+    // The login goes at once, whatever the rate limit.
     server.saysLine(":irc.test CAP * LS :multi-prefix");
-    advance(seconds(1));
     EXPECT_THAT(server.take(), ElementsAre("NICK Wisket", "USER practice 0 * :Practice suite", "CAP END"));
     server.saysLine(":irc.test 001 Wisket :Welcome");
     EXPECT_EQ(channel->description(), "#practice on irc.test: joining");

@@ -589,8 +589,6 @@ TEST_F(IrcSocketTest, AQuietChannelsServerThatStopsReadingGetsNothingPastTheBoun
         << bot.client.description();
     play.stop();
     EXPECT_EQ(bot.client.status().reason, "the server stopped answering");
-    ASSERT_FALSE(saidAt.empty());
-    EXPECT_GT(saidAt.back() - heardBy, std::chrono::milliseconds(1600)) << "the play went on past the bound";
 
     auto const [bytes, error] = deaf.readAll();
     EXPECT_EQ(error, ECONNRESET) << "a connection given up is reset";
@@ -602,7 +600,7 @@ TEST_F(IrcSocketTest, AQuietChannelsServerThatStopsReadingGetsNothingPastTheBoun
     std::size_t const last = bytes.rfind("PRIVMSG #practice :move ");
     ASSERT_NE(last, std::string::npos);
     std::size_t const number = std::stoul(bytes.substr(last + 24));
-    ASSERT_LT(number, saidAt.size());
+    ASSERT_LT(number + 1, saidAt.size()) << "the play went on past the last line written";
     // What the bot said later than the bound after it last heard the server never
     // went out; the few milliseconds are the time the say itself took.
     EXPECT_LT(saidAt[number] - heardBy, std::chrono::milliseconds(1500 + 20));
