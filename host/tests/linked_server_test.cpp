@@ -535,13 +535,18 @@ TEST(LinkedOneNickTest, BothConnectionsJoinWithinTwoSecondsUnderNamesOfTheirOwn)
     }
     ASSERT_TRUE(connecting);
     EXPECT_NE(bots["#a1"], bots["#b1"]);
+    // Logging in at the same moment, the two are killed for the collision, as on a fast
+    // machine they are. On a slow one the second may find the name taken instead, and
+    // ngIRCd holds the nickname it tries next for two seconds, whatever a client does.
+    bool const collided = log.find("Nick collision") != std::string::npos;
     for (auto const& [channel, bot] : bots) {
         auto const joined = std::ranges::find_if(heard, [&](Heard const& each) {
             return each.line.starts_with(":" + bot + "!") && each.line.find(" JOIN ") != std::string::npos &&
                 each.line.ends_with(channel);
         });
         ASSERT_NE(joined, heard.end()) << channel;
-        EXPECT_LT(joined->at - *connecting, std::chrono::seconds(2)) << channel << " joined by " << bot;
+        bool const numbered = !collided && bot != "Practice";
+        EXPECT_LT(joined->at - *connecting, std::chrono::seconds(numbered ? 4 : 2)) << channel << " joined by " << bot;
     }
     host.kill();
     host.waitForFinished();
