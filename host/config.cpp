@@ -303,10 +303,15 @@ bool sameChannel(std::string_view a, std::string_view b)
 
 bool sameServer(irc::ServerAddress const& a, irc::ServerAddress const& b)
 {
-    return sameText(a.host, b.host) && a.port == b.port && a.tls == b.tls;
+    if (a.port != b.port || a.tls != b.tls)
+        return false;
+    return sameText(a.host, b.host) || std::ranges::any_of(a.resolved, [&](std::string const& address) {
+        return std::ranges::find(b.resolved, address) != b.resolved.end();
+    });
 }
 
-ParsedConfig parseConfig(std::string_view text, std::string_view fileName, shell::DrillList drills)
+ParsedConfig parseConfig(
+    std::string_view text, std::string_view fileName, shell::DrillList drills, Resolver const& resolve)
 {
     Reader reader(fileName, drills);
     toml::parse_result parsed = toml::parse(text, fileName);
@@ -319,6 +324,8 @@ ParsedConfig parseConfig(std::string_view text, std::string_view fileName, shell
     constexpr std::string_view kRootKeys[] = {"network"};
     reader.checkKeys(root, "(file)", kRootKeys);
     Config config;
+    // Where each network stands in the file.
+    std::vector<int> networkLines;
     toml::node const* const networks = root.get("network");
     toml::array const* const list = networks ? networks->as_array() : nullptr;
     if (!networks)
@@ -329,15 +336,24 @@ ParsedConfig parseConfig(std::string_view text, std::string_view fileName, shell
     else
         for (toml::node const& node : *list) {
             NetworkConfig network = reader.network(*node.as_table(), node.source());
-            auto const same = [&](NetworkConfig const& other) {
-                return !network.server.host.empty() && sameServer(other.server, network.server);
-            };
-            if (std::any_of(config.networks.begin(), config.networks.end(), same))
+            if (resolve && !network.server.host.empty())
+                network.server.resolved = resolve(network.server.host);
+            auto const same =
+                std::find_if(config.networks.begin(), config.networks.end(), [&](NetworkConfig const& other) {
+                    return !network.server.host.empty() && sameServer(other.server, network.server);
+                });
+            if (same != config.networks.end() && sameText(same->server.host, network.server.host))
                 reader.fail(node.source(), "network.url",
                     network.server.server() + " is named twice; one [[network]] holds all its channels");
+            else if (same != config.networks.end())
+                reader.fail(node.source(), "network.url",
+                    network.server.server() + " is the server of line " +
+                        std::to_string(networkLines[static_cast<std::size_t>(same - config.networks.begin())]) +
+                        " too (" + same->server.server() + "); one [[network]] holds all its channels");
             else if (network.channels.empty() && !node.as_table()->get("channel"))
                 reader.fail(node.source(), "network.channel", "missing: a network serves at least one channel");
             config.networks.push_back(std::move(network));
+            networkLines.push_back(static_cast<int>(node.source().begin.line));
         }
     if (reader.failed())
         return {std::nullopt, reader.errors()};

@@ -8,6 +8,7 @@
 #include "drill_description.h"
 #include "url.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,12 +73,21 @@ struct ParsedConfig {
     std::vector<std::string> errors;
 };
 
+// The numeric addresses a server's name stands for, as the system's resolver finds
+// them; none when it finds none.
+using Resolver = std::function<std::vector<std::string>(std::string const& host)>;
+
 // Reads the text of a configuration file named `fileName`, its drills checked
-// against `drills`.
-ParsedConfig parseConfig(std::string_view text, std::string_view fileName, shell::DrillList drills);
+// against `drills`. With `resolve` each network's server is looked up, so that two
+// names of one server are found to be one network.
+ParsedConfig parseConfig(
+    std::string_view text, std::string_view fileName, shell::DrillList drills, Resolver const& resolve = {});
 
 // Whether two channels are the same channel by the rule every server accepts.
 bool sameChannel(std::string_view a, std::string_view b);
+// Whether two servers are one: the same port and scheme, and the same name, or names
+// that resolved to an address in common (LOCALHOST and 127.0.0.1). A name that did not
+// resolve is told apart by the name alone.
 bool sameServer(irc::ServerAddress const& a, irc::ServerAddress const& b);
 
 // What a reload does: the channels to join and to part, and those whose settings

@@ -12,6 +12,7 @@
 #include "places.h"
 #include "qt_driver.h"
 #include "recorder.h"
+#include "resolver.h"
 #include "secret.h"
 #include "seeded_random.h"
 #include "service_notice.h"
@@ -30,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -266,7 +268,9 @@ std::string connectionEvent(irc::Connection const& connection)
     case chat::ChannelState::Joining:
         return "logged in as " + connection.nick();
     case chat::ChannelState::Reconnecting:
-        return "connection lost" + reason + ", reconnecting in " + std::to_string(status.retrySeconds) + " s";
+        return "connection lost" + reason +
+            (status.retrySeconds > 0 ? ", reconnecting in " + std::to_string(status.retrySeconds) + " s"
+                                     : ", reconnecting at once");
     case chat::ChannelState::Refused:
         return "refused" + reason;
     case chat::ChannelState::Registering:
@@ -322,10 +326,11 @@ struct Server {
 
 // The command line's channels as a configuration: a network for each server, where
 // anyone may command.
-host::Config configOf(Options const& options)
+host::Config configOf(Options const& options, host::Resolver const& resolve)
 {
     host::Config config;
-    for (irc::ChannelAddress const& channel : options.channels) {
+    for (irc::ChannelAddress channel : options.channels) {
+        channel.resolved = resolve(channel.host);
         auto network = std::find_if(config.networks.begin(), config.networks.end(),
             [&](host::NetworkConfig const& known) { return host::sameServer(known.server, channel); });
         if (network == config.networks.end()) {
@@ -340,7 +345,7 @@ host::Config configOf(Options const& options)
     return config;
 }
 
-std::optional<host::Config> readConfig(std::string const& fileName, std::string& error)
+std::optional<host::Config> readConfig(std::string const& fileName, host::Resolver const& resolve, std::string& error)
 {
     QFile file(QString::fromStdString(fileName));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -348,7 +353,7 @@ std::optional<host::Config> readConfig(std::string const& fileName, std::string&
         return std::nullopt;
     }
     QByteArray const text = file.readAll();
-    host::ParsedConfig parsed = host::parseConfig(text.toStdString(), fileName, practice::drills());
+    host::ParsedConfig parsed = host::parseConfig(text.toStdString(), fileName, practice::drills(), resolve);
     if (!parsed.config) {
         error = parsed.errors.front();
         if (parsed.errors.size() > 1)
@@ -579,9 +584,20 @@ int main(int argc, char** argv)
     if (!options)
         return status;
 
+    // Networks are told apart by the addresses their names resolve to, looked up at the
+    // start, and on a reload for a name not resolved yet. A name that does not resolve
+    // is a network of its own, whose connection tries again as for any server it cannot
+    // reach.
+    std::map<std::string, std::vector<std::string>> resolved;
+    host::Resolver const resolve = [&resolved](std::string const& name) {
+        std::vector<std::string>& addresses = resolved[name];
+        if (addresses.empty())
+            addresses = host::resolveHost(name);
+        return addresses;
+    };
     std::string error;
     std::optional<host::Config> config =
-        options->configFile.empty() ? configOf(*options) : readConfig(options->configFile, error);
+        options->configFile.empty() ? configOf(*options, resolve) : readConfig(options->configFile, resolve, error);
     if (!config) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return 2;
@@ -622,7 +638,7 @@ int main(int argc, char** argv)
     // Reads the file again and changes only the channels that changed in it.
     auto const reload = [&] {
         std::string why;
-        std::optional<host::Config> next = readConfig(options->configFile, why);
+        std::optional<host::Config> next = readConfig(options->configFile, resolve, why);
         if (next && !hosting.readPasswords(*next, options->configFile, why))
             next.reset();
         if (!next) {

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "backoff.h"
+#include "casemapping.h"
 #include "irc_text.h"
 #include "membership.h"
 #include "nick.h"
@@ -16,6 +17,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// A fallback after a nickname collision ends in one of this many numbers, from 2.
+constexpr int kCollisionFallbacks = 998;
+
 // The longest user and host name a server relays a line with, for the room a line
 // needs when the bot's own source is not known yet.
 constexpr std::size_t kLongestUser = 10;
@@ -25,6 +29,8 @@ constexpr std::size_t kLongestHost = 63;
 constexpr std::string_view kAccountTag = "account-tag";
 constexpr std::string_view kExtendedJoin = "extended-join";
 constexpr std::string_view kAccountNotify = "account-notify";
+// The server echoes each line the bot says, as the proof that it read it.
+constexpr std::string_view kEchoMessage = "echo-message";
 
 // Calls `each` with the name of every capability of a CAP list, its value and any
 // "-" that takes it away cut off.
@@ -42,6 +48,16 @@ template <class Each> void forEachCapability(std::string_view list, Each&& each)
     }
 }
 
+// Whether the server's words as it closes the connection tell of a kill for a
+// nickname collision, as ngIRCd ("Nick collision"), Solanum and InspIRCd word it.
+bool tellsCollision(std::string_view words)
+{
+    std::string folded;
+    for (char const c : words.substr(0, 512))
+        folded += foldCase(c, CaseMapping::Ascii);
+    return folded.find("collision") != std::string::npos;
+}
+
 // An account as the server names it: "*" or nothing for none.
 std::string accountNamed(std::string_view account)
 {
@@ -55,8 +71,8 @@ Connection::Connection(core::Scheduler& scheduler, Transport& transport, core::R
     : scheduler_(scheduler), transport_(transport), random_(random), address_(std::move(address)),
       config_(std::move(config)), outbox_(scheduler, config_.rate, [this](std::string const& line) { write(line); }),
       timeout_(scheduler), registrationTimeout_(scheduler), keepalive_(scheduler), retry_(scheduler),
-      unacknowledged_(scheduler), nickCheck_(scheduler), joinsDue_(scheduler), nick_(protocolNick(config_.nick)),
-      nickBase_(nick_), nickLimit_(std::numeric_limits<std::size_t>::max())
+      unacknowledged_(scheduler), nickCheck_(scheduler), regain_(scheduler), joinsDue_(scheduler),
+      nick_(protocolNick(config_.nick)), nickBase_(nick_), nickLimit_(std::numeric_limits<std::size_t>::max())
 {
     transport_.onConnected = [this] { scheduler_.dispatch([this] { connected(); }); };
     transport_.onReceived = [this](std::string_view bytes) { received(bytes); };
@@ -64,9 +80,11 @@ Connection::Connection(core::Scheduler& scheduler, Transport& transport, core::R
     transport_.onTlsError = [this](std::string const& reason) {
         scheduler_.dispatch([&] { refuse("the server's certificate was refused: " + reason); });
     };
+    outbox_.mayWriteChannels = [this] { return mayWriteChannels(); };
     keepalive_.onFire = [this] { checkQuiet(); };
     unacknowledged_.onFire = [this] { checkUnacknowledged(); };
     nickCheck_.onFire = [this] { askForNick(); };
+    regain_.onFire = [this] { takeOwnNick(); };
     joinsDue_.onFire = [this] { sendJoins(); };
     registrationTimeout_.onFire = [this] { drop("the server did not let the bot log in"); };
 }
@@ -217,6 +235,24 @@ void Connection::write(std::string const& line)
         unacknowledged_.setAt(now + config_.keepalive.unacknowledgedLimit);
 }
 
+bool Connection::mayWriteChannels()
+{
+    Keepalive const& keepalive = config_.keepalive;
+    core::Time const now = scheduler_.clock().now();
+    // The PING goes after the line it comes with, so that it holds back no verdict.
+    if (now - lastHeard_ >= keepalive.pingWhileWriting && !pingSentAt_)
+        ping();
+    return now - lastHeard_ < keepalive.heardWithin;
+}
+
+void Connection::ping()
+{
+    core::Time const now = scheduler_.clock().now();
+    pingSentAt_ = now;
+    outbox_.control(formatLine("PING", {"practice"}));
+    keepalive_.setAt(now + config_.keepalive.pongTimeout);
+}
+
 bool Connection::overdueUnacknowledged()
 {
     std::uint64_t const taken = written_ - std::min<std::uint64_t>(written_, transport_.unacknowledged());
@@ -246,12 +282,13 @@ void Connection::connect()
     nick_ = nickBase_;
     nickLimit_ = support_.nickLength > 0 ? support_.nickLength : std::numeric_limits<std::size_t>::max();
     nickTry_ = 0;
+    // The nickname it stands for after a collision, to take back.
+    nickInUse_ = fallbackFrom_ > 0 ? nickBase_ : std::string();
     capabilityList_.clear();
     greeted_ = false;
     ownSource_.clear();
     lastError_.clear();
     heardAny_ = false;
-    nickInUse_.clear();
     support_ = {.nickLength = support_.nickLength};
     setStatus(chat::ChannelState::Connecting);
     timeout_.onFire = [this] { drop("the server did not answer"); };
@@ -269,6 +306,9 @@ void Connection::connected()
     registrationTimeout_.setIn(kRegistrationTimeout);
     timeout_.onFire = [this] { finishCapabilities(); };
     timeout_.setIn(kCapTimeout);
+    // The registration goes at once, so that a bot that has to log in again, such as
+    // after a collision, is back in its channels as soon as the server lets it.
+    outbox_.charge(false);
     outbox_.control(formatLine("CAP", {"LS", "302"}));
 }
 
@@ -289,12 +329,11 @@ void Connection::received(std::string_view bytes)
     std::uint64_t const connection = connection_;
     reader_.feed(bytes, [&](std::string_view line) {
         scheduler_.dispatch([&] {
+            // The server is there: what the channels said meanwhile goes now, as long
+            // as it is still in time.
             lastHeard_ = scheduler_.clock().now();
-            if (pingSentAt_) {
-                // The server is there: what the channels said meanwhile goes now.
-                pingSentAt_.reset();
-                outbox_.holdChannels(false);
-            }
+            pingSentAt_.reset();
+            outbox_.holdChannels(false);
             if (std::optional<Message> const message = parse(line))
                 handle(*message);
         });
@@ -357,6 +396,7 @@ void Connection::handle(Message const& message)
             channel->invited();
         break;
     case Command::Error:
+        collided_ = tellsCollision(message.param(0));
         lastError_ = "the server closed the connection";
         if (!message.param(0).empty())
             lastError_ += ": " + stripFormatting(decodeText(utf8Prefix(message.param(0), 200)));
@@ -472,23 +512,28 @@ void Connection::capabilities(Message const& message)
     } else if (sub == "ACK" || sub == "NAK") {
         capabilitiesGranted(message.params.back(), sub == "ACK");
     } else if (sub == "NEW" && registered()) {
-        requestAccounts(message.params.back());
+        requestCapabilities(message.params.back());
     } else if (sub == "DEL") {
         capabilitiesGranted(message.params.back(), false);
     }
 }
 
-void Connection::requestAccounts(std::string_view offered)
+void Connection::requestCapabilities(std::string_view offered)
 {
     std::string wanted;
+    bool echo = false;
     forEachCapability(offered, [&](std::string_view name, bool) {
         if ((name == kAccountTag || name == kExtendedJoin || name == kAccountNotify) &&
             wanted.find(name) == std::string::npos)
             wanted += (wanted.empty() ? "" : " ") + std::string(name);
+        echo = echo || name == kEchoMessage;
     });
-    // Asked apart from SASL, so that a server refusing them still logs the bot in.
+    // Each asked apart from SASL and from the other, since a server grants all of a
+    // request or none: one refusing them still logs the bot in.
     if (!wanted.empty())
         outbox_.control(formatLine("CAP", {"REQ", wanted}));
+    if (echo && !echoMessage_)
+        outbox_.control(formatLine("CAP", {"REQ", kEchoMessage}));
 }
 
 void Connection::capabilitiesGranted(std::string_view list, bool granted)
@@ -501,6 +546,8 @@ void Connection::capabilitiesGranted(std::string_view list, bool granted)
             extendedJoin_ = on;
         else if (name == kAccountNotify)
             accountNotify_ = on;
+        else if (name == kEchoMessage)
+            echoMessage_ = on;
         else if (name == "sasl" && phase_ == Phase::Authenticating) {
             if (on)
                 outbox_.control(formatLine("AUTHENTICATE", {"PLAIN"}));
@@ -516,7 +563,7 @@ void Connection::finishCapabilities()
         return;
     timeout_.cancel();
     bool const offersPlain = offersSaslPlain(capabilityList_);
-    requestAccounts(capabilityList_);
+    requestCapabilities(capabilityList_);
     capabilityList_.clear();
     if (!config_.password.empty() && offersPlain) {
         phase_ = Phase::Authenticating;
@@ -556,7 +603,7 @@ void Connection::saslAnswered(int code)
 
 void Connection::sendNick()
 {
-    nick_ = numberedNick(nickBase_, nickTry_, nickLimit_);
+    nick_ = numberedNick(nickBase_, fallbackFrom_ + nickTry_, nickLimit_);
     outbox_.control(formatLine("NICK", {nick_}));
 }
 
@@ -579,7 +626,7 @@ void Connection::nickRefused(int code)
         }
     } else {
         // Its own nickname held, the bot takes it back once it is free.
-        if (nickTry_ == 0)
+        if (nickTry_ == 0 && fallbackFrom_ == 0)
             nickInUse_ = nick_;
         if (++nickTry_ > kMaxNickTries) {
             drop("every nickname the bot tried is in use");
@@ -594,9 +641,12 @@ void Connection::welcomed(Message const& message)
     if (phase_ == Phase::Registered || phase_ == Phase::Idle || phase_ == Phase::Connecting)
         return;
     phase_ = Phase::Registered;
+    outbox_.charge(true);
     registrationTimeout_.cancel();
     if (!message.param(0).empty())
         nick_ = message.param(0);
+    if (nickInUse_.empty())
+        collisions_ = 0;
     setStatus(chat::ChannelState::Joining);
     timeout_.onFire = [this] { greet(); };
     timeout_.setIn(kJoinAfterWelcome);
@@ -624,9 +674,11 @@ void Connection::watchNick()
     if (support_.monitor) {
         monitoring_ = true;
         outbox_.control(formatLine("MONITOR", {"+", nickToRegain_}));
-    } else {
-        askForNick();
     }
+    // Both bots of a collision find the nickname free at once.
+    if (regainsCarefully())
+        takeOwnNickSoon();
+    askForNick();
 }
 
 void Connection::askForNick()
@@ -647,13 +699,38 @@ void Connection::nicksOnline(std::string_view list)
             return;
         rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
     }
-    nickLeft(nickToRegain_);
+    nickFree();
 }
 
 void Connection::nickLeft(std::string_view nick)
 {
-    if (!nickToRegain_.empty() && registered() && sameName(nick, nickToRegain_))
+    if (!nickToRegain_.empty() && sameName(nick, nickToRegain_))
+        nickFree();
+}
+
+void Connection::nickFree()
+{
+    if (regainsCarefully())
+        takeOwnNickSoon();
+    else
+        takeOwnNick();
+}
+
+void Connection::takeOwnNick()
+{
+    if (!nickToRegain_.empty() && registered())
         outbox_.control(formatLine("NICK", {nickToRegain_}));
+}
+
+void Connection::takeOwnNickSoon()
+{
+    // Not in the first half of the period either: a server such as ngIRCd holds a new
+    // client's commands for a while, and then takes those of both bots at once.
+    auto const wait =
+        milliseconds(static_cast<long>((1 + random_.next()) / 2 * static_cast<double>(config_.nickCheck.count())));
+    core::Time const at = scheduler_.clock().now() + wait;
+    if (!regain_.due() || *regain_.due() > at)
+        regain_.setAt(at);
 }
 
 // --- what concerns the channels ---
@@ -727,8 +804,11 @@ void Connection::renamed(Message const& message)
         if (monitoring_)
             outbox_.control(formatLine("MONITOR", {"-", nickToRegain_}));
         nickToRegain_.clear();
+        nickInUse_.clear();
         monitoring_ = false;
         nickCheck_.cancel();
+        regain_.cancel();
+        collisions_ = 0;
     }
     forEachMember([](ChannelMembership& channel) { channel.renamed(); });
 }
@@ -818,14 +898,7 @@ void Connection::checkQuiet()
         return;
     }
     if (now - lastHeard_ >= keepalive.quietBeforePing) {
-        // The server may have stopped: until it answers, what the channels say is not
-        // written into a connection that may be dead, where it would reach them late
-        // if ever. It waits, its longest waits running, and goes with the answer, or
-        // dies with the connection when none comes.
-        pingSentAt_ = now;
-        outbox_.holdChannels(true);
-        outbox_.control(formatLine("PING", {"practice"}));
-        keepalive_.setAt(now + keepalive.pongTimeout);
+        ping();
         return;
     }
     keepalive_.setAt(lastHeard_ + keepalive.quietBeforePing);
@@ -848,11 +921,25 @@ void Connection::refuse(std::string reason)
 
 void Connection::scheduleReconnect(std::string reason)
 {
+    bool const collided = collided_;
     closeConnection();
     phase_ = Phase::Idle;
+    retry_.onFire = [this] { connect(); };
+    fallbackFrom_ = 0;
+    if (collided && collisions_ < kMaxQuickCollisions) {
+        // Killed because another took the same nickname at once on a linked server,
+        // most likely a bot of the same host or a copy of it: waiting as after any loss
+        // would bring both back together, to collide again. Each comes back at once
+        // under a numbered fallback drawn at random, so that the two differ in all
+        // likelihood, in one process or two, and takes its own back later, carefully.
+        ++collisions_;
+        fallbackFrom_ = 1 + static_cast<int>(random_.next() * kCollisionFallbacks);
+        setStatus(chat::ChannelState::Reconnecting, std::move(reason), 0);
+        retry_.setIn(milliseconds(0));
+        return;
+    }
     milliseconds const delay = retryDelay(reconnects_++, random_.next());
     setStatus(chat::ChannelState::Reconnecting, std::move(reason), secondsOf(delay));
-    retry_.onFire = [this] { connect(); };
     retry_.setIn(delay);
 }
 
@@ -869,15 +956,17 @@ void Connection::closeConnection(Ending ending)
     registrationTimeout_.cancel();
     keepalive_.cancel();
     pingSentAt_.reset();
+    collided_ = false;
     unacknowledged_.cancel();
     unacknowledgedLines_.clear();
     written_ = 0;
     nickCheck_.cancel();
+    regain_.cancel();
     joinsAsked_.clear();
     joinsDue_.cancel();
     nickToRegain_.clear();
     monitoring_ = false;
-    accountTag_ = extendedJoin_ = accountNotify_ = false;
+    accountTag_ = extendedJoin_ = accountNotify_ = echoMessage_ = false;
 }
 
 void Connection::setStatus(chat::ChannelState state, std::string reason, int retrySeconds)

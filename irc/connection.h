@@ -30,13 +30,23 @@ namespace irc {
 
 class ChannelMembership;
 
-// When the bot takes a server for lost. A connection given up is reset, so that
-// nothing it still holds reaches a channel late.
+// How the bot makes sure that the server still reads what it writes, and when it
+// takes the server for lost. A connection given up is reset, so that nothing it still
+// holds reaches a channel late.
 struct Keepalive {
-    // A server silent this long gets a PING. Until it answers, nothing more is written
-    // for the channels: what they say meanwhile is dropped, not kept for later.
+    // A line for the channels goes only to a server heard from (any line, such as the
+    // answer to a PING or the echo of the bot's own line) this recently. A server that
+    // stops reads nothing more, however much its kernel still takes, so lines written
+    // into it would reach the channels when it wakes, late. Past the bound the
+    // channels' lines wait until the server is heard again, their longest waits
+    // running.
+    std::chrono::milliseconds heardWithin{1500};
+    // Silent this long, the server is asked with a PING (one at a time) as the
+    // channels' next line goes, so that its answer comes before the bound runs out.
+    std::chrono::milliseconds pingWhileWriting{1000};
+    // A server silent this long gets a PING even when the bot writes nothing.
     std::chrono::milliseconds quietBeforePing{std::chrono::seconds(30)};
-    // A server that has not answered the PING this much later is given up.
+    // A server that has not answered a PING this much later is given up.
     std::chrono::milliseconds pongTimeout{std::chrono::seconds(15)};
     // The longest that bytes sent may wait for the server's side to take them before
     // the connection is given up. This bounds how late a line can reach the server
@@ -75,6 +85,9 @@ public:
     // After the welcome, how long to wait for the end of the greeting before joining.
     static constexpr std::chrono::seconds kJoinAfterWelcome{10};
     static constexpr int kMaxNickTries = 30;
+    // Killed for a nickname collision, the bot comes back at once under a fallback
+    // drawn at random, this many times in a row; then it waits as after any loss.
+    static constexpr int kMaxQuickCollisions = 5;
 
     // `transport` and `random` (for the jitter of the retries) must outlive the
     // connection, and every membership must go before it. Nothing happens until
@@ -144,8 +157,10 @@ private:
     std::size_t textBudget(std::string_view target) const;
     void noteJoined() { reconnects_ = 0; }
 
-    // What the outbox writes.
+    // What the outbox writes, and whether it may write the channels' lines now.
     void write(std::string const& line);
+    bool mayWriteChannels();
+    void ping();
     // Forgets the lines the server's side has taken, and tells whether the oldest one
     // left has waited longer than the limit.
     bool overdueUnacknowledged();
@@ -160,8 +175,9 @@ private:
 
     // Registration.
     void capabilities(Message const& message);
-    // Asks for those of the capabilities in `offered` that tell members' accounts.
-    void requestAccounts(std::string_view offered);
+    // Asks for those of the capabilities in `offered` that the bot uses: those that tell
+    // members' accounts, and echo-message.
+    void requestCapabilities(std::string_view offered);
     void capabilitiesGranted(std::string_view list, bool granted);
     void finishCapabilities();
     void authenticate(Message const& message);
@@ -177,6 +193,14 @@ private:
     void nicksOnline(std::string_view list);
     // A nickname seen going (QUIT, NICK, MONITOR's offline): the bot's own, it asks for it.
     void nickLeft(std::string_view nick);
+    void nickFree();
+    void takeOwnNick();
+    // After a collision another bot may want the same nickname back, on a server linked
+    // to this one, and hears that it is free when this one does. Each asks for it at a
+    // time of its own drawn at random in the later half of the check's period, rather
+    // than at once: the first has it, and the server tells the other that it is in use.
+    bool regainsCarefully() const { return collisions_ > 0; }
+    void takeOwnNickSoon();
 
     // What concerns the channels.
     ChannelMembership* member(std::string_view channel) const;
@@ -216,6 +240,7 @@ private:
     core::Alarm retry_;
     core::Alarm unacknowledged_;
     core::Alarm nickCheck_;
+    core::Alarm regain_;
     std::vector<ChannelMembership*> members_;
     // The channels whose JOIN waits for the end of this turn.
     std::vector<ChannelMembership*> joinsAsked_;
@@ -236,6 +261,8 @@ private:
     bool accountTag_ = false;
     bool extendedJoin_ = false;
     bool accountNotify_ = false;
+    // Whether the server echoes the bot's own lines back (echo-message).
+    bool echoMessage_ = false;
     // Registered and through the greeting (or done waiting for it): channels join.
     bool greeted_ = false;
     // "nick!user@host" as the server relays the bot's lines, once it is known.
@@ -245,6 +272,7 @@ private:
     ServerSupport support_;
     int reconnects_ = 0;
     core::Time lastHeard_{};
+    // When the PING went that the server has not answered yet.
     std::optional<core::Time> pingSentAt_;
     // Whether anything came on this connection yet.
     bool heardAny_ = false;
@@ -261,6 +289,11 @@ private:
     std::string nickInUse_;
     std::string nickToRegain_;
     bool monitoring_ = false;
+    // Nickname collisions since the bot last stood under its own nickname, and the
+    // number of the first fallback the next connection tries (0: its own nickname).
+    int collisions_ = 0;
+    bool collided_ = false;
+    int fallbackFrom_ = 0;
 };
 
 } // namespace irc

@@ -91,7 +91,8 @@ std::string ChannelMembership::description() const
     if (!status_.reason.empty())
         text += " (" + status_.reason + ")";
     if (status_.state == chat::ChannelState::Reconnecting || status_.state == chat::ChannelState::NotInChannel)
-        text += ", trying again in " + std::to_string(status_.retrySeconds) + " s";
+        text += status_.retrySeconds > 0 ? ", trying again in " + std::to_string(status_.retrySeconds) + " s"
+                                         : ", trying again at once";
     if (connection_.unverified())
         text += "; its certificate is not checked";
     return text;

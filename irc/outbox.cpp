@@ -74,6 +74,7 @@ void Outbox::reset()
     lastServed_ = 0;
     paidAt_ = {};
     held_ = false;
+    charged_ = true;
 }
 
 std::size_t Outbox::waiting() const
@@ -104,11 +105,15 @@ void Outbox::dropLate(Queues& queues, core::Time now)
 
 std::optional<std::string> Outbox::next(core::Time now, bool chatMayGo)
 {
-    if (!control_.empty()) {
+    auto const takeControl = [this]() -> std::optional<std::string> {
+        if (control_.empty())
+            return std::nullopt;
         std::string line = std::move(control_.front());
         control_.pop_front();
         return line;
-    }
+    };
+    if (std::optional<std::string> line = takeControl())
+        return line;
     for (auto each = channels_.begin(); each != channels_.end();) {
         dropLate(each->second, now);
         each = each->second.size() == 0 ? channels_.erase(each) : std::next(each);
@@ -126,6 +131,10 @@ std::optional<std::string> Outbox::next(core::Time now, bool chatMayGo)
             found = std::find_if(channels_.begin(), after, hasLine);
             if (found == after)
                 continue;
+        }
+        if (mayWriteChannels && !mayWriteChannels()) {
+            held_ = true;
+            return takeControl();
         }
         std::deque<Waiting>& queue = found->second.lines[priority];
         std::string line = std::move(queue.front().line);
@@ -149,12 +158,16 @@ void Outbox::holdChannels(bool hold)
 
 void Outbox::pump()
 {
+    if (pumping_)
+        return;
+    pumping_ = true;
     core::Time const allowance = limit_.interval * (limit_.burst - 1);
     while (!control_.empty() || !channels_.empty()) {
         core::Time const now = scheduler_.clock().now();
         paidAt_ = std::max(paidAt_, now);
         if (paidAt_ - now > allowance) {
             alarm_.setAt(paidAt_ - allowance);
+            pumping_ = false;
             return;
         }
         // Chat goes only once the lines sent are paid off, so that it never spends
@@ -164,14 +177,17 @@ void Outbox::pump()
         if (!line) {
             if (!chatMayGo && !held_ && !channels_.empty()) {
                 alarm_.setAt(paidAt_);
+                pumping_ = false;
                 return;
             }
             break;
         }
-        paidAt_ += costOf(*line);
+        if (charged_)
+            paidAt_ += costOf(*line);
         send_(*line);
     }
     alarm_.cancel();
+    pumping_ = false;
 }
 
 } // namespace irc

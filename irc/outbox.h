@@ -70,6 +70,16 @@ public:
     // While held, only control lines go; the channels' lines wait, their longest
     // waits running, until the hold ends.
     void holdChannels(bool hold);
+    bool channelsHeld() const { return held_; }
+    // While not charged, lines go at once and cost nothing, as a client's registration
+    // goes, which every server lets through before it counts.
+    void charge(bool charged) { charged_ = charged; }
+
+    // Asked before each channel line goes, whether the channels may write now. When it
+    // says no, the channels are held (as by `holdChannels(true)`) until the hold ends.
+    // A control line it queues goes right after the channel line it let go, or at once
+    // when it held them.
+    std::function<bool()> mayWriteChannels;
 
     std::size_t waiting() const;
     // Lines of channels dropped or refused while waiting, as too late, for want of
@@ -99,10 +109,14 @@ private:
     RateLimit limit_;
     std::function<void(std::string const&)> send_;
     core::Alarm alarm_;
+    // While it sends, what is queued from inside (such as by `mayWriteChannels`) waits
+    // for the loop that runs.
+    bool pumping_ = false;
     std::deque<std::string> control_;
     // Only channels with a line waiting.
     std::map<ChannelId, Queues> channels_;
     bool held_ = false;
+    bool charged_ = true;
     // The channel that sent last; the turn passes to the next one after it.
     ChannelId lastServed_ = 0;
     // When the cost of every line sent so far is paid off.

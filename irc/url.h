@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace irc {
 
@@ -20,6 +21,10 @@ struct ServerAddress {
     std::string host;
     std::uint16_t port = kPlainPort;
     bool tls = false;
+    // The numeric addresses `host` stood for when it was looked up, by which two names
+    // of one server are told to be one; empty until it is looked up, or when it
+    // resolves to none.
+    std::vector<std::string> resolved;
 
     // The server as a user writes it: the host, and the port when it is not the
     // scheme's own.

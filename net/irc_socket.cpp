@@ -73,17 +73,22 @@ void IrcSocket::connect(irc::Endpoint const& endpoint)
         socket_ = std::move(ssl);
     } else {
         socket_ = std::make_unique<QTcpSocket>();
-        QObject::connect(socket_.get(), &QTcpSocket::connected, context, [this] {
-            if (onConnected)
-                onConnected();
-        });
     }
     QTcpSocket* const socket = socket_.get();
     socket->setReadBufferSize(kReadBuffer);
+    // Before the connection's first line.
     QObject::connect(socket, &QTcpSocket::connected, context, [socket] {
         int const size = kSendBuffer;
         ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        // Each line goes as it is written, not held back by Nagle's algorithm until the
+        // server has acknowledged the line before it.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     });
+    if (!endpoint.tls)
+        QObject::connect(socket, &QTcpSocket::connected, context, [this] {
+            if (onConnected)
+                onConnected();
+        });
     QObject::connect(socket, &QTcpSocket::readyRead, context, [this, socket] { readAll(socket); });
     // A lost connection raises an error, a closing one a disconnection, and some
     // both: only the first counts.

@@ -3,10 +3,12 @@
 
 #include "config.h"
 #include "drill_list.h"
+#include "resolver.h"
 
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -181,6 +183,58 @@ TEST(ConfigTest, AllFaultsOfAFileAreNamedAtOnce)
             HasSubstr("host.toml:7: network.channel.colour")));
 }
 
+// A resolver that knows a few names: two for the loopback, two for one address of
+// another server, and one that resolves to nothing.
+std::vector<std::string> knownAddresses(std::string const& host)
+{
+    std::map<std::string, std::vector<std::string>> const known = {
+        {"LOCALHOST", {"127.0.0.1", "::1"}},
+        {"127.0.0.1", {"127.0.0.1"}},
+        {"irc.example.org", {"192.0.2.7", "2001:db8::7"}},
+        {"irc.example.net", {"192.0.2.7"}},
+    };
+    auto const found = known.find(host);
+    return found == known.end() ? std::vector<std::string>() : found->second;
+}
+
+TEST(ConfigTest, TwoNamesOfOneServerAreOneNetworkAndANameThatDoesNotResolveIsItsOwn)
+{
+    struct Case {
+        std::string first;
+        std::string second;
+        // The one error, or empty for none.
+        std::string error;
+    };
+    Case const cases[] = {
+        {"irc://LOCALHOST:6667", "irc://127.0.0.1",
+            "host.toml:5: network.url: 127.0.0.1 is the server of line 1 "
+            "too (LOCALHOST); one [[network]] holds all its channels"},
+        {"ircs://irc.example.org", "ircs://irc.example.net:6697",
+            "host.toml:5: network.url: irc.example.net is the "
+            "server of line 1 too (irc.example.org)"},
+        {"irc://LOCALHOST", "irc://127.0.0.1:6668", ""},
+        {"irc://LOCALHOST:6697", "ircs://127.0.0.1", ""},
+        {"irc://down.example.org", "irc://elsewhere.example.org", ""},
+        {"irc://down.example.org", "irc://DOWN.example.org",
+            "host.toml:5: network.url: DOWN.example.org is named twice"},
+    };
+    for (Case const& c : cases) {
+        std::string const text = "[[network]]\nurl = \"" + c.first + "\"\n[[network.channel]]\nname = \"#a\"\n" +
+            "[[network]]\nurl = \"" + c.second + "\"\n[[network.channel]]\nname = \"#b\"\n";
+        ParsedConfig const parsed = parseConfig(text, "host.toml", practice::drills(), knownAddresses);
+        if (c.error.empty()) {
+            EXPECT_THAT(parsed.errors, IsEmpty()) << c.second;
+            continue;
+        }
+        ASSERT_EQ(parsed.errors.size(), 1u) << c.second;
+        EXPECT_THAT(parsed.errors[0], ::testing::StartsWith(c.error));
+    }
+    // As the system resolves numeric names, with no name server asked.
+    EXPECT_THAT(resolveHost("127.0.0.1"), ElementsAre("127.0.0.1"));
+    EXPECT_THAT(resolveHost("::1"), ElementsAre("::1"));
+    EXPECT_THAT(resolveHost(""), IsEmpty());
+}
+
 struct Reload {
     std::string before;
     std::string after;
@@ -219,10 +273,13 @@ TEST(ConfigTest, AReloadJoinsPartsAndUpdatesChannelByChannel)
         {a + channel("#x", "who = [\"al\"]\n"), a + channel("#x", "who = [\"al\", \"bo\"]\n"), {}, {}, {"a#x"}},
         {a + channel("#x"), a + channel("#x", "key = \"k\"\n"), {"a#x"}, {"a#x"}, {}},
         {a + channel("#x"), "[[network]]\nurl = \"ircs://a\"\n" + channel("#x"), {"a#x"}, {"a#x"}, {}},
+        // The same server by another name.
+        {"[[network]]\nurl = \"irc://LOCALHOST\"\n" + channel("#x"),
+            "[[network]]\nurl = \"irc://127.0.0.1\"\n" + channel("#x") + channel("#y"), {"127.0.0.1#y"}, {}, {}},
     };
     for (Reload const& reload : reloads) {
-        ParsedConfig const before = parse(reload.before);
-        ParsedConfig const after = parse(reload.after);
+        ParsedConfig const before = parseConfig(reload.before, "host.toml", practice::drills(), knownAddresses);
+        ParsedConfig const after = parseConfig(reload.after, "host.toml", practice::drills(), knownAddresses);
         ASSERT_TRUE(before.config && after.config) << reload.before << reload.after;
         ConfigChange const change = diffConfigs(*before.config, *after.config);
         EXPECT_EQ(named(change.joins), reload.joins) << reload.after;

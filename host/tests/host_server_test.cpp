@@ -1,14 +1,16 @@
 // drillhost as it runs, against a real ngIRCd that the test starts: one process in
-// two channels, a trainee playing orbhunt in one, and nothing of it in the other;
-// and from a configuration file, who may command, and a reload during a play; and
-// what it tells systemd of its readiness.
+// two channels, a trainee playing orbhunt in one, and nothing of it in the other; the
+// server stopped during a play; and from a configuration file, who may command, and a
+// reload during a play; and what it tells systemd of its readiness.
 
 #include "testing/irc_server.h"
 #include "testing/irc_trainee.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTime>
 #include <gmock/gmock.h>
 
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -57,15 +60,18 @@ protected:
         ASSERT_TRUE(recordFolder.isValid());
         host.start(PRACTICE_DRILLHOST, QStringList{"--record-folder", recordFolder.path()} + hostArguments());
         ASSERT_TRUE(host.waitForStarted(IrcTrainee::kWaitMs));
+        // Under its own nickname in both, through one connection.
         for (IrcTrainee* trainee : {&alice, &bob})
             ASSERT_TRUE(trainee->waitForLine([](std::string const& line) {
                 return line.starts_with(":Practice!") && line.find(" JOIN ") != std::string::npos;
             }));
     }
 
+    // One server by two names: one connection, the bot's own nickname, holds both
+    // channels.
     virtual QStringList hostArguments()
     {
-        return {QString::fromStdString(server.url("#one")), QString::fromStdString(server.url("#two"))};
+        return {QString::fromStdString(server.url("#one")), QString("irc://LOCALHOST:%1/#two").arg(server.port())};
     }
 
     void TearDown() override
@@ -137,6 +143,56 @@ TEST_F(HostServerTest, ATraineePlaysOrbhuntInOneChannelAndTheOtherHearsNoneOfIt)
     ASSERT_TRUE(host.state() == QProcess::NotRunning || host.waitForFinished(IrcTrainee::kWaitMs));
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 0);
+}
+
+// When the drill posted a move of `line`, from its time stamp "[HH:MM:SS](Wisket)...",
+// in milliseconds of the day, less `reference` (so that a test across midnight
+// counts on); nothing for another line.
+std::optional<int> postedAt(std::string const& line, int reference)
+{
+    std::string const text = botSaid(line, "#one");
+    QTime const stamp = QTime::fromString(QString::fromStdString(text.substr(0, 10)), "[HH:mm:ss]");
+    if (!text.starts_with("[") || text.find("](Wisket)::") != 9 || !stamp.isValid())
+        return std::nullopt;
+    int const day = 24 * 60 * 60 * 1000;
+    return ((stamp.msecsSinceStartOfDay() - reference) % day + day + day / 2) % day - day / 2;
+}
+
+TEST_F(HostServerTest, AfterTheServerStopsNoMoveReachesTheChannelThatTheDrillPostedOver2sLater)
+{
+    ASSERT_TRUE(ask("!drill orbhunt", "The drill is orbhunt now."));
+    ASSERT_TRUE(ask("!train", "Alice trains at orbhunt now."));
+    ASSERT_TRUE(ask("!delay 0.5", "Delay: 0.5 sec."));
+    // Each move stamped with the second it was posted in.
+    alice.say("!time on");
+    alice.say("!start");
+    int const reference = QTime::currentTime().msecsSinceStartOfDay();
+    int moves = 0;
+    ASSERT_TRUE(alice.waitForLine([&](std::string const& line) { return postedAt(line, reference) && ++moves == 4; }));
+
+    // Stopped long enough that a move posted a whole second past the bound would still
+    // be in the past at the wake.
+    QElapsedTimer stall;
+    int const stoppedAt = QTime::currentTime().msecsSinceStartOfDay() - reference;
+    server.pause();
+    stall.start();
+    net::testing::waitUntil([&] { return stall.elapsed() >= 5500; }, 5500);
+    int const wokenAt = QTime::currentTime().msecsSinceStartOfDay() - reference;
+    std::size_t const heardBefore = alice.lines().size();
+    server.resume();
+    ASSERT_TRUE(alice.waitForLine([&](std::string const& line) {
+        std::optional<int> const posted = postedAt(line, reference);
+        return posted && *posted >= wokenAt;
+    }));
+
+    // A move stamped second S was posted within [S, S + 1 s).
+    for (std::size_t i = heardBefore; i < alice.lines().size(); ++i)
+        if (std::optional<int> const posted = postedAt(alice.lines()[i], reference)) {
+            bool const beforeTheBound = *posted <= stoppedAt + 2000;
+            bool const afterTheWake = *posted + 1000 > wokenAt - 500;
+            EXPECT_TRUE(beforeTheBound || afterTheWake)
+                << alice.lines()[i] << " posted " << *posted - stoppedAt << " ms or more after the stop";
+        }
 }
 
 // The host's log as it logs in with a password, loses its server and ends.

@@ -2,7 +2,7 @@
 // process in six channels, three on each server through a connection of its own.
 // Trainees on either server play two drills at once; one server goes away and comes
 // back; the configuration is read again during a play; SIGTERM says goodbye and
-// leaves the record written.
+// leaves the record written. And a host with one nickname on both servers.
 
 #include "places.h"
 #include "store.h"
@@ -15,7 +15,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -457,3 +459,98 @@ TEST_F(LinkedHostTest, AReloadJoinsTheChannelAddedAndPartsTheOneRemovedWhileAPla
 }
 
 } // namespace
+
+// A watcher's lines with when each came, on the steady clock.
+struct Heard {
+    std::chrono::steady_clock::time_point at;
+    std::string line;
+};
+
+// The host with one nickname on both servers of a network, as a configuration that
+// names none gives it: its two connections must not stand under one name, nor be
+// killed for it over and over.
+TEST(LinkedOneNickTest, BothConnectionsJoinWithinTwoSecondsUnderNamesOfTheirOwn)
+{
+    if (!IrcServer::available())
+        GTEST_SKIP() << "ngircd is not installed; ./practice test installs it";
+    IrcServer a{{.name = "a.practice.test"}};
+    IrcServer b{{.name = "b.practice.test"}};
+    b.linkTo(a);
+    ASSERT_TRUE(a.start()) << a.error();
+    ASSERT_TRUE(b.start()) << b.error();
+    ASSERT_TRUE(b.waitForLink(a, kWaitMs)) << b.error();
+    IrcTrainee alice;
+    IrcTrainee bob;
+    std::vector<Heard> heard;
+    for (auto& [trainee, server, nick, channel] :
+        {std::tuple<IrcTrainee&, IrcServer&, char const*, char const*>{alice, a, "Alice", "#a1"},
+            {bob, b, "Bob", "#b1"}}) {
+        ASSERT_TRUE(trainee.join(server.port(), nick, channel));
+        trainee.onLine = [&heard](std::string const& line) {
+            heard.push_back({std::chrono::steady_clock::now(), line});
+        };
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::string config;
+    for (auto const& [server, channel] : {std::pair<IrcServer&, char const*>{a, "#a1"}, {b, "#b1"}})
+        config += "[[network]]\nurl = \"irc://127.0.0.1:" + std::to_string(server.port()) +
+            "\"\n[[network.channel]]\nname = \"" + channel + "\"\n";
+    QFile file(folder.filePath("drillhost.toml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(config.data(), static_cast<qint64>(config.size()));
+    file.close();
+
+    // From the host's first word that it connects, so that how long the process takes
+    // to start on a loaded machine does not count.
+    QProcess host;
+    std::string log;
+    std::optional<std::chrono::steady_clock::time_point> connecting;
+    QObject::connect(&host, &QProcess::readyReadStandardError, [&] {
+        log += host.readAllStandardError().toStdString();
+        if (!connecting && log.find(": connecting\n") != std::string::npos)
+            connecting = std::chrono::steady_clock::now();
+    });
+    host.start(PRACTICE_DRILLHOST, {"--no-record", "--config", file.fileName()});
+    ASSERT_TRUE(host.waitForStarted(kWaitMs));
+    // Each channel's bot: the one that answers there.
+    std::map<std::string, std::string> bots;
+    for (auto& [trainee, channel] : {std::pair<IrcTrainee&, std::string>{alice, "#a1"}, {bob, "#b1"}}) {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return std::ranges::any_of(heard, [&](Heard const& each) {
+                    return each.line.find(" JOIN ") != std::string::npos && each.line.ends_with(channel) &&
+                        !each.line.starts_with(":Alice!") && !each.line.starts_with(":Bob!");
+                });
+            },
+            kWaitMs))
+            << channel;
+        trainee.sayIn(channel, "!status");
+        ASSERT_TRUE(trainee.waitForLine([&](std::string const& line) {
+            bool const reply = line.ends_with(" PRIVMSG " + channel + " :Drill: vorlash; trainee: nobody.");
+            if (reply)
+                bots[channel] = line.substr(1, line.find('!') - 1);
+            return reply;
+        }));
+    }
+    ASSERT_TRUE(connecting);
+    EXPECT_NE(bots["#a1"], bots["#b1"]);
+    // Logging in at the same moment, the two are killed for the collision, as on a fast
+    // machine they are. On a slow one the second may find the name taken instead, and
+    // ngIRCd holds the nickname it tries next for two seconds, whatever a client does.
+    bool const collided = log.find("Nick collision") != std::string::npos;
+    for (auto const& [channel, bot] : bots) {
+        auto const joined = std::ranges::find_if(heard, [&](Heard const& each) {
+            return each.line.starts_with(":" + bot + "!") && each.line.find(" JOIN ") != std::string::npos &&
+                each.line.ends_with(channel);
+        });
+        ASSERT_NE(joined, heard.end()) << channel;
+        bool const numbered = !collided && bot != "Practice";
+        EXPECT_LT(joined->at - *connecting, std::chrono::seconds(numbered ? 4 : 2)) << channel << " joined by " << bot;
+    }
+    host.kill();
+    host.waitForFinished();
+    log += host.readAllStandardError().toStdString();
+    if (::testing::Test::HasFailure())
+        std::fprintf(stderr, "%s", log.c_str());
+}

@@ -96,6 +96,23 @@ protected:
 
     void advance(milliseconds by) { clock.advance(static_cast<int>(by.count())); }
 
+    // Advances the clock by `by` in steps of 100 ms while the server answers each PING
+    // at once, as a live one does; the lines the bot sent meanwhile, PINGs left out.
+    std::vector<std::string> advanceAnswering(milliseconds by)
+    {
+        std::vector<std::string> lines;
+        for (milliseconds passed(0); passed < by; passed += milliseconds(100)) {
+            advance(milliseconds(100));
+            for (std::string& line : server.take()) {
+                if (line.starts_with("PING "))
+                    server.saysLine(":irc.test PONG irc.test :" + line.substr(5));
+                else
+                    lines.push_back(std::move(line));
+            }
+        }
+        return lines;
+    }
+
     long nowMs() const { return static_cast<long>(std::chrono::duration_cast<milliseconds>(clock.now()).count()); }
 };
 
@@ -108,8 +125,8 @@ TEST_F(ConnectionTest, RegistersJoinsAndSpeaksInTheChannel)
     EXPECT_FALSE(server.endpoints[0].tls);
     server.accept();
     EXPECT_THAT(server.take(), ElementsAre("CAP LS 302"));
+    // The login goes at once, whatever the rate limit.
     server.saysLine(":irc.test CAP * LS :multi-prefix");
-    advance(seconds(1));
     EXPECT_THAT(server.take(), ElementsAre("NICK Wisket", "USER practice 0 * :Practice suite", "CAP END"));
     server.saysLine(":irc.test 001 Wisket :Welcome");
     EXPECT_EQ(channel->description(), "#practice on irc.test: joining");
@@ -323,35 +340,86 @@ TEST_F(ConnectionTest, AnswersPingsAndPingsASilentServerThenResetsTheConnection)
     }
 }
 
-TEST_F(ConnectionTest, WritesNothingForTheChannelsWhileThePingIsUnanswered)
+TEST_F(ConnectionTest, WritesForTheChannelsOnlyToAServerHeardWithinTheBoundAskingItWithAPing)
 {
     make(config());
     ChannelMembership second(*connection, "#second");
     joinAs();
+    // The server is heard last here, then says nothing.
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#second");
-    advance(seconds(30) - milliseconds(100));
-    for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(channel->say("move " + std::to_string(i)));
-    EXPECT_TRUE(second.say("verdict", chat::Priority::Chat));
-    EXPECT_EQ(server.take().size(), 3u);
-    // The PING is due with three lines still waiting: they wait on, and so does what
-    // the channels say until the server answers; only the PING goes.
+    server.take();
+    channel->limitDrillWait(milliseconds(500));
+    advance(milliseconds(900));
+    EXPECT_TRUE(channel->say("move 1"));
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :move 1"));
+    // After a second of silence the next line goes with a PING after it, and no other
+    // PING goes while that one waits for its answer.
     advance(milliseconds(100));
-    EXPECT_TRUE(channel->say("while unanswered"));
-    EXPECT_TRUE(second.say("while unanswered"));
-    advance(seconds(15) - milliseconds(1));
-    EXPECT_THAT(server.take(), ElementsAre("PING practice"));
-    EXPECT_EQ(connection->droppedOutgoing(), 0u);
+    EXPECT_TRUE(channel->say("move 2"));
+    advance(milliseconds(300));
+    EXPECT_TRUE(channel->say("move 3"));
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :move 2", "PING practice", "PRIVMSG #practice :move 3"));
+    // Unheard for 1.5 s, the server gets nothing more for the channels, whatever it is.
+    advance(milliseconds(200));
+    EXPECT_TRUE(channel->say("move 4"));
+    EXPECT_TRUE(channel->say("verdict", chat::Priority::Verdict));
+    advance(milliseconds(100));
+    EXPECT_TRUE(channel->say("move 5"));
+    EXPECT_TRUE(second.say("chat", chat::Priority::Chat));
+    advance(milliseconds(450));
+    EXPECT_THAT(server.take(), IsEmpty());
     EXPECT_EQ(channel->status().state, ChannelState::Joined);
-    // An answer in time lets what waited go, the drill's lines first, the channels
-    // taking turns, and the channels speak on.
+    // Its answer lets go what is still within the drill's shortest delay; the lines that
+    // waited longer are dropped, not sent late.
     server.saysLine(":irc.test PONG irc.test :practice");
-    EXPECT_TRUE(channel->say("after the answer"));
-    advance(seconds(5));
+    advance(seconds(1));
+    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :move 5", "PRIVMSG #second chat"));
+    EXPECT_EQ(connection->droppedOutgoing(), 2u);
+
+    // A server that never answers gets nothing for the channels after its PING, and is
+    // given up once the PING has waited as long as the keepalive's.
+    EXPECT_TRUE(channel->say("move 6"));
+    long const pingedAt = nowMs();
+    for (int i = 7; channel->status().inChannel(); ++i) {
+        advance(milliseconds(100));
+        channel->say("move " + std::to_string(i));
+    }
+    EXPECT_EQ(nowMs() - pingedAt, 15'000);
+    // Moves 7 and 8 went within the bound, the rate limit holding 9 until after it.
     EXPECT_THAT(server.take(),
-        ElementsAre("PRIVMSG #second :while unanswered", "PRIVMSG #practice :move 3", "PRIVMSG #practice :move 4",
-            "PRIVMSG #practice :while unanswered", "PRIVMSG #practice :after the answer", "PRIVMSG #second verdict"));
-    EXPECT_TRUE(server.open);
+        ElementsAre(
+            "PRIVMSG #practice :move 6", "PING practice", "PRIVMSG #practice :move 7", "PRIVMSG #practice :move 8"));
+    EXPECT_EQ(channel->description(),
+        "#practice on irc.test: connection lost (the server stopped answering), trying again in 1 s");
+    EXPECT_EQ(server.aborts, 1) << "a connection given up is reset";
+}
+
+TEST_F(ConnectionTest, WhereTheServerEchoesTheBotsLinesTheEchoesAreItsAnswerAndNoPingGoes)
+{
+    make(config());
+    server.accept();
+    server.saysLine(":irc.test CAP * LS :multi-prefix echo-message");
+    advance(seconds(1));
+    EXPECT_THAT(server.take(), Contains("CAP REQ echo-message"));
+    server.saysLine(":irc.test CAP Wisket ACK :echo-message");
+    server.saysLine(":irc.test 001 Wisket :Welcome");
+    server.saysLine(":irc.test 376 Wisket :End of MOTD");
+    advance(seconds(1));
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
+    server.take();
+    // A play at 0.5 s: the server echoes each line, which is no line of the channel.
+    for (int i = 0; i < 20; ++i) {
+        advance(milliseconds(500));
+        std::string const line = "PRIVMSG #practice :move " + std::to_string(i);
+        EXPECT_TRUE(channel->say("move " + std::to_string(i)));
+        EXPECT_THAT(server.take(), ElementsAre(line));
+        server.saysLine(":Wisket!~practice@127.0.0.1 " + line);
+    }
+    EXPECT_THAT(arrived, IsEmpty());
+    // Without its echo the server is asked as any other.
+    advance(milliseconds(1500));
+    EXPECT_TRUE(channel->say("unheard"));
+    EXPECT_THAT(server.take(), ElementsAre("PING practice"));
 }
 
 TEST_F(ConnectionTest, WhatWaitedOnAnUnansweredPingDiesWithTheConnection)
@@ -466,6 +534,96 @@ TEST_F(ConnectionTest, TakesItsOwnNicknameBackOnceItIsFree)
         EXPECT_THAT(server.take(), Not(Contains(c.watch)));
         reset();
     }
+}
+
+TEST_F(ConnectionTest, KilledForANickCollisionItComesBackAtOnceUnderAFallbackAndTakesItsOwnBackCarefully)
+{
+    struct Case {
+        std::string support;
+        // What the bot sends on joining, what the server answers of its own nickname
+        // then, and what tells it later that its own is free.
+        std::vector<std::string> joining;
+        std::string answer;
+        std::string freed;
+    };
+    std::vector<Case> const cases = {
+        {"MONITOR=100", {"MONITOR + Wisket", "JOIN #practice"}, ":irc.test 731 Wisket501 :Wisket",
+            ":irc.test 731 Wisket501 :Wisket"},
+        {"CASEMAPPING=ascii", {"ISON Wisket", "JOIN #practice"},
+            ":irc.test 303 Wisket501 :", ":Wisket!~practice@h QUIT :Quit"},
+    };
+    for (Case const& c : cases) {
+        server = {};
+        Settings settings = config();
+        settings.keepalive.quietBeforePing = std::chrono::hours(1);
+        make(std::move(settings));
+        joinAs();
+        // As ngIRCd kills both bots that took one nickname on two linked servers at once.
+        random.queue(0.5);
+        server.saysLine("ERROR :Nick collision");
+        server.hangUp("the server closed the connection");
+        EXPECT_EQ(channel->description(),
+            "#practice on irc.test: connection lost (the server closed the connection: Nick collision), trying again "
+            "at once");
+        advance(milliseconds(0));
+        ASSERT_EQ(server.endpoints.size(), 2u) << "it comes back at once";
+        server.accept();
+        server.saysLine(":irc.test CAP * LS :");
+        advance(seconds(1));
+        // The other bot draws a fallback of its own, as a 500th of what this one drew
+        // is unlikely to be.
+        EXPECT_THAT(server.take(), Contains("NICK Wisket501"));
+        // When it first asks for its own: half its minute and a quarter of the rest.
+        random.queue(0.5);
+        server.saysLine(":irc.test 001 Wisket501 :Welcome");
+        server.saysLine(":irc.test 005 Wisket501 " + c.support + " :are supported");
+        server.saysLine(":irc.test 376 Wisket501 :End of MOTD");
+        advance(seconds(1));
+        EXPECT_EQ(server.take(), c.joining);
+        server.saysLine(":Wisket501!~practice@127.0.0.1 JOIN :#practice");
+        EXPECT_EQ(channel->description(),
+            "#practice on irc.test: joined as Wisket501 (Wisket is taken; taking it back when it is free)");
+
+        // Word that its own is free takes nothing at once, since the other bot hears it
+        // too: each asks for it at a time of its own, and the first has it.
+        random.queue(0.9);
+        server.saysLine(c.answer);
+        advance(seconds(44) - milliseconds(1));
+        EXPECT_THAT(server.take(), IsEmpty()) << c.support;
+        advance(milliseconds(1));
+        EXPECT_THAT(server.take(), ElementsAre("NICK Wisket")) << c.support;
+        // The other bot was first: this one waits on.
+        server.saysLine(":irc.test 433 Wisket501 Wisket :Nickname already in use");
+        advance(seconds(30));
+        EXPECT_THAT(server.take(), Not(Contains("NICK Wisket"))) << c.support;
+        EXPECT_EQ(channel->nick(), "Wisket501");
+        random.queue(0.0);
+        server.saysLine(c.freed);
+        advance(seconds(30) - milliseconds(1));
+        EXPECT_THAT(server.take(), Not(Contains("NICK Wisket"))) << c.support;
+        advance(milliseconds(1));
+        EXPECT_THAT(server.take(), ElementsAre("NICK Wisket")) << c.support;
+        server.saysLine(":Wisket501!~practice@127.0.0.1 NICK :Wisket");
+        EXPECT_EQ(channel->description(), "#practice on irc.test: joined as Wisket");
+        reset();
+    }
+}
+
+TEST_F(ConnectionTest, CollisionsThatKeepComingAreWaitedOutAsAnyLoss)
+{
+    make(config());
+    for (int collision = 1; collision <= Connection::kMaxQuickCollisions + 1; ++collision) {
+        registerAs(collision == 1 ? "Wisket" : channel->nick());
+        server.saysLine("ERROR :Closing Link: 127.0.0.1 (Nickname collision)");
+        server.hangUp("closed");
+        EXPECT_EQ(channel->status().retrySeconds, collision <= Connection::kMaxQuickCollisions ? 0 : 1) << collision;
+        advance(seconds(1));
+    }
+    // Waited out, it tries its own nickname first again.
+    server.accept();
+    server.saysLine(":irc.test CAP * LS :");
+    advance(seconds(1));
+    EXPECT_THAT(server.take(), Contains("NICK Wisket"));
 }
 
 TEST_F(ConnectionTest, TellsItsOwnNicknameFromOthersByTheServersCaseMapping)
@@ -732,8 +890,7 @@ TEST_F(ConnectionTest, NoLineItSendsIsLongerThan512BytesWhateverItSays)
     for (int i = 0; i < 300; ++i)
         text += "zoë ";
     EXPECT_TRUE(channel->say(text + "\r\nQUIT\0"));
-    advance(seconds(10));
-    std::vector<std::string> const lines = server.take();
+    std::vector<std::string> const lines = advanceAnswering(seconds(10));
     ASSERT_GE(lines.size(), 3u);
     std::string said;
     for (std::string const& line : lines) {
@@ -814,14 +971,15 @@ TEST_F(ConnectionTest, DropsADrillLineThatCouldOnlyGoAfterTheLongestWaitItWasGiv
 {
     make(config());
     joinAs();
-    advance(seconds(1));
+    // As long as the burst takes to come back, and no longer than the server may stay
+    // silent.
+    advance(milliseconds(900));
     channel->limitDrillWait(milliseconds(500));
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(channel->say("move " + std::to_string(i)));
     EXPECT_TRUE(channel->say("chat", chat::Priority::Chat));
     EXPECT_EQ(server.take().size(), 3u);
-    advance(seconds(2));
-    EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :move 3", "PRIVMSG #practice chat"));
+    EXPECT_THAT(advanceAnswering(seconds(2)), ElementsAre("PRIVMSG #practice :move 3", "PRIVMSG #practice chat"));
     EXPECT_EQ(connection->droppedOutgoing(), 1u);
 }
 

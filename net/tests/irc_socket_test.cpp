@@ -5,6 +5,7 @@
 #include "irc_channel.h"
 #include "irc_socket.h"
 #include "membership.h"
+#include "seeded_random.h"
 #include "steady_loop.h"
 #include "testing/irc_server.h"
 #include "testing/irc_trainee.h"
@@ -16,10 +17,16 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,8 +79,10 @@ struct RecordingTransport final : irc::Transport {
     }
     void send(std::string_view bytes) override
     {
-        if (!written.empty())
+        if (!written.empty()) {
             written.back().emplace_back(bytes.substr(0, bytes.size() - 2));
+            writtenAt.push_back(std::chrono::steady_clock::now());
+        }
         inner.send(bytes);
     }
     void close() override { inner.close(); }
@@ -82,14 +91,18 @@ struct RecordingTransport final : irc::Transport {
 
     irc::Transport& inner;
     std::vector<std::vector<std::string>> written;
+    // When each line was written, over all connections.
+    std::vector<std::chrono::steady_clock::time_point> writtenAt;
 };
 
 // The bot: the connection over the socket with one channel, keeping what arrives as
 // "nick:text".
 struct Bot {
-    Bot(Loop& loop, BotConfig config)
-        : socket(config.handshake),
-          connection(loop.scheduler, recording, loop.random, config.address, std::move(config.connection)),
+    // `random` for the jitter of its retries, the loop's unless it has one of its own,
+    // as a bot of another program does.
+    Bot(Loop& loop, BotConfig config, core::RandomSource* random = nullptr)
+        : socket(config.handshake), connection(loop.scheduler, recording, random ? *random : loop.random,
+                                        config.address, std::move(config.connection)),
           client(connection, config.address.channel)
     {
         client.onMessage = [this](chat::ChannelMessage const& message) {
@@ -281,6 +294,41 @@ TEST_F(IrcSocketTest, VerifiesTheCertificateUnlessToldNotTo)
     EXPECT_TRUE(bot.waitForArrival("Trainee:over TLS"));
 }
 
+// The descriptors of this process's sockets connected to `port` on loopback.
+std::vector<int> socketsTo(std::uint16_t port)
+{
+    std::vector<int> sockets;
+    for (QString const& name : QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+        int const fd = name.toInt();
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 && peer.sin_family == AF_INET &&
+            ntohs(peer.sin_port) == port)
+            sockets.push_back(fd);
+    }
+    return sockets;
+}
+
+TEST_F(IrcSocketTest, EachLineGoesAsItIsWrittenOverPlainIrcAndTls)
+{
+    startServer({.tls = true});
+    for (bool const tls : {false, true}) {
+        BotConfig settings = config(tls ? "Keeper" : "Wisket", tls);
+        settings.connection.insecure = true;
+        std::uint16_t const port = settings.address.port;
+        Bot bot(loop, std::move(settings));
+        ASSERT_TRUE(bot.waitFor(chat::ChannelState::Joined)) << bot.client.description();
+        std::vector<int> const sockets = socketsTo(port);
+        ASSERT_EQ(sockets.size(), 1u);
+        // Nagle's algorithm would hold a line back until the server has acknowledged
+        // the one before it.
+        int noDelay = 0;
+        socklen_t size = sizeof noDelay;
+        ASSERT_EQ(::getsockopt(sockets[0], IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+        EXPECT_NE(noDelay, 0) << (tls ? "ircs://" : "irc://");
+    }
+}
+
 TEST_F(IrcSocketTest, GivesTheServerPasswordAndTellsTheServersWordsWhenItIsWrong)
 {
     startServer({.password = "letmein"});
@@ -327,7 +375,7 @@ std::vector<int> movesFrom(IrcTrainee const& trainee, std::string const& from)
     return moves;
 }
 
-TEST_F(IrcSocketTest, AStoppedServerGetsNothingMoreOnceItsPingIsUnansweredAndTheBotTakesItsNameBack)
+TEST_F(IrcSocketTest, AStoppedServerGetsNothingPastTheBoundAndTheBotTakesItsNameBack)
 {
     startServer();
     IrcTrainee trainee;
@@ -348,13 +396,20 @@ TEST_F(IrcSocketTest, AStoppedServerGetsNothingMoreOnceItsPingIsUnansweredAndThe
     EXPECT_EQ(bot.client.status().reason, "the server stopped answering");
     // One second of silence, one for the answer, and room for a loaded machine.
     EXPECT_LT(stall.elapsed(), 8000);
-    // Into the stopped server the bot wrote its PING last: nothing for the channel
-    // after it.
+    // Into the stopped server the bot wrote for the channel only while it had heard the
+    // server within 1.5 s: after its PING, which went once it had heard nothing for a
+    // second, for half a second at most.
     std::vector<std::string> const& ghost = bot.recording.written.front();
     auto const lastPing = std::find(ghost.rbegin(), ghost.rend(), "PING practice");
     ASSERT_NE(lastPing, ghost.rend());
-    EXPECT_TRUE(
-        std::none_of(ghost.rbegin(), lastPing, [](std::string const& line) { return line.starts_with("PRIVMSG"); }));
+    auto const lastLine =
+        std::find_if(ghost.rbegin(), ghost.rend(), [](std::string const& line) { return line.starts_with("PRIVMSG"); });
+    if (lastLine < lastPing) {
+        auto const at = [&](auto line) {
+            return bot.recording.writtenAt[static_cast<std::size_t>(ghost.rend() - line - 1)];
+        };
+        EXPECT_LT(at(lastLine) - at(lastPing), std::chrono::milliseconds(510));
+    }
     int const noticedAt = play.said();
     ASSERT_TRUE(waitUntil([&] { return play.said() >= noticedAt + 10; }));
     server->resume();
@@ -372,6 +427,47 @@ TEST_F(IrcSocketTest, AStoppedServerGetsNothingMoreOnceItsPingIsUnansweredAndThe
     for (std::string const nick : {"Wisket", "Wisket2"})
         for (int const move : movesFrom(trainee, nick))
             EXPECT_TRUE(play.accepted[static_cast<std::size_t>(move)]) << nick << " said move " << move << ", dropped";
+}
+
+TEST_F(IrcSocketTest, TwoProgramsBotsOfOneNameOnLinkedServersJoinApartAndOneTakesTheNameWithoutAFight)
+{
+    IrcServer a({.name = "a.practice.test"});
+    IrcServer b({.name = "b.practice.test"});
+    b.linkTo(a);
+    ASSERT_TRUE(a.start()) << a.error();
+    ASSERT_TRUE(b.start()) << b.error();
+    ASSERT_TRUE(b.waitForLink(a)) << b.error();
+    // Each with a random source of its own, as two programs have.
+    SeededRandom randomA;
+    SeededRandom randomB;
+    auto const on = [](IrcServer const& linked) {
+        BotConfig settings;
+        settings.address = linked.address("#practice");
+        settings.connection.nick = "Wisket";
+        settings.connection.nickCheck = std::chrono::milliseconds(4000);
+        return settings;
+    };
+    Bot onA(loop, on(a), &randomA);
+    Bot onB(loop, on(b), &randomB);
+    ASSERT_TRUE(onA.waitFor(chat::ChannelState::Joined)) << onA.client.description();
+    ASSERT_TRUE(onB.waitFor(chat::ChannelState::Joined)) << onB.client.description();
+    EXPECT_NE(onA.client.nick(), onB.client.nick());
+
+    // One takes the name back; the other finds it held, and asks on without taking it,
+    // so that neither is killed again.
+    auto const settled = [&](Bot& winner, Bot& loser) {
+        return winner.client.nick() == "Wisket" && loser.connection.nickToRegain() == "Wisket" &&
+            winner.client.status().inChannel() && loser.client.status().inChannel();
+    };
+    ASSERT_TRUE(waitUntil([&] { return settled(onA, onB) || settled(onB, onA); }))
+        << onA.client.description() << "; " << onB.client.description();
+    Bot& loser = onA.client.nick() == "Wisket" ? onB : onA;
+    std::size_t const connections = onA.recording.written.size() + onB.recording.written.size();
+    auto const asked = [&] { return std::ranges::count(loser.recording.written.back(), std::string("ISON Wisket")); };
+    std::ptrdiff_t const askedBefore = asked();
+    ASSERT_TRUE(waitUntil([&] { return asked() > askedBefore; }));
+    EXPECT_EQ(onA.recording.written.size() + onB.recording.written.size(), connections) << "killed again";
+    EXPECT_TRUE(settled(onA, onB) || settled(onB, onA));
 }
 
 // A server that greets the bot, lets it join, and then never reads: what the bot
@@ -411,15 +507,22 @@ private:
     int client_ = -1;
 };
 
-TEST_F(IrcSocketTest, AServerThatStopsReadingIsGivenUpWithinTheBoundAndGetsNothingLate)
+// Wisket, for the deaf server's #practice.
+BotConfig botOf(DeafServer const& deaf)
 {
-    DeafServer deaf;
-    ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost, 0));
     BotConfig settings;
     settings.address.host = "127.0.0.1";
     settings.address.port = deaf.serverPort();
     settings.address.channel = "#practice";
     settings.connection.nick = "Wisket";
+    return settings;
+}
+
+TEST_F(IrcSocketTest, AServerThatStopsReadingIsGivenUpWithinTheBoundAndGetsNothingLate)
+{
+    DeafServer deaf;
+    ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost, 0));
+    BotConfig settings = botOf(deaf);
     settings.connection.rate = {.burst = 1, .interval = {}, .perByte = {}};
     settings.connection.keepalive.unacknowledgedLimit = std::chrono::milliseconds(1000);
     Bot bot(loop, std::move(settings));
@@ -456,6 +559,51 @@ TEST_F(IrcSocketTest, AServerThatStopsReadingIsGivenUpWithinTheBoundAndGetsNothi
     ASSERT_LT(number + 1, saidAt.size()) << "the bot's own buffers held nothing";
     EXPECT_LT(gaveUpAt - saidAt[number + 1], 4000);
     EXPECT_GE(gaveUpAt - saidAt[number + 1], 900);
+}
+
+TEST_F(IrcSocketTest, AQuietChannelsServerThatStopsReadingGetsNothingPastTheBoundAndIsGivenUp)
+{
+    DeafServer deaf;
+    ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost, 0));
+    BotConfig settings = botOf(deaf);
+    settings.connection.keepalive.pongTimeout = std::chrono::milliseconds(1000);
+    Bot bot(loop, std::move(settings));
+    ASSERT_TRUE(bot.waitFor(chat::ChannelState::Joined)) << bot.client.description();
+    // The bot heard the server last, with its greeting, before it stood joined.
+    auto const heardBy = std::chrono::steady_clock::now();
+
+    // A short line every 400 ms: too few bytes to fill any buffer, so the kernels take
+    // them all, and only the server's silence tells that it reads nothing.
+    std::vector<std::chrono::steady_clock::time_point> saidAt;
+    QTimer play;
+    play.setInterval(400);
+    // Said through the scheduler's door, as a drill's tick says it.
+    QObject::connect(&play, &QTimer::timeout, [&] {
+        loop.scheduler.dispatch([&] {
+            if (bot.client.say("move " + std::to_string(saidAt.size())))
+                saidAt.push_back(std::chrono::steady_clock::now());
+        });
+    });
+    play.start();
+    ASSERT_TRUE(waitUntil([&] { return bot.client.status().state == chat::ChannelState::Reconnecting; }))
+        << bot.client.description();
+    play.stop();
+    EXPECT_EQ(bot.client.status().reason, "the server stopped answering");
+
+    auto const [bytes, error] = deaf.readAll();
+    EXPECT_EQ(error, ECONNRESET) << "a connection given up is reset";
+    int pings = 0;
+    for (std::size_t at = bytes.find("PING practice"); at != std::string::npos;
+         at = bytes.find("PING practice", at + 1))
+        ++pings;
+    EXPECT_EQ(pings, 1) << "one at a time";
+    std::size_t const last = bytes.rfind("PRIVMSG #practice :move ");
+    ASSERT_NE(last, std::string::npos);
+    std::size_t const number = std::stoul(bytes.substr(last + 24));
+    ASSERT_LT(number + 1, saidAt.size()) << "the play went on past the last line written";
+    // What the bot said later than the bound after it last heard the server never
+    // went out; the few milliseconds are the time the say itself took.
+    EXPECT_LT(saidAt[number] - heardBy, std::chrono::milliseconds(1500 + 20));
 }
 
 TEST_F(IrcSocketTest, SaysSoWhenAPortDoesNotSpeakWhatTheAddressAsks)

@@ -50,8 +50,12 @@ bool DrillChannel::joinTrainee()
 bool DrillChannel::joinBot(std::string const& nick)
 {
     bridge_.reset();
+    // The manual clock leaps past the server's answers, which come in real time: the
+    // bot would find the server silent for as long as a test advances it.
+    irc::Keepalive keepalive;
+    keepalive.heardWithin = keepalive.pingWhileWriting = std::chrono::hours(1);
     channel_ = std::make_unique<net::IrcChannel>(session_.app.scheduler(), server_.address(kChannel), std::string(),
-        irc::ConnectionConfig{.nick = nick.empty() ? scriptedPlayer_ : nick});
+        irc::ConnectionConfig{.nick = nick.empty() ? scriptedPlayer_ : nick, .keepalive = keepalive});
     bridge_ = std::make_unique<chat::DrillBridge>(window_, channel_->channel(), scriptedPlayer_);
     // Counts what reaches the window, without changing what the window does with it.
     chat::Channel& channel = channel_->channel();
