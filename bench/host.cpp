@@ -304,7 +304,8 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds, bool exempt
             trainee.channel = channelName(s, c);
             trainee.client = std::make_unique<RawClient>(servers[s].port());
             trainee.client->send("NICK " + trainee.nick);
-            trainee.client->send("USER bench 0 * :Bench");
+            // A user of their own each, as the host's limits count people by user@host.
+            trainee.client->send("USER " + trainee.nick + " 0 * :Bench");
             everyone.push_back(trainee.client.get());
             trainees.push_back(std::move(trainee));
         }

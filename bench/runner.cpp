@@ -5,6 +5,7 @@
 // The programs, the floor and the helpers sit beside this executable; what the
 // programs and helpers print on standard error goes to bench.log in the build folder.
 
+#include "instructions.h"
 #include "proc.h"
 #include "stats.h"
 
@@ -287,6 +288,25 @@ int countdownsFor(int ms)
     return std::max(30, 195'000 / ms);
 }
 
+// perf where it can count this machine's instructions with the start-up hook
+// preloaded, as the programs are counted, else callgrind where valgrind is installed.
+std::optional<bench::InstructionCounter> instructionCounter(fs::path const& folder)
+{
+    std::optional<std::string> const perf = bench::findOnPath("perf");
+    std::optional<std::string> const trueProgram = bench::findOnPath("true");
+    if (perf && trueProgram) {
+        bench::InstructionCounter const counter{bench::CounterKind::Perf, *perf};
+        fs::path const output = folder / "probe";
+        Child child = spawn(counter.command(*trueProgram, output), {"LD_PRELOAD=" PRACTICE_BENCH_HOOK});
+        readAll({&child}, Clock::now() + seconds(20));
+        if (finish(child) && counter.read(output))
+            return counter;
+    }
+    if (std::optional<std::string> const valgrind = bench::findOnPath("valgrind"))
+        return bench::InstructionCounter{bench::CounterKind::Callgrind, *valgrind};
+    return std::nullopt;
+}
+
 } // namespace
 
 int main()
@@ -419,6 +439,39 @@ int main()
         }
     }
 
+    // The instructions from exec to the first paint, which the machine's load leaves
+    // as they are, where it changes the times above. callgrind counts the same each
+    // time, so three rounds do there.
+    std::map<std::string, std::vector<double>> startupInstructions;
+    std::optional<bench::InstructionCounter> counter;
+    {
+        std::string folder = (fs::temp_directory_path() / "practice-bench-count-XXXXXX").string();
+        if (!mkdtemp(folder.data()))
+            fail("no temporary folder for the instruction counts");
+        counter = instructionCounter(folder);
+        if (counter) {
+            std::printf("practice bench: start-up instructions, counted by %s\n", counter->name());
+            int const rounds = counter->kind == bench::CounterKind::Perf ? 9 : 3;
+            fs::path const output = fs::path(folder) / "count";
+            for (int round = 0; round < rounds; ++round) {
+                for (std::string const& name : everyone) {
+                    Child child = spawn(counter->command(binaryOf(name), output), {"LD_PRELOAD=" PRACTICE_BENCH_HOOK});
+                    readAll({&child}, Clock::now() + seconds(120));
+                    bool const ended = finish(child);
+                    if (!ended || std::atoll(child.output.c_str()) <= 0)
+                        fail(name + " did not show its window under " + counter->name());
+                    std::optional<double> const count = counter->read(output);
+                    if (!count)
+                        fail(std::string(counter->name()) + " counted no instructions of " + name);
+                    startupInstructions[name].push_back(*count);
+                    fs::remove(output);
+                }
+            }
+        }
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+
     // Showing the record: scorebook opens a made-up record of 100,000 attempts, and
     // one of a million, from process start until every page holds it and the window
     // has been painted.
@@ -542,6 +595,12 @@ int main()
     rows.push_back({kFloor, "idle wake-ups per second", format("%.1f", wakeups(kFloor))});
     rows.push_back({kFloor, "idle CPU, 12 s to 22 s", format("%.0f ms", cpu(kFloor))});
     rows.push_back({kFloor, "start-up, median", format("%.1f ms", startup(kFloor))});
+    std::string const instructionsFigure =
+        counter ? std::string("start-up instructions (") + counter->name() + ")" : "start-up instructions";
+    auto instructions = [&](std::string const& name) { return bench::median(startupInstructions[name]); };
+    auto millions = [&](std::string const& name) { return format("%.1f M", instructions(name) / 1e6); };
+    rows.push_back({kFloor, instructionsFigure,
+        counter ? millions(kFloor) : "not measured: neither perf nor valgrind works here"});
     rows.push_back({kFloor, "peak memory (VmHWM)", format("%.1f MiB", peakMiB(kFloor))});
 
     bool missed = false;
@@ -560,6 +619,10 @@ int main()
             ratioOf(cpu(name), cpu(kFloor)), "<= floor + 10 ms", judge(cpu(name) <= cpu(kFloor) + 10)});
         add({name, "start-up, median", format("%.1f ms", startup(name)), format("%.1f ms", startup(kFloor)),
             ratioOf(startup(name), startup(kFloor)), "<= 1.20 x floor", judge(startup(name) <= 1.2 * startup(kFloor))});
+        if (counter)
+            add({name, instructionsFigure, millions(name), millions(kFloor),
+                ratioOf(instructions(name), instructions(kFloor)), "<= 1.20 x floor",
+                judge(instructions(name) <= 1.2 * instructions(kFloor))});
         add({name, "peak memory (VmHWM)", format("%.1f MiB", peakMiB(name)), format("%.1f MiB", peakMiB(kFloor)),
             format("%+.1f MiB", peakMiB(name) - peakMiB(kFloor)), "<= floor + 5 MiB",
             judge(peakMiB(name) <= peakMiB(kFloor) + 5)});

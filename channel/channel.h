@@ -22,6 +22,9 @@ struct ChannelMessage {
     // The account the sender is logged in to, where the server tells accounts: empty
     // for none (or none known); unset where the server tells no accounts at all.
     std::optional<std::string> account;
+    // Where the sender is connected from, as "user@host"; empty where the server did
+    // not say. It stays the same through a change of nickname.
+    std::string userHost;
 };
 
 enum class ChannelState {
@@ -79,6 +82,9 @@ public:
     // reach the channel. While the bot is not in the channel the text is dropped, not
     // kept for later: a late verdict would mislead.
     bool say(std::string_view text, Priority priority = Priority::Drill) { return send(text, priority); }
+    // Says `text` to the member `nick` alone, as the bot's chat (a NOTICE), and tells
+    // whether it will go; only while the bot is in the channel.
+    virtual bool tell(std::string_view nick, std::string_view text) = 0;
 
     // The longest that a drill's line may wait to go out, such as the drill's
     // shortest delay: a line whose turn comes later is dropped rather than said, since

@@ -25,6 +25,10 @@ std::vector<std::string_view> linesOf(std::string_view text)
     return lines;
 }
 
+constexpr char kLateClient[] =
+    "Your lines reach the channel a whole move late: your chat client may be holding them back as flood protection. "
+    "In irssi, /set cmd_queue_speed 0 turns that off.";
+
 } // namespace
 
 DrillBridge::DrillBridge(
@@ -62,6 +66,10 @@ void DrillBridge::posted(std::string const& line)
     std::string_view unstamped = line;
     if (unstamped.starts_with('[') && unstamped.find(']') != std::string_view::npos)
         unstamped.remove_prefix(unstamped.find(']') + 1);
+    if (unstamped.starts_with(speaker)) {
+        previousMove_ = std::move(latestMove_);
+        latestMove_ = std::string(unstamped.substr(speaker.size()));
+    }
     if (!unstamped.starts_with(speaker))
         channel_.say(line, Priority::Verdict);
     else if (scriptedLines_ == ScriptedLines::AsOwnChat && line.starts_with(speaker))
@@ -83,7 +91,27 @@ void DrillBridge::received(ChannelMessage const& message)
             window_.showLine(shell::chatLine(message.nick, message.text));
         return;
     }
+    checkLateness(message.text);
     window_.enterAsTrainee(message.text);
+}
+
+void DrillBridge::checkLateness(std::string const& text)
+{
+    // Another trainee, as a host passes the turn, starts a count of their own.
+    if (!channel_.sameNick(lateTrainee_, window_.nickname())) {
+        lateTrainee_ = window_.nickname();
+        lateFollows_ = 0;
+        toldLate_ = false;
+    }
+    if (latestMove_.empty())
+        return;
+    if (text == latestMove_) {
+        lateFollows_ = 0;
+        return;
+    }
+    if (previousMove_.empty() || text != previousMove_ || ++lateFollows_ < kLateFollows || toldLate_)
+        return;
+    toldLate_ = channel_.tell(window_.nickname(), kLateClient);
 }
 
 void DrillBridge::renamed(std::string const& from, std::string const& to)
@@ -93,6 +121,8 @@ void DrillBridge::renamed(std::string const& from, std::string const& to)
     // The trainee plays on under the new name. The line is shown, not posted: the
     // channel has seen the change itself, and no drill takes it for a move.
     std::string const old = window_.nickname();
+    if (channel_.sameNick(lateTrainee_, old))
+        lateTrainee_ = to;
     window_.setNickname(to);
     window_.showLine("*** " + old + " is now known as " + to);
 }

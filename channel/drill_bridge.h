@@ -9,7 +9,9 @@
 // and not judged, a paste of several lines as one message a line. When the trainee
 // changes nickname in the channel, the nickname box follows. The caption names the
 // channel and how the connection stands, and the channel hears the banner whenever
-// the bot joins it.
+// the bot joins it. A trainee whose lines keep arriving a whole move late, as a chat
+// client's flood queue holds them, is told so once, privately; the drill judges them
+// as they came.
 
 #include "channel.h"
 #include "practice_window.h"
@@ -25,6 +27,10 @@ enum class ScriptedLines { AsOwnChat, AsTranscript };
 
 class DrillBridge final {
 public:
+    // Follows in a row that repeat the scripted player's line before its latest, after
+    // which the trainee is told that their client may be holding their lines back.
+    static constexpr int kLateFollows = 3;
+
     // `scriptedPlayer` is the role whose lines are the bot's own. The window and the
     // channel must outlive the bridge.
     DrillBridge(shell::PracticeWindow& window, Channel& channel, std::string scriptedPlayer,
@@ -39,6 +45,9 @@ private:
     void statusChanged();
     void renamed(std::string const& from, std::string const& to);
     void sayOwnLine(shell::TextBox& box);
+    // Counts a trainee's line that repeats the scripted player's line before its
+    // latest, and tells the trainee once when they keep coming so.
+    void checkLateness(std::string const& text);
 
     shell::PracticeWindow& window_;
     Channel& channel_;
@@ -46,6 +55,13 @@ private:
     ScriptedLines scriptedLines_;
     std::string caption_;
     bool inChannel_ = false;
+    // The scripted player's latest line and the one before it, as its text alone.
+    std::string latestMove_;
+    std::string previousMove_;
+    // Whom the late follows are counted for, and whether they were told.
+    std::string lateTrainee_;
+    int lateFollows_ = 0;
+    bool toldLate_ = false;
 };
 
 } // namespace chat

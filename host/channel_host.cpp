@@ -51,6 +51,8 @@ bool tellsOnly(Verb verb)
 }
 
 constexpr char kNotForYou[] = "I answer privately only for a channel I host that you are in.";
+constexpr char kSlowDown[] =
+    "Slow down, please: I answer five commands at once, then one every 2 seconds, and leave the rest unanswered.";
 
 std::vector<std::string> wordsOf(std::string_view text)
 {
@@ -70,7 +72,9 @@ ChannelHost::ChannelHost(
     shell::Application& application, chat::Channel& channel, shell::DrillList drills, Recording recording)
     : application_(application), channel_(channel), allDrills_(drills), drills_(drills), defaultDrill_(drills.front()),
       drill_(drills.front()), drillChannel_(channel), recording_(std::move(recording)), recorder_(*this),
-      silence_(application.scheduler()), letGo_(application.scheduler())
+      silence_(application.scheduler()), letGo_(application.scheduler()),
+      ownLimiter_(
+          application.clock(), [&channel](std::string_view a, std::string_view b) { return channel.sameNick(a, b); })
 {
     silence_.onFire = [this] {
         if (!trainee_.nick.empty())
@@ -90,6 +94,7 @@ ChannelHost::ChannelHost(
             onStatusChanged();
     };
     channel_.onRenamed = [this](std::string const& from, std::string const& to) {
+        limiter_->renamed(from, to);
         if (isTrainee(from))
             trainee_.nick = to;
         for (Person& queued : queue_)
@@ -152,7 +157,7 @@ void ChannelHost::received(chat::ChannelMessage const& message)
             drillChannel_.onMessage(message);
         return;
     }
-    if (!withinLimit(message.nick))
+    if (!withinLimit(message, [this, nick = message.nick](std::string const& text) { channel_.tell(nick, text); }))
         return;
     if (!reading->command) {
         reply(reading->error);
@@ -185,7 +190,7 @@ void ChannelHost::answerPrivately(
         words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));
     }
     ChannelHost& limiter = host ? *host : *hosts.front();
-    if (words.empty() || !limiter.withinLimit(message.nick))
+    if (words.empty() || !limiter.withinLimit(message, answer))
         return;
     if (!host || !host->isMember || !host->isMember(message.nick)) {
         answer(kNotForYou);
@@ -251,22 +256,18 @@ std::string ChannelHost::refusal(std::string const& nick) const
     return nick + ", only those the host names command the drill here.";
 }
 
-bool ChannelHost::withinLimit(std::string const& nick)
+bool ChannelHost::withinLimit(chat::ChannelMessage const& message, Answer const& tell)
 {
-    core::Time const now = application_.clock().now();
-    // Askers with nothing left in the window are forgotten, so the list stays as
-    // short as the channel's recent askers.
-    for (Asker& asker : askers_)
-        while (!asker.times.empty() && now - asker.times.front() >= kCommandWindow)
-            asker.times.pop_front();
-    std::erase_if(askers_, [](Asker const& asker) { return asker.times.empty(); });
-    auto const found = std::find_if(
-        askers_.begin(), askers_.end(), [&](Asker const& asker) { return channel_.sameNick(asker.nick, nick); });
-    Asker& asker = found != askers_.end() ? *found : askers_.emplace_back(Asker{nick, {}});
-    if (asker.times.size() >= static_cast<std::size_t>(kCommandsPerWindow))
-        return false;
-    asker.times.push_back(now);
-    return true;
+    switch (limiter_->admit(message)) {
+    case CommandLimiter::Verdict::Answer:
+        return true;
+    case CommandLimiter::Verdict::SlowDown:
+        tell(kSlowDown);
+        break;
+    case CommandLimiter::Verdict::Ignore:
+        break;
+    }
+    return false;
 }
 
 std::string ChannelHost::prefixed(std::string const& text) const

@@ -11,6 +11,7 @@
 
 #include "channel.h"
 #include "command.h"
+#include "command_limiter.h"
 #include "config.h"
 #include "drill_bridge.h"
 #include "drill_description.h"
@@ -42,9 +43,6 @@ struct Recording {
 
 class ChannelHost final {
 public:
-    // A member's commands beyond this many in the window are ignored.
-    static constexpr int kCommandsPerWindow = 5;
-    static constexpr std::chrono::seconds kCommandWindow{10};
     // The queue holds at most this many, so that it cannot be flooded either.
     static constexpr std::size_t kLongestQueue = 20;
     // A trainee who says nothing in the channel this long loses the turn.
@@ -81,6 +79,11 @@ public:
     // After every change of the channel's status or the bot's nickname, for the log.
     std::function<void()> onStatusChanged;
 
+    // Counts the members' commands in `limiter` rather than the host's own, so that
+    // the channels of a connection and its private messages share one bucket for each
+    // person. It must outlive the host.
+    void limitWith(CommandLimiter& limiter) { limiter_ = &limiter; }
+
     // Answers a private message to the bot on a connection whose channels' hosts are
     // `hosts`, in the order they were named, through `answer` alone: for the channel
     // the command names (such as "!stats #team"), else the first. Only what tells is
@@ -107,6 +110,7 @@ private:
         std::string description() const override { return channel_.description(); }
         std::string const& nick() const override { return channel_.nick(); }
         bool sameNick(std::string_view a, std::string_view b) const override { return channel_.sameNick(a, b); }
+        bool tell(std::string_view nick, std::string_view text) override { return channel_.tell(nick, text); }
 
     protected:
         bool send(std::string_view text, chat::Priority priority) override { return channel_.say(text, priority); }
@@ -139,7 +143,9 @@ private:
 
     void received(chat::ChannelMessage const& message);
     void run(Person const& asker, Command const& command, Answer const& answer);
-    bool withinLimit(std::string const& nick);
+    // Whether the command is within its sender's limit; `tell` says once, privately,
+    // when it is the first past it.
+    bool withinLimit(chat::ChannelMessage const& message, Answer const& tell);
     bool mayCommand(chat::ChannelMessage const& message) const;
     std::string refusal(std::string const& nick) const;
     // Every command a reply names written with the channel's own prefix.
@@ -203,11 +209,8 @@ private:
     std::deque<Person> queue_;
     core::Alarm silence_;
     core::Alarm letGo_;
-    struct Asker {
-        std::string nick;
-        std::deque<core::Time> times;
-    };
-    std::vector<Asker> askers_;
+    CommandLimiter ownLimiter_;
+    CommandLimiter* limiter_ = &ownLimiter_;
 };
 
 } // namespace host

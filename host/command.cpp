@@ -8,9 +8,6 @@ namespace host {
 
 namespace {
 
-// Longer arguments are no drill, delay or command of ours.
-constexpr std::size_t kLongestArgument = 32;
-
 constexpr std::array<VerbText, 14> kVerbs{{
     {Verb::Help, "help", "!help [command]: the commands, or what one does"},
     {Verb::Drills, "drills", "!drills: the drills this host runs"},

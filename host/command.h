@@ -4,6 +4,7 @@
 // follows it. Reading knows no channel and no drill, so that every line a member can
 // type is read the same way, and the reader can be fuzzed on its own.
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,10 @@ struct Command {
     // for !best, a nickname for !stats, a drill for !top; empty otherwise.
     std::string argument;
 };
+
+// Longer arguments, their spaces trimmed, are no drill, delay or command of ours, and
+// are refused.
+inline constexpr std::size_t kLongestArgument = 32;
 
 struct Reading {
     // The command, or nothing when the line is one but unknown or malformed.

@@ -104,8 +104,10 @@ public:
                 fail(table.get("nick")->source(), "network.nick",
                     "a nickname: a letter or one of []\\`_^{|} first, then those, digits and '-'");
         }
-        if (std::optional<std::string> file = text(table, "network", "password_file"))
+        if (std::optional<std::string> file = text(table, "network", "password_file")) {
             network.passwordFile = std::move(*file);
+            network.passwordFileLine = static_cast<int>(table.get("password_file")->source().begin.line);
+        }
         if (std::optional<std::string> account = text(table, "network", "account")) {
             if (isWord(*account))
                 network.account = std::move(*account);

@@ -51,6 +51,8 @@ struct NetworkConfig {
     // The file whose first line is the password; read when the host starts, never
     // held in the configuration.
     std::string passwordFile;
+    // Where the file names it, for a password file that cannot be read.
+    int passwordFileLine = 0;
     std::string account;
     bool insecure = false;
     // The bot's own flood limit on the server: this many lines a second after a burst

@@ -24,6 +24,7 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -162,8 +163,19 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     QCommandLineOption const recordFolder("record-folder", {}, "DIR");
     QCommandLineOption const noRecord("no-record");
     parser.addOptions({help, version, nick, key, passwordFile, insecure, config, recordFolder, noRecord});
-    if (!parser.parse(arguments))
-        return fail(parser.errorText().toStdString());
+    if (!parser.parse(arguments)) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            QString const name = parser.unknownOptionNames().front();
+            return fail("unknown option '" + std::string(name.size() > 1 ? "--" : "-") + name.toStdString() + "'");
+        }
+        // Qt words it as a sentence of its own: "Missing value after '--nick'."
+        std::string error = parser.errorText().toStdString();
+        if (!error.empty())
+            error[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(error[0])));
+        if (error.ends_with('.'))
+            error.pop_back();
+        return fail(error);
+    }
     if (parser.isSet(help) || parser.isSet(version)) {
         std::string const text = parser.isSet(help) ? helpText() : versionText();
         status = std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
@@ -185,9 +197,9 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     }
     for (QString const& url : parser.positionalArguments()) {
         irc::ParsedAddress parsed = irc::parseChannelUrl(url.toStdString());
-        // The URL is not repeated: what stands before its '@' may be a password.
         if (!parsed.address)
-            return fail("a URL: " + parsed.error + "; a channel URL looks like irc://127.0.0.1:6667/#practice");
+            return fail(irc::quotedUrl(url.toStdString()) + ": " + parsed.error +
+                "; a channel URL looks like irc://127.0.0.1:6667/#practice");
         options.channels.push_back(std::move(*parsed.address));
     }
     if (options.channels.empty())
@@ -210,7 +222,7 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
         std::string error;
         std::optional<std::string> password = readPasswordFile(parser.value(passwordFile), error);
         if (!password)
-            return fail("--password-file " + error);
+            return fail("--password-file '" + parser.value(passwordFile).toStdString() + "' " + error);
         options.password = std::move(*password);
     } else if (char const* fromEnvironment = std::getenv(kPasswordVariable)) {
         options.password = fromEnvironment;
@@ -293,11 +305,15 @@ std::string channelEvent(irc::ChannelMembership const& channel, irc::Connection 
 struct Server {
     Server(core::Scheduler& scheduler, core::RandomSource& random, irc::ServerAddress const& address,
         irc::ConnectionConfig config)
-        : connection(scheduler, socket, random, address, std::move(config))
+        : connection(scheduler, socket, random, address, std::move(config)),
+          limiter(
+              scheduler.clock(), [this](std::string_view a, std::string_view b) { return connection.sameName(a, b); })
     {
     }
     net::IrcSocket socket;
     irc::Connection connection;
+    // One bucket for each person on the server, whichever channel they command in.
+    host::CommandLimiter limiter;
     std::vector<std::unique_ptr<irc::ChannelMembership>> channels;
     std::vector<std::unique_ptr<host::ChannelHost>> hosts;
     // The last line logged of the connection, so that each event is logged once.
@@ -351,16 +367,18 @@ public:
     record::SqliteRecorder* recorder = nullptr;
     host::RecordReader* reader = nullptr;
 
-    // Reads the password of every network of `config` that has no connection yet, or
-    // says why one cannot be read; nothing changes then.
-    bool readPasswords(host::Config const& config, std::string& error)
+    // Reads the password of every network of `config`, read from `fileName`, that has
+    // no connection yet, or says why one cannot be read, where the file names it;
+    // nothing changes then.
+    bool readPasswords(host::Config const& config, std::string const& fileName, std::string& error)
     {
         for (host::NetworkConfig const& network : config.networks) {
             if (network.passwordFile.empty() || serverAt(network.server))
                 continue;
             std::optional<std::string> password = readPasswordFile(QString::fromStdString(network.passwordFile), error);
             if (!password) {
-                error = network.passwordFile + " (the password of " + network.server.server() + ") " + error;
+                error = fileName + ":" + std::to_string(network.passwordFileLine) + ": network.password_file: '" +
+                    network.passwordFile + "' (the password of " + network.server.server() + ") " + error;
                 return false;
             }
             passwords_.emplace_back(network.server, irc::Secret(std::move(*password)));
@@ -377,6 +395,7 @@ public:
         server.hosts.push_back(std::make_unique<host::ChannelHost>(drills_, membership, practice::drills(),
             host::Recording{.network = network.server.server(), .recorder = recorder, .reader = reader}));
         host::ChannelHost& host = *server.hosts.back();
+        host.limitWith(server.limiter);
         host.configure(channel);
         host.rankOf = [&membership](std::string const& nick) { return membership.rankOf(nick); };
         host.isMember = [&membership](std::string const& nick) { return membership.hasMember(nick); };
@@ -398,15 +417,23 @@ public:
         // The drill ends before its channel, which says PART as it goes.
         server->hosts.erase(server->hosts.begin() + static_cast<std::ptrdiff_t>(at));
         server->channels.erase(server->channels.begin() + static_cast<std::ptrdiff_t>(at));
-        if (!server->channels.empty())
-            return;
-        logEvent(address.server() + ": no channel left, disconnecting");
-        server->connection.stop();
-        auto const found =
-            std::find_if(servers_.begin(), servers_.end(), [&](auto const& s) { return s.get() == server; });
-        // It stays until the process ends, so that its goodbye is written.
-        retired_.push_back(std::move(*found));
-        servers_.erase(found);
+    }
+
+    // Ends the connections left with no channel. Called once a reload has parted and
+    // joined, so that a channel replaced by another keeps its connection.
+    void disconnectUnused()
+    {
+        for (auto server = servers_.begin(); server != servers_.end();) {
+            if (!(*server)->channels.empty()) {
+                ++server;
+                continue;
+            }
+            logEvent((*server)->connection.address().server() + ": no channel left, disconnecting");
+            (*server)->connection.stop();
+            // It stays until the process ends, so that its goodbye is written.
+            retired_.push_back(std::move(*server));
+            server = servers_.erase(server);
+        }
     }
 
     void update(irc::ServerAddress const& address, host::ChannelConfig const& channel)
@@ -584,7 +611,7 @@ int main(int argc, char** argv)
     hosting.recorder = recorder.get();
     hosting.reader = reader.get();
     hosting.commandLinePassword = irc::Secret(std::move(options->password));
-    if (!hosting.readPasswords(*config, error)) {
+    if (!hosting.readPasswords(*config, options->configFile, error)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return 2;
     }
@@ -596,7 +623,7 @@ int main(int argc, char** argv)
     auto const reload = [&] {
         std::string why;
         std::optional<host::Config> next = readConfig(options->configFile, why);
-        if (next && !hosting.readPasswords(*next, why))
+        if (next && !hosting.readPasswords(*next, options->configFile, why))
             next.reset();
         if (!next) {
             logEvent("not reloaded, keeping the running configuration: " + why);
@@ -620,6 +647,7 @@ int main(int argc, char** argv)
                     hosting.join(network, join.channel);
         for (host::ChannelRef const& update : change.updates)
             hosting.update(update.server, update.channel);
+        hosting.disconnectUnused();
         hosting.start();
         std::string changed;
         auto const tell = [&changed](char const* what, std::vector<host::ChannelRef> const& channels) {

@@ -149,6 +149,7 @@ ThreadedReader::~ThreadedReader()
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    giveUp_ = true;
     wake_.notify_one();
     worker_.join();
 }
@@ -169,12 +170,12 @@ void ThreadedReader::work()
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (stopping_)
             return;
-        auto [query, answer] = std::move(queue_.front());
+        auto [query, waiting] = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
         std::string reply;
         try {
-            record::Store const store = record::Store::openToRead(database_);
+            record::Store const store = record::Store::openToRead(database_, {.giveUp = &giveUp_});
             reply = query(store);
         } catch (record::StoreError const& error) {
             std::fprintf(stderr, "drillhost: the record cannot be read: %s\n", error.what());
@@ -183,7 +184,7 @@ void ThreadedReader::work()
             std::fprintf(stderr, "drillhost: the record cannot be read: %s\n", error.what());
             reply = "The record cannot be read now.";
         }
-        post_([answer = std::move(answer), reply = std::move(reply)] { answer(reply); });
+        post_([answer = std::move(waiting), reply = std::move(reply)] { answer(reply); });
         lock.lock();
     }
 }

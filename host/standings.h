@@ -7,6 +7,7 @@
 #include "drill_description.h"
 #include "store.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -72,6 +73,9 @@ private:
     std::condition_variable wake_;
     std::deque<std::pair<Query, Answer>> queue_;
     bool stopping_ = false;
+    // Set as the reader ends, so that a query waiting for another program's lock
+    // gives up at once.
+    std::atomic<bool> giveUp_ = false;
     std::thread worker_;
 };
 

@@ -779,6 +779,7 @@ void Connection::privateMessage(Message const& message)
     std::string const text = decodeText(message.param(1));
     chat::ChannelMessage arrived{nick};
     arrived.account = accountOf(message, channel);
+    arrived.userHost = decodeText(source.substr(std::min(source.size(), nickOf(source).size() + 1)));
     if (channel && accountTag_)
         channel->memberAccount(nickOf(source), arrived.account);
     if (std::optional<Ctcp> const ctcp = ctcpOf(text)) {

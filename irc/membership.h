@@ -42,9 +42,8 @@ public:
     // The account `nick` is logged in to, where the server tells accounts: empty when
     // it has told of none for the member; unset where the server tells no accounts.
     std::optional<std::string> accountOf(std::string_view nick) const;
-    // Says `text` to `nick` alone in a NOTICE, on the channel's share of the outbox
-    // and only while the bot is in the channel; false when it will not go.
-    bool tell(std::string_view nick, std::string_view text);
+    // A NOTICE on the channel's share of the outbox; never to a channel or a list.
+    bool tell(std::string_view nick, std::string_view text) override;
     // Whether the bot has asked to join on the connection as it stands: its JOIN is
     // on its way or answered, or the channel was refused before one could go.
     bool joinAsked() const { return joinAsked_; }

@@ -157,4 +157,19 @@ ParsedAddress parseChannelUrl(std::string_view url)
     return {std::move(address), {}};
 }
 
+std::string quotedUrl(std::string_view url)
+{
+    std::string shown;
+    if (std::size_t const at = url.rfind('@'); at != std::string_view::npos) {
+        std::size_t const schemeEnd = url.find("://");
+        if (schemeEnd != std::string_view::npos && schemeEnd < at)
+            shown = url.substr(0, schemeEnd + 3);
+        shown += "...@";
+        url.remove_prefix(at + 1);
+    }
+    for (char const c : url)
+        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    return "'" + shown + "'";
+}
+
 } // namespace irc

@@ -45,4 +45,9 @@ struct ParsedAddress {
 // ("#", "&", "+" or "!") is a "#" channel.
 ParsedAddress parseChannelUrl(std::string_view url);
 
+// `url` in quotes, for a message that says what is wrong with it: what stands before
+// its last '@' left out, since it may be a password, and control characters shown as
+// '?'.
+std::string quotedUrl(std::string_view url);
+
 } // namespace irc

@@ -1,9 +1,11 @@
 #include "recorder.h"
 
 #include "settings.h"
+#include "waiting.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 namespace record {
 
@@ -35,16 +37,23 @@ SqliteRecorder::SqliteRecorder(std::string program, Options options)
         options_.wallMs = systemWallMs;
     startedMs_ = options_.wallMs();
     begun_.push_back({0, program_, startedMs_});
+    options_.store.giveUp = &giveUp_;
+    // Attempts that an earlier program left waiting go in first, before this
+    // program's own.
+    waitingFiles_ = !waitingBeside(options_.database).empty();
     writer_ = std::thread([this] { work(); });
 }
 
 SqliteRecorder::~SqliteRecorder()
 {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
     wake_.notify_one();
+    // Whatever holds the record, the program ends in time: past the deadline no wait
+    // for a lock goes on, and what is left waits beside the record.
+    if (!idle_.wait_for(lock, options_.stopWithin, [this] { return finished_; }))
+        giveUp_ = true;
+    lock.unlock();
     writer_.join();
 }
 
@@ -90,7 +99,8 @@ void SqliteRecorder::flush()
         wake_.notify_one();
     }
     idle_.wait(lock, [&] {
-        return !writing_ && (!status_.on || (queue_.empty() && !retryNow_) || (pausedBy_ && rounds_ != round));
+        return !writing_ &&
+            (!status_.on || (queue_.empty() && !waitingFiles_ && !retryNow_) || (pausedBy_ && rounds_ != round));
     });
 }
 
@@ -108,14 +118,28 @@ void SqliteRecorder::work()
         if (pausedBy_)
             wake_.wait_for(lock, delay, [this] { return stopping_ || retryNow_; });
         else
-            wake_.wait(lock, [this] { return stopping_ || retryNow_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || retryNow_ || !queue_.empty() || waitingFiles_; });
         bool const last = stopping_;
         bool const wasPaused = pausedBy_.has_value();
         retryNow_ = false;
         writing_ = true;
+        if (waitingFiles_ && status_.on) {
+            lock.unlock();
+            Result const result = writeWaitingFiles();
+            lock.lock();
+            if (result.written == Written::Yes) {
+                waitingFiles_ = false;
+                if (pausedBy_ && queue_.empty())
+                    resume(0);
+            } else if (result.written == Written::Off) {
+                turnOff(result.why);
+            } else {
+                pause(result);
+            }
+        }
         // An attempt leaves the queue only once it is stored, so a try that fails
         // tries the same attempt again: in order, none lost, none twice.
-        while (!queue_.empty() && status_.on) {
+        while (!waitingFiles_ && !queue_.empty() && status_.on && !giveUp_) {
             Waiting const waiting = queue_.front();
             lock.unlock();
             Result const result = write(waiting);
@@ -124,7 +148,7 @@ void SqliteRecorder::work()
                 queue_.pop_front();
                 status_.waiting = queue_.size();
                 if (pausedBy_)
-                    resume();
+                    resume(queue_.size() + 1);
                 continue;
             }
             if (result.written == Written::Off)
@@ -135,18 +159,72 @@ void SqliteRecorder::work()
         }
         delay = pausedBy_ && wasPaused ? std::min(delay * 2, options_.lastRetry) : options_.firstRetry;
         if (last && !queue_.empty() && status_.on) {
-            std::string const line = "recording ends with " + attemptsText(queue_.size()) + " not written into " +
-                quotedDatabase() + " because " + status_.why;
+            keepWhatWaits();
+        } else if (last && pausedBy_ && status_.on && !options_.offNote.empty()) {
+            // No attempt of this program waits, but its note of a pause no longer holds.
+            OffNote const ended{
+                .program = program_, .wallMs = options_.wallMs(), .why = status_.why, .state = OffNote::State::Ended};
             lock.unlock();
-            say(line);
+            writeOffNote(options_.offNote, ended);
             lock.lock();
         }
         writing_ = false;
         ++rounds_;
+        finished_ = last;
         idle_.notify_all();
         if (last)
             break;
     }
+}
+
+// Runs on the writer with the lock held, which it lets go while it writes.
+void SqliteRecorder::keepWhatWaits()
+{
+    std::size_t const count = queue_.size();
+    std::string const why = pausedBy_ ? status_.why : "the program ended before they could be written";
+    // The sessions as the record holds them, else as they began.
+    WaitingAttempts waiting{.batch = newBatchName()};
+    std::vector<std::optional<std::size_t>> placeOf(begun_.size());
+    for (Waiting const& each : queue_) {
+        std::optional<std::size_t>& place = placeOf.at(each.session);
+        if (!place) {
+            bool const stored = each.session < sessions_.size() && sessions_[each.session];
+            waiting.sessions.push_back(stored ? *sessions_[each.session] : begun_[each.session]);
+            place = waiting.sessions.size() - 1;
+        }
+        waiting.attempts.push_back(
+            {*place, std::string(each.attempt.kind.name), std::string(each.attempt.outcome.name), each.attempt});
+    }
+    queue_.clear();
+    status_.waiting = 0;
+    mutex_.unlock();
+    std::string const lead =
+        "recording ended with " + attemptsText(count) + " not written into " + quotedDatabase() + " because " + why;
+    std::int64_t const now = options_.wallMs();
+    try {
+        std::filesystem::path const file = keepWaiting(options_.database, waiting, now);
+        say(lead + "; " + (count == 1 ? "it waits" : "they wait") + " in \"" + file.string() +
+            "\", and the next program that records there writes " + (count == 1 ? "it" : "them") + " in");
+        if (!options_.offNote.empty())
+            writeOffNote(options_.offNote,
+                {.program = program_,
+                    .wallMs = now,
+                    .why = why,
+                    .state = OffNote::State::Ended,
+                    .waiting = count,
+                    .waitingIn = file});
+    } catch (std::exception const& error) {
+        std::string const lost = std::string(count == 1 ? "it is" : "they are") +
+            " lost: no file can be kept beside the record (" + error.what() + ")";
+        say(lead + ", and " + lost);
+        if (!options_.offNote.empty())
+            writeOffNote(options_.offNote,
+                {.program = program_,
+                    .wallMs = now,
+                    .why = why + "; " + attemptsText(count) +
+                        " not written were lost, since no file could be kept beside the record"});
+    }
+    mutex_.lock();
 }
 
 std::optional<SqliteRecorder::Result> SqliteRecorder::ensureOpen()
@@ -164,31 +242,16 @@ std::optional<SqliteRecorder::Result> SqliteRecorder::ensureOpen()
     }
 }
 
-SqliteRecorder::Result SqliteRecorder::write(Waiting const& waiting)
+SqliteRecorder::Result SqliteRecorder::withRecord(std::function<void(Store&)> const& body)
 {
-    Session begun;
-    {
-        std::lock_guard lock(mutex_);
-        begun = begun_.at(waiting.session);
-    }
-    if (sessions_.size() <= waiting.session)
-        sessions_.resize(waiting.session + 1);
-    std::optional<Session>& session = sessions_[waiting.session];
-    // A record found damaged while in use is kept aside and the attempt goes into a
+    // A record found damaged while in use is kept aside and the body runs again on a
     // fresh one; a second failure turns recording off.
     for (int round = 0;; ++round) {
         if (std::optional<Result> failed = ensureOpen())
             return *failed;
         try {
-            if (!session)
-                session = store_->beginSession(begun.program, begun.startedMs);
-            store_->append(*session, waiting.attempt);
-            if (!committed_) {
-                committed_ = true;
-                // Recording works: a note of an earlier failure no longer holds.
-                if (!options_.offNote.empty())
-                    removeOffNote(options_.offNote);
-            }
+            body(*store_);
+            noteCommitted();
             return {};
         } catch (StoreError const& error) {
             // The next try opens the file again, which may by then be another one.
@@ -207,6 +270,59 @@ SqliteRecorder::Result SqliteRecorder::write(Waiting const& waiting)
     }
 }
 
+void SqliteRecorder::noteCommitted()
+{
+    if (committed_)
+        return;
+    committed_ = true;
+    // Recording works: a note of an earlier failure no longer holds.
+    if (!options_.offNote.empty())
+        removeOffNote(options_.offNote);
+}
+
+SqliteRecorder::Result SqliteRecorder::write(Waiting const& waiting)
+{
+    Session begun;
+    {
+        std::lock_guard lock(mutex_);
+        begun = begun_.at(waiting.session);
+    }
+    if (sessions_.size() <= waiting.session)
+        sessions_.resize(waiting.session + 1);
+    std::optional<Session>& session = sessions_[waiting.session];
+    return withRecord([&](Store& store) {
+        if (!session)
+            session = store.beginSession(begun.program, begun.startedMs);
+        store.append(*session, waiting.attempt);
+    });
+}
+
+SqliteRecorder::Result SqliteRecorder::writeWaitingFiles()
+{
+    for (std::filesystem::path const& file : waitingBeside(options_.database)) {
+        std::optional<WaitingAttempts> const waiting = readWaiting(file);
+        if (!waiting) {
+            if (std::find(unreadable_.begin(), unreadable_.end(), file) == unreadable_.end()) {
+                unreadable_.push_back(file);
+                say("the attempts that waited in \"" + file.string() +
+                    "\" cannot be read, and the file is left as it is");
+            }
+            continue;
+        }
+        bool taken = false;
+        Result const result = withRecord([&](Store& store) { taken = store.appendWaiting(*waiting); });
+        if (result.written != Written::Yes)
+            return result;
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        std::size_t const count = waiting->attempts.size();
+        if (taken)
+            say("the " + attemptsText(count) + " that waited in \"" + file.string() + "\" " +
+                (count == 1 ? "is" : "are") + " written into " + quotedDatabase());
+    }
+    return {};
+}
+
 // The following three run on the writer with the lock held; they let it go while
 // they say what changed.
 void SqliteRecorder::pause(Result const& result)
@@ -216,7 +332,8 @@ void SqliteRecorder::pause(Result const& result)
     pausedBy_ = result.fault;
     status_.paused = true;
     status_.why = result.why;
-    if (!changed)
+    // A program that ends says once what became of its attempts, and its note says it.
+    if (!changed || stopping_)
         return;
     std::string const line = first ? "recording is paused: " + result.why +
             "; the attempts wait in memory and are written once the record can be written"
@@ -224,15 +341,16 @@ void SqliteRecorder::pause(Result const& result)
     mutex_.unlock();
     say(line);
     if (!options_.offNote.empty())
-        writeOffNote(options_.offNote, {program_, options_.wallMs(), result.why, true});
+        writeOffNote(options_.offNote,
+            {.program = program_, .wallMs = options_.wallMs(), .why = result.why, .state = OffNote::State::Paused});
     mutex_.lock();
 }
 
-void SqliteRecorder::resume()
+void SqliteRecorder::resume(std::size_t waited)
 {
-    std::size_t const waited = queue_.size() + 1;
-    std::string line = "recording resumed: " + quotedDatabase() + " can be written again, and the " +
-        attemptsText(waited) + " that waited " + (waited == 1 ? "is" : "are") + " written";
+    std::string line = "recording resumed: " + quotedDatabase() + " can be written again";
+    if (waited > 0)
+        line += ", and the " + attemptsText(waited) + " that waited " + (waited == 1 ? "is" : "are") + " written";
     if (leftOut_ > 0)
         line += "; " + attemptsText(leftOut_) + " made while " + attemptsText(options_.waitingLimit) +
             " waited are not recorded";
@@ -260,7 +378,7 @@ void SqliteRecorder::turnOff(std::string const& why)
     mutex_.unlock();
     say("recording is off: " + why);
     if (!options_.offNote.empty())
-        writeOffNote(options_.offNote, {program_, options_.wallMs(), why});
+        writeOffNote(options_.offNote, {.program = program_, .wallMs = options_.wallMs(), .why = why});
     mutex_.lock();
 }
 

@@ -14,6 +14,7 @@
 #include "record.h"
 #include "store.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -45,11 +46,16 @@ public:
         // the last.
         std::chrono::milliseconds firstRetry{250};
         std::chrono::milliseconds lastRetry{5000};
+        // How long ending the recorder may spend writing what waits, whatever holds
+        // the record: the attempts still waiting then are kept beside the record, and
+        // the next program that records there writes them in.
+        std::chrono::milliseconds stopWithin{1500};
     };
 
     SqliteRecorder(std::string program, Options options);
-    // Tries once more to write what has been handed over, says what could not be
-    // written, then ends the writer.
+    // Tries once more to write what has been handed over, for stopWithin at most;
+    // keeps what could not be written beside the record and says so; then ends the
+    // writer.
     ~SqliteRecorder() override;
 
     // Hands the attempt to the writer; never waits for SQLite.
@@ -93,9 +99,17 @@ private:
 
     void work();
     Result write(Waiting const& waiting);
+    // Writes into the record the attempts that earlier programs left waiting beside it.
+    Result writeWaitingFiles();
+    // Runs `body` on the open record; a record found damaged is kept aside once and
+    // `body` runs again on a fresh one.
+    Result withRecord(std::function<void(Store&)> const& body);
     std::optional<Result> ensureOpen();
+    void noteCommitted();
+    // Keeps the attempts still queued beside the record, as the recorder ends.
+    void keepWhatWaits();
     void pause(Result const& result);
-    void resume();
+    void resume(std::size_t waited);
     void turnOff(std::string const& why);
     void tellKeptAside(std::filesystem::path const& aside);
     void say(std::string const& line) const;
@@ -115,6 +129,10 @@ private:
     bool writing_ = false;
     bool stopping_ = false;
     bool retryNow_ = false;
+    // Whether files of attempts that waited beside the record are still to be written in.
+    bool waitingFiles_ = false;
+    // Whether the writer has done its last round.
+    bool finished_ = false;
     // Counts the writer's rounds, so that flush() knows when a try has ended.
     std::uint64_t rounds_ = 0;
     std::optional<Fault> pausedBy_;
@@ -127,7 +145,11 @@ private:
     // The sessions in the record, by key, once each has had an attempt.
     std::vector<std::optional<Session>> sessions_;
     bool committed_ = false;
+    // Files of waiting attempts that could not be read, said once.
+    std::vector<std::filesystem::path> unreadable_;
 
+    // Set as the recorder ends past stopWithin: no wait for a lock goes on.
+    std::atomic<bool> giveUp_ = false;
     std::thread writer_;
 };
 

@@ -150,17 +150,25 @@ CREATE INDEX IF NOT EXISTS attempts_by_trainee ON attempts
     (nickname COLLATE NOCASE, network, channel, kind, session_id, success, reaction_ms, wall_ms);
 )";
 
+// Version 6: attempts that a program could not write before it ended wait beside the
+// record in a file of their own, and the next program writes them in. The record keeps
+// the name of each batch it has taken, in the transaction that takes it, so that a
+// batch is taken once however a program ends.
+constexpr char const* kVersion6 = "CREATE TABLE IF NOT EXISTS kept_batches (batch TEXT PRIMARY KEY) WITHOUT ROWID;";
+
 void step(sqlite::Connection& connection, int from)
 {
     if (from < static_cast<int>(std::size(kSteps)))
         connection.exec(kSteps[from]);
     else if (from == 3)
         addPlaces(connection);
-    else
+    else if (from == 4)
         connection.exec(kVersion5);
+    else
+        connection.exec(kVersion6);
 }
 
-static_assert(std::size(kSteps) + 2 == kCurrentVersion);
+static_assert(std::size(kSteps) + 3 == kCurrentVersion);
 
 } // namespace
 

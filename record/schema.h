@@ -13,7 +13,7 @@
 namespace record::schema {
 
 // The version this build writes and reads.
-inline constexpr int kCurrentVersion = 5;
+inline constexpr int kCurrentVersion = 6;
 // "Prac": what the header of every practice record holds.
 inline constexpr std::int32_t kApplicationId = 0x50726163;
 

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include <unistd.h>
@@ -69,6 +70,7 @@ std::optional<OffNote> readOffNote(fs::path const& path)
 {
     std::ifstream in(path);
     OffNote note;
+    note.writer = {};
     std::string wall;
     if (!std::getline(in, note.program) || !std::getline(in, wall) || !std::getline(in, note.why))
         return std::nullopt;
@@ -77,22 +79,59 @@ std::optional<OffNote> readOffNote(fs::path const& path)
     } catch (std::exception const&) {
         return std::nullopt;
     }
-    std::string state;
-    note.paused = std::getline(in, state) && state == "paused";
+    // Then its state, and what an older version did not write: one line each.
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "paused")
+            note.state = OffNote::State::Paused;
+        else if (word == "ended")
+            note.state = OffNote::State::Ended;
+        else if (word == "process")
+            words >> note.writer.pid >> note.writer.started >> note.writer.boot >> note.writer.host;
+        else if (word == "waiting" && words >> note.waiting) {
+            std::string file;
+            std::getline(words >> std::ws, file);
+            note.waitingIn = file;
+        }
+    }
+    for (std::string* unknown : {&note.writer.boot, &note.writer.host})
+        if (*unknown == "-")
+            unknown->clear();
+    note.writerEnded = hasEnded(note.writer);
     return note;
 }
 
 void writeOffNote(fs::path const& path, OffNote const& note)
 {
+    // A line break in the reason or a name would split the note's lines.
+    auto const oneLine = [](std::string text) {
+        for (char& c : text)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        return text;
+    };
+    std::ostringstream text;
+    text << note.program << '\n' << note.wallMs << '\n' << oneLine(note.why) << '\n';
+    switch (note.state) {
+    case OffNote::State::Off:
+        text << "off\n";
+        break;
+    case OffNote::State::Paused:
+        text << "paused\n";
+        break;
+    case OffNote::State::Ended:
+        text << "ended\n"
+             << "waiting " << note.waiting << ' ' << oneLine(note.waitingIn.string()) << '\n';
+        break;
+    }
+    ProcessMark const& writer = note.writer;
+    text << "process " << writer.pid << ' ' << writer.started << ' ' << (writer.boot.empty() ? "-" : writer.boot) << ' '
+         << (writer.host.empty() ? "-" : oneLine(writer.host)) << '\n';
     std::string why;
-    // A line break in the reason would split the note's lines.
-    std::string reason = note.why;
-    for (char& c : reason)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    replaceFile(path,
-        note.program + "\n" + std::to_string(note.wallMs) + "\n" + reason + "\n" + (note.paused ? "paused\n" : ""),
-        why);
+    replaceFile(path, text.str(), why);
 }
 
 void removeOffNote(fs::path const& path)

@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <iterator>
+#include <thread>
 #include <utility>
 
 namespace record::sqlite {
@@ -49,6 +53,9 @@ Connection::Connection(std::filesystem::path const& path, Mode mode)
     case Mode::Write:
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         break;
+    case Mode::WriteExisting:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
     case Mode::Read:
         flags |= SQLITE_OPEN_READONLY;
         break;
@@ -74,13 +81,17 @@ Connection::~Connection()
     sqlite3_close_v2(db_);
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), busyWait_(std::move(other.busyWait_))
+{
+}
 
 Connection& Connection::operator=(Connection&& other) noexcept
 {
     if (this != &other) {
         sqlite3_close_v2(db_);
         db_ = std::exchange(other.db_, nullptr);
+        busyWait_ = std::move(other.busyWait_);
     }
     return *this;
 }
@@ -116,9 +127,39 @@ std::int64_t Connection::lastInsertId() const
     return sqlite3_last_insert_rowid(db_);
 }
 
-void Connection::setBusyTimeout(int ms)
+struct Connection::BusyWait {
+    int timeoutMs = 0;
+    std::atomic<bool> const* giveUp = nullptr;
+    std::chrono::steady_clock::time_point since;
+};
+
+int Connection::waitWhileBusy(void* context, int count)
 {
-    check(db_, sqlite3_busy_timeout(db_, ms));
+    auto& wait = *static_cast<BusyWait*>(context);
+    auto const now = std::chrono::steady_clock::now();
+    if (count == 0)
+        wait.since = now;
+    auto const waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - wait.since).count();
+    if ((wait.giveUp && wait.giveUp->load()) || waited >= wait.timeoutMs)
+        return 0;
+    // Short naps at first, as SQLite's own handler takes, so that a lock let go soon
+    // is taken soon; never so long that a stop waits for more than a tenth of a second.
+    constexpr int kNapsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50};
+    int const nap = count < static_cast<int>(std::size(kNapsMs)) ? kNapsMs[count] : 100;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(nap, wait.timeoutMs - waited)));
+    return 1;
+}
+
+void Connection::setBusyTimeout(int ms, std::atomic<bool> const* giveUp)
+{
+    if (!giveUp) {
+        check(db_, sqlite3_busy_timeout(db_, ms));
+        busyWait_.reset();
+        return;
+    }
+    auto wait = std::make_unique<BusyWait>(BusyWait{.timeoutMs = ms, .giveUp = giveUp});
+    check(db_, sqlite3_busy_handler(db_, &Connection::waitWhileBusy, wait.get()));
+    busyWait_ = std::move(wait);
 }
 
 void Connection::setCheckpointOnClose(bool checkpoint)

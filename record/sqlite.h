@@ -4,8 +4,10 @@
 // errors that keep SQLite's result code so that a caller can tell a full disk
 // from a damaged file.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -41,6 +43,8 @@ public:
     enum class Mode {
         // Opens the file for writing, creating it as needed.
         Write,
+        // Opens the file for writing only if it is there.
+        WriteExisting,
         // Opens the file for reading only; SQLite may still need to make the WAL's
         // index beside it.
         Read,
@@ -66,7 +70,10 @@ public:
     // The first column of the first row of `sql`, or nothing when it has no row.
     std::optional<std::int64_t> integer(std::string_view sql) const;
     std::int64_t lastInsertId() const;
-    void setBusyTimeout(int ms);
+    // How long a statement waits for another connection's lock before it fails as
+    // busy. Once `giveUp` is set, every wait ends at once, so that a program that
+    // stops never waits out another program's lock.
+    void setBusyTimeout(int ms, std::atomic<bool> const* giveUp = nullptr);
     // Whether the last connection to close copies the WAL into the database file and
     // removes it, as SQLite does unless told otherwise.
     void setCheckpointOnClose(bool checkpoint);
@@ -74,7 +81,13 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    struct BusyWait;
+    static int waitWhileBusy(void* wait, int count);
+
     sqlite3* db_ = nullptr;
+    // Where the connection's busy handler keeps its bounds; it stays in place as the
+    // connection moves.
+    std::unique_ptr<BusyWait> busyWait_;
 };
 
 class Statement {

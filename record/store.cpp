@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include "schema.h"
+#include "waiting.h"
 
 #include <sqlite3.h>
 
@@ -74,6 +75,52 @@ std::string dateForName(std::chrono::system_clock::time_point now)
     return text;
 }
 
+Store::FileState fileStateOf(fs::path const& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return {};
+    return {.exists = true,
+        .device = static_cast<std::uint64_t>(status.st_dev),
+        .inode = static_cast<std::uint64_t>(status.st_ino),
+        .size = static_cast<std::int64_t>(status.st_size),
+        .modifiedNs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+Store::Files filesOf(fs::path const& path)
+{
+    return {.database = fileStateOf(path),
+        .wal = fileStateOf(path.string() + "-wal"),
+        .index = fileStateOf(path.string() + "-shm").exists};
+}
+
+// What the first bytes of a file say it is, read without SQLite, which would take
+// an empty file for a new database and may make files beside one it opens.
+void checkIsDatabase(fs::path const& path, fs::path const& file)
+{
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw StoreError(Fault::Missing, "there is no practice record at " + quoted(path));
+        throw StoreError(Fault::Failed, quoted(path) + " cannot be read (" + std::strerror(errno) + ")");
+    }
+    if (S_ISDIR(status.st_mode))
+        throw StoreError(Fault::Foreign, foreignWhy(path, "it is a folder"));
+    if (!S_ISREG(status.st_mode))
+        throw StoreError(Fault::Foreign, foreignWhy(path, "it is not a file"));
+    if (status.st_size == 0)
+        throw StoreError(Fault::Empty, quoted(path) + " is empty: it holds no practice record");
+    int const fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw StoreError(Fault::Failed, quoted(path) + " cannot be read (" + std::strerror(errno) + ")");
+    constexpr char kMagic[] = "SQLite format 3";
+    char header[sizeof kMagic] = {};
+    ssize_t const got = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header, kMagic, sizeof kMagic) != 0)
+        throw StoreError(Fault::Foreign, foreignWhy(path, "it is not an SQLite database"));
+}
+
 constexpr char const* kAttemptColumns = "a.id, a.session_id, s.program, s.started_ms, a.kind, a.outcome, "
                                         "a.reaction_ms, a.second_ms, a.move, a.streak, a.named_goal, a.wall_ms, "
                                         "a.period_ms, a.time_option, a.nickname, a.network, a.channel";
@@ -113,11 +160,12 @@ constexpr char const* kInsertAttempt =
     "period_ms, time_option, nickname, success, network, channel) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
 
-void insert(sqlite::Statement& statement, Session const& session, Attempt const& attempt, shell::DrillList drills)
+void insert(sqlite::Statement& statement, Session const& session, std::string_view kind, std::string_view outcome,
+    Attempt const& attempt, shell::DrillList drills)
 {
     statement.bind(1, session.id)
-        .bind(2, attempt.kind.name)
-        .bind(3, attempt.outcome.name)
+        .bind(2, kind)
+        .bind(3, outcome)
         .bind(4, attempt.reactionMs)
         .bind(5, attempt.secondMs)
         .bind(6, std::string_view(attempt.move))
@@ -127,10 +175,15 @@ void insert(sqlite::Statement& statement, Session const& session, Attempt const&
         .bind(10, attempt.periodMs)
         .bind(11, attempt.timeOption ? 1 : 0)
         .bind(12, std::string_view(attempt.nickname))
-        .bind(13, shell::isSuccess(drills, attempt.kind, attempt.outcome) ? 1 : 0)
+        .bind(13, shell::isSuccess(drills, AttemptKind{kind}, shell::Outcome{outcome}) ? 1 : 0)
         .bind(14, std::string_view(attempt.network))
         .bind(15, std::string_view(attempt.channel));
     statement.run();
+}
+
+void insert(sqlite::Statement& statement, Session const& session, Attempt const& attempt, shell::DrillList drills)
+{
+    insert(statement, session, attempt.kind.name, attempt.outcome.name, attempt, drills);
 }
 
 void insertSession(sqlite::Connection& connection, Session const& session)
@@ -305,7 +358,7 @@ Store Store::open(fs::path const& path, Options options)
     try {
         return openWaiting(path, options);
     } catch (StoreError const& error) {
-        if (error.fault() != Fault::Damaged || !before)
+        if (error.fault() != Fault::Damaged || !before || !options.ownRecord)
             throw;
     }
     fs::path const aside = keepAside(path, before);
@@ -325,7 +378,8 @@ Store Store::openWaiting(fs::path const& path, Options options)
         try {
             return openOnce(path, options);
         } catch (StoreError const& error) {
-            if (error.fault() != Fault::Locked || std::chrono::steady_clock::now() + pause > giveUp)
+            bool const stopping = options.giveUp && options.giveUp->load();
+            if (error.fault() != Fault::Locked || stopping || std::chrono::steady_clock::now() + pause > giveUp)
                 throw;
         }
         std::this_thread::sleep_for(pause);
@@ -335,8 +389,11 @@ Store Store::openWaiting(fs::path const& path, Options options)
 Store Store::openOnce(fs::path const& path, Options options)
 {
     fs::path const folder = path.parent_path();
+    if (!options.ownRecord)
+        checkIsDatabase(path, path);
     std::error_code error;
-    fs::create_directories(folder, error);
+    if (options.ownRecord)
+        fs::create_directories(folder, error);
     if (error) {
         std::string const why = "the folder " + quoted(folder) + " cannot be made (" + error.message() + ")";
         // A folder that may not be made now may be made later; only a folder that
@@ -359,8 +416,9 @@ Store Store::openOnce(fs::path const& path, Options options)
         throw StoreError(
             Fault::ReadOnly, "the folder " + quoted(folder) + " cannot be written (" + std::strerror(errno) + ")");
     try {
-        sqlite::Connection connection(path);
-        connection.setBusyTimeout(options.busyTimeoutMs);
+        sqlite::Connection connection(
+            path, options.ownRecord ? sqlite::Connection::Mode::Write : sqlite::Connection::Mode::WriteExisting);
+        connection.setBusyTimeout(options.busyTimeoutMs, options.giveUp);
         // Closing a connection to a file that turns out to be damaged must not fold
         // its WAL, the newest part of it, into it or remove it; once the file has
         // proved sound, the last program to close it leaves the file whole alone.
@@ -371,6 +429,8 @@ Store Store::openOnce(fs::path const& path, Options options)
         schema::Recognition const found = schema::recognise(connection);
         if (found.kind == schema::Recognition::Foreign)
             throw StoreError(Fault::Foreign, foreignWhy(path, found.why));
+        if (found.kind == schema::Recognition::Empty && !options.ownRecord)
+            throw StoreError(Fault::Empty, quoted(path) + " is an empty database: it holds no practice record");
         if (found.version > schema::kCurrentVersion)
             throw schema::NewerSchema(found.version);
         {
@@ -404,6 +464,36 @@ Store Store::openToRead(fs::path const& path, Options options)
     }
 }
 
+Store Store::readOnlyOver(fs::path const& file, sqlite::Connection::Mode mode, fs::path const& path, Options options)
+{
+    try {
+        sqlite::Connection connection(file, mode);
+        connection.setBusyTimeout(options.busyTimeoutMs, options.giveUp);
+        schema::Recognition const found = schema::recognise(connection);
+        if (found.kind == schema::Recognition::Foreign)
+            throw StoreError(Fault::Foreign, foreignWhy(path, found.why));
+        if (found.kind == schema::Recognition::Empty)
+            throw StoreError(Fault::Empty, quoted(path) + " is an empty database: it holds no practice record");
+        if (found.version > schema::kCurrentVersion)
+            throw StoreError(Fault::Newer, quoted(path) + ": " + schema::NewerSchema(found.version).what());
+        if (found.version < 2)
+            throw StoreError(Fault::ReadOnly,
+                quoted(path) +
+                    " was written by an old version of the suite and cannot be brought up to date unwritten");
+        if (found.version == 2)
+            schema::summariseInMemory(connection);
+        if (found.version < 4)
+            schema::placeInMemory(connection);
+        connection.integer("SELECT count(*) FROM (SELECT 1 FROM sessions LIMIT 1)");
+        std::optional<Identity> const identity = identityOf(path);
+        Store store(std::move(connection), path, identity.value_or(Identity{}), options.drills);
+        store.placedInMemory_ = found.version < 4;
+        return store;
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path);
+    }
+}
+
 Store Store::openReadOnly(fs::path const& path, Options options, std::string why)
 {
     // Reading a WAL file needs its index beside it, which a folder that cannot be
@@ -411,31 +501,109 @@ Store Store::openReadOnly(fs::path const& path, Options options, std::string why
     std::optional<StoreError> failure;
     for (auto mode : {sqlite::Connection::Mode::Read, sqlite::Connection::Mode::Immutable}) {
         try {
-            sqlite::Connection connection(path, mode);
-            connection.setBusyTimeout(options.busyTimeoutMs);
-            schema::Recognition const found = schema::recognise(connection);
-            if (found.kind == schema::Recognition::Foreign)
-                throw StoreError(Fault::Foreign, foreignWhy(path, found.why));
-            if (found.version > schema::kCurrentVersion)
-                throw StoreError(Fault::Newer, quoted(path) + ": " + schema::NewerSchema(found.version).what());
-            if (found.version < 2)
-                throw StoreError(Fault::ReadOnly,
-                    why + "; an old version of the suite wrote it, and it cannot be brought up to date unwritten");
-            if (found.version == 2)
-                schema::summariseInMemory(connection);
-            if (found.version < 4)
-                schema::placeInMemory(connection);
-            connection.integer("SELECT count(*) FROM (SELECT 1 FROM sessions LIMIT 1)");
-            std::optional<Identity> const identity = identityOf(path);
-            Store store(std::move(connection), path, identity.value_or(Identity{}), options.drills);
+            Store store = readOnlyOver(path, mode, path, options);
             store.readOnly_ = why;
-            store.placedInMemory_ = found.version < 4;
             return store;
-        } catch (sqlite::Error const& error) {
-            failure = faultOf(error, path);
+        } catch (StoreError const& error) {
+            if (error.fault() == Fault::Foreign || error.fault() == Fault::Newer || error.fault() == Fault::Empty)
+                throw;
+            failure = error;
         }
     }
-    throw *failure;
+    throw StoreError(failure->fault(), why + "; " + failure->what());
+}
+
+// A copy of a record and its WAL in a folder of this process's own, which nothing
+// else changes and which goes with the store that reads it.
+struct Store::PrivateCopy {
+    fs::path folder;
+    fs::path database;
+
+    PrivateCopy() = default;
+    PrivateCopy(PrivateCopy const&) = delete;
+    PrivateCopy& operator=(PrivateCopy const&) = delete;
+    ~PrivateCopy()
+    {
+        std::error_code error;
+        if (!folder.empty())
+            fs::remove_all(folder, error);
+    }
+
+    // Copies the record at `path` as `files` says it stands; nothing when it changed
+    // meanwhile. Throws std::filesystem::filesystem_error, or std::system_error.
+    static std::shared_ptr<PrivateCopy> of(fs::path const& path, Files const& files)
+    {
+        auto copy = std::make_shared<PrivateCopy>();
+        std::string pattern = (fs::temp_directory_path() / "practice-record-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::system_error(errno, std::generic_category(), "mkdtemp");
+        copy->folder = pattern;
+        copy->database = copy->folder / "record.sqlite3";
+        fs::copy_file(path, copy->database);
+        if (files.wal.exists)
+            fs::copy_file(path.string() + "-wal", copy->database.string() + "-wal");
+        if (filesOf(path) != files)
+            return nullptr;
+        return copy;
+    }
+};
+
+Store Store::view(fs::path const& path, Options options)
+{
+    // SQLite keeps the WAL beside the file that a link leads to.
+    std::error_code unresolved;
+    fs::path file = fs::weakly_canonical(path, unresolved);
+    if (unresolved)
+        file = path;
+    // A program that opens the record meanwhile changes how it stands: it is looked
+    // at again, a few times at most.
+    for (int round = 0; round < 5; ++round) {
+        Files const files = filesOf(file);
+        checkIsDatabase(path, file);
+        // With its WAL and the WAL's index beside it, the record is open in another
+        // program, or was when it ended: SQLite reads it as it stands and makes nothing.
+        if (files.wal.exists && files.index) {
+            try {
+                return readOnlyOver(file, sqlite::Connection::Mode::Read, path, options);
+            } catch (StoreError const& error) {
+                if (error.fault() != Fault::ReadOnly && error.fault() != Fault::Failed)
+                    throw;
+            }
+        }
+        // Otherwise SQLite would make the WAL and its index beside the file: a WAL
+        // that holds attempts is read from a private copy, where SQLite may make its
+        // index, and the file alone as a file that nothing changes.
+        std::optional<std::string> incomplete;
+        if (files.wal.exists && files.wal.size > 0) {
+            std::shared_ptr<PrivateCopy> copy;
+            try {
+                copy = PrivateCopy::of(file, files);
+                if (!copy)
+                    continue;
+            } catch (std::exception const& error) {
+                incomplete = "its newest attempts, in " + quoted(fs::path(file.string() + "-wal")) +
+                    ", cannot be shown: no copy of the record can be read without changing it (" + error.what() + ")";
+            }
+            if (copy) {
+                Store store = readOnlyOver(copy->database, sqlite::Connection::Mode::Read, path, options);
+                store.copy_ = std::move(copy);
+                store.seen_ = files;
+                store.file_ = file;
+                return store;
+            }
+        }
+        Store store = readOnlyOver(file, sqlite::Connection::Mode::Immutable, path, options);
+        store.seen_ = files;
+        store.file_ = file;
+        store.incomplete_ = std::move(incomplete);
+        return store;
+    }
+    throw StoreError(Fault::Locked, quoted(path) + " kept changing while it was read; try again");
+}
+
+bool Store::current() const
+{
+    return !seen_ || filesOf(file_) == *seen_;
 }
 
 bool diskFull(fs::path const& path)
@@ -524,6 +692,53 @@ void Store::clear()
         sqlite::Transaction transaction(connection_);
         connection_.exec("DELETE FROM attempts; DELETE FROM sessions");
         transaction.commit();
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+bool Store::appendWaiting(WaitingAttempts const& waiting)
+{
+    try {
+        sqlite::Transaction transaction(connection_);
+        {
+            sqlite::Statement taken = connection_.prepare("SELECT 1 FROM kept_batches WHERE batch = ?1");
+            taken.bind(1, std::string_view(waiting.batch));
+            if (taken.step())
+                return false;
+        }
+        sqlite::Statement known = connection_.prepare("SELECT program, started_ms FROM sessions WHERE id = ?1");
+        std::vector<std::optional<Session>> sessions(waiting.sessions.size());
+        auto const sessionOf = [&](std::size_t index) -> Session const& {
+            std::optional<Session>& stored = sessions.at(index);
+            if (stored)
+                return *stored;
+            Session const& wanted = waiting.sessions[index];
+            if (wanted.id > 0) {
+                known.reset();
+                known.bind(1, wanted.id);
+                bool const found = known.step();
+                if (!found || (known.text(0) == wanted.program && known.integer(1) == wanted.startedMs)) {
+                    // Held as it was, or gone with a clearing of the record: it comes back.
+                    insertSession(connection_, wanted);
+                    return stored.emplace(wanted);
+                }
+            }
+            // Never in the record, or the record holds another session of that id now.
+            connection_.prepare("INSERT INTO sessions (program, started_ms) VALUES (?1, ?2)")
+                .bind(1, std::string_view(wanted.program))
+                .bind(2, wanted.startedMs)
+                .run();
+            return stored.emplace(Session{connection_.lastInsertId(), wanted.program, wanted.startedMs});
+        };
+        sqlite::Statement statement = connection_.prepare(kInsertAttempt);
+        for (WaitingAttempts::Entry const& entry : waiting.attempts)
+            insert(statement, sessionOf(entry.session), entry.kind, entry.outcome, entry.attempt, drills_);
+        connection_.prepare("INSERT INTO kept_batches (batch) VALUES (?1)")
+            .bind(1, std::string_view(waiting.batch))
+            .run();
+        transaction.commit();
+        return true;
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
     }

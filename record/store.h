@@ -11,10 +11,12 @@
 #include "record.h"
 #include "sqlite.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,8 @@
 namespace record {
 
 enum class Fault {
+    Missing, // there is no file to show
+    Empty, // the file holds nothing yet
     Folder, // the folder is missing and cannot be made
     ReadOnly, // the folder or the file cannot be written
     Full, // the disk is full
@@ -140,6 +144,8 @@ struct ValueCount {
 };
 std::optional<double> medianOfCounts(std::vector<ValueCount> const& counts);
 
+struct WaitingAttempts;
+
 class Store {
 public:
     struct Options {
@@ -149,6 +155,31 @@ public:
         // attempt succeeded, and leaves out attempts of kinds and outcomes that none
         // of them knows (a newer version's). The list outlives the store.
         shell::DrillList drills = practice::drills();
+        // Whether open() may make a missing file and its folder, take an empty file
+        // for a new record, and keep a damaged file aside to begin a fresh one: a
+        // program that records into its own record may; one that clears a record
+        // that it shows may not.
+        bool ownRecord = true;
+        // Once this is set, no wait for another program's lock goes on: a program
+        // that stops sets it.
+        std::atomic<bool> const* giveUp = nullptr;
+    };
+
+    // Where a file stood when a store was opened to show it, to tell whether it has
+    // changed since.
+    struct FileState {
+        bool exists = false;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedNs = 0;
+        friend bool operator==(FileState const&, FileState const&) = default;
+    };
+    struct Files {
+        FileState database;
+        FileState wal;
+        bool index = false;
+        friend bool operator==(Files const&, Files const&) = default;
     };
 
     // Opens the record at `path`, making its folder and the file as needed and
@@ -164,6 +195,18 @@ public:
     // does not exist is not made.
     static Store openToRead(std::filesystem::path const& path, Options options);
     static Store openToRead(std::filesystem::path const& path) { return openToRead(path, Options{}); }
+
+    // Opens the record at `path` to show it, and never makes, moves or writes a file,
+    // there or beside it. A record that programs have open is read where it lies, as
+    // they write it. One that none has open is read as a file that nothing changes,
+    // or from a private copy of it and its WAL where the WAL would need an index
+    // that only writing could make; current() then tells whether the file is still
+    // as it was read, and incomplete() why its newest attempts cannot be shown when
+    // no copy can be made. Throws StoreError: Missing when there is no file, Empty
+    // for an empty one or an empty database, Foreign for a file that is no practice
+    // record (a text, another program's database), Damaged, Newer.
+    static Store view(std::filesystem::path const& path, Options options);
+    static Store view(std::filesystem::path const& path) { return view(path, Options{}); }
 
     // Moves a damaged record at `path` aside under a dated name beside it, with its
     // WAL, and returns that name. When `identity` is given, the file is moved only if
@@ -184,6 +227,15 @@ public:
     Identity identity() const { return identity_; }
     // Why the store was opened only for reading, when it was.
     std::optional<std::string> const& readOnlyWhy() const { return readOnly_; }
+    // Whether what the store reads is the record as it is now: always where it is
+    // read as other programs write it; else while the file has not changed.
+    bool current() const;
+    // Whether the store reads the file as it stood when it was opened (from a copy,
+    // or as a file that nothing changes) rather than as other programs write it.
+    bool isSnapshot() const { return seen_.has_value(); }
+    // Why the newest attempts of a record opened by view() cannot be shown, if they
+    // cannot.
+    std::optional<std::string> const& incomplete() const { return incomplete_; }
 
     // Starts a session of `program` and returns it.
     Session beginSession(std::string_view program, std::int64_t startedMs);
@@ -194,6 +246,11 @@ public:
     void appendAll(Session const& session, std::vector<shell::Attempt> const& attempts);
     // Forgets every session and attempt; the file stays.
     void clear();
+    // Writes attempts that waited beside the record, in their order and in one
+    // transaction, unless the record has taken their batch before; tells whether it
+    // took them now. Each goes into its session as the record holds it, or into a
+    // new one where the record no longer holds it as it was.
+    bool appendWaiting(WaitingAttempts const& waiting);
 
     // --- what scorebook shows ---
 
@@ -247,17 +304,30 @@ public:
     sqlite::Connection const& connection() const { return connection_; }
 
 private:
+    struct PrivateCopy;
+
     Store(sqlite::Connection connection, std::filesystem::path path, Identity identity, shell::DrillList drills);
     static Store openOnce(std::filesystem::path const& path, Options options);
     static Store openWaiting(std::filesystem::path const& path, Options options);
     static Store openReadOnly(std::filesystem::path const& path, Options options, std::string why);
+    // A store that reads `file` in `mode` as the record at `path`, brought up to date
+    // in memory where an older version wrote it.
+    static Store readOnlyOver(std::filesystem::path const& file, sqlite::Connection::Mode mode,
+        std::filesystem::path const& path, Options options);
 
+    // Declared before the connection, so that the copy it reads goes after it.
+    std::shared_ptr<PrivateCopy> copy_;
     sqlite::Connection connection_;
     std::filesystem::path path_;
     Identity identity_;
     shell::DrillList drills_;
     std::optional<std::filesystem::path> keptAside_;
     std::optional<std::string> readOnly_;
+    // How the files stood when a record that nothing else had open was read, and
+    // the file itself, where a link led.
+    std::optional<Files> seen_;
+    std::filesystem::path file_;
+    std::optional<std::string> incomplete_;
     // Whether the attempts come from before version 4, all played nowhere.
     bool placedInMemory_ = false;
 };

@@ -6,29 +6,43 @@
 
 namespace scorebook {
 
-int printCsv(std::filesystem::path const& database, std::optional<std::string> const& program, std::ostream& out,
-    std::function<void(std::string const&)> const& complain)
+Exported writeCsvOf(
+    std::filesystem::path const& database, std::optional<std::string> const& program, std::ostream& out, Shown shown)
 {
+    std::optional<record::Store> store;
     try {
-        // No record yet is a record of no attempts; --csv never makes one.
-        if (!std::filesystem::exists(database)) {
-            record::writeCsvHeader(out);
-        } else {
-            record::Store const store = record::Store::openToRead(database);
-            if (store.keptAside()) {
-                complain("the practice record \"" + database.string() + "\" was damaged; it is kept as \"" +
-                    store.keptAside()->string() + "\" and a new record begins");
-                return 1;
-            }
-            record::exportCsv(store, program, out);
-        }
+        store.emplace(record::Store::view(database));
     } catch (record::StoreError const& error) {
-        complain(std::string("the record cannot be read: ") + error.what());
+        if (!isNoRecordYet(error, shown))
+            throw;
+        record::writeCsvHeader(out);
+        return {};
+    }
+    Exported exported{.attempts = record::exportCsv(*store, program, out), .lacking = store->incomplete()};
+    // A record that no program had open is read as a file that nothing changes: a
+    // drill that began to write it meanwhile may have changed what was read.
+    if (!store->current())
+        exported.lacking = "\"" + database.string() + "\" changed while it was read; read it again";
+    return exported;
+}
+
+int printCsv(std::filesystem::path const& database, std::optional<std::string> const& program, std::ostream& out,
+    std::function<void(std::string const&)> const& complain, Shown shown)
+{
+    Exported exported;
+    try {
+        exported = writeCsvOf(database, program, out, shown);
+    } catch (record::StoreError const& error) {
+        complain(unshownText(error, shown));
         return 1;
     }
     out.flush();
     if (!out) {
         complain("the CSV of \"" + database.string() + "\" could not be written in full");
+        return 1;
+    }
+    if (exported.lacking) {
+        complain(*exported.lacking);
         return 1;
     }
     return 0;

@@ -1,8 +1,11 @@
 #pragma once
 
-// scorebook --csv: the record as CSV on a stream, for scripts, read without
-// writing to it where that is not possible.
+// scorebook --csv: the record as CSV on a stream, for scripts, read without ever
+// writing to it.
 
+#include "wording.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -11,11 +14,21 @@
 
 namespace scorebook {
 
-// Writes the record at `database`, or the attempts of `program`, to `out` and
-// returns the exit status: 0, or 1 when the record cannot be read, was found damaged
-// and kept aside, or the CSV was not written in full. `complain` says why, in one
-// line that names the file.
+struct Exported {
+    std::int64_t attempts = 0;
+    // Why the CSV may lack attempts of the record, when it may.
+    std::optional<std::string> lacking;
+};
+
+// Writes the record at `database`, or the attempts of `program`, to `out`; the
+// user's own record, not made yet, as the header alone. Throws record::StoreError.
+Exported writeCsvOf(
+    std::filesystem::path const& database, std::optional<std::string> const& program, std::ostream& out, Shown shown);
+
+// Writes the record as writeCsvOf() does and returns the exit status: 0, or 1 when
+// the record cannot be read, is no practice record, or the CSV was not written in
+// full. `complain` says why, in one line that names the file.
 int printCsv(std::filesystem::path const& database, std::optional<std::string> const& program, std::ostream& out,
-    std::function<void(std::string const&)> const& complain);
+    std::function<void(std::string const&)> const& complain, Shown shown = Shown::Own);
 
 } // namespace scorebook

@@ -67,9 +67,8 @@ QTableWidgetItem* namedCell(QString const& row, QString const& column, QString c
 } // namespace
 
 DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
-    : QWidget(parent), drill_(drill), chart_(new QChart), reaction_(new QLineSeries),
-      reactionPoints_(new QScatterSeries), success_(new QLineSeries), days_(new QDateTimeAxis),
-      milliseconds_(new QValueAxis), percent_(new QValueAxis)
+    : QWidget(parent), chart_(new QChart), reaction_(new QLineSeries), reactionPoints_(new QScatterSeries),
+      success_(new QLineSeries), days_(new QDateTimeAxis), milliseconds_(new QValueAxis), percent_(new QValueAxis)
 {
     setObjectName(QString::fromUtf8(drill.program.data(), static_cast<qsizetype>(drill.program.size())));
 

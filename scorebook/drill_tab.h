@@ -36,7 +36,6 @@ private:
     void showBests(record::DrillReport const& report, std::int64_t nowMs);
     void showSessions(record::DrillReport const& report);
 
-    shell::DrillDescription const& drill_;
     QChart* chart_;
     QChartView* chartView_;
     QLineSeries* reaction_;

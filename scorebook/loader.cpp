@@ -35,16 +35,39 @@ std::string quoted(fs::path const& path)
     return "\"" + path.string() + "\"";
 }
 
-std::optional<std::string> whyNotWritable(LoaderState const& state, record::Store const& store)
+std::optional<std::string> whyNotWritable(LoaderState const& state)
 {
-    if (store.readOnlyWhy())
-        return store.readOnlyWhy();
-    fs::path const folder = state.places.database.parent_path();
+    fs::path const& database = state.places.database;
+    // A drill makes the folders it needs: what counts is the nearest one there.
+    fs::path folder = database.parent_path();
+    std::error_code error;
+    while (!fs::exists(folder, error) && folder.has_relative_path())
+        folder = folder.parent_path();
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         return "the folder " + quoted(folder) + " cannot be written (" + std::strerror(errno) + ")";
-    if (state.diskFull && state.diskFull(state.places.database))
-        return "the disk that holds " + quoted(state.places.database) + " is full";
+    if (fs::exists(database, error) && access(database.c_str(), W_OK) != 0)
+        return quoted(database) + " cannot be written (" + std::strerror(errno) + ")";
+    if (state.diskFull && state.diskFull(database))
+        return "the disk that holds " + quoted(database) + " is full";
     return std::nullopt;
+}
+
+void readReports(
+    record::Store& store, Snapshot& snapshot, record::ReportRange const& range, record::Choice const& choice)
+{
+    // One read transaction, so that every figure comes from the same moment.
+    store.connection().exec("BEGIN");
+    try {
+        snapshot.choices = record::choicesOf(store, choice);
+        snapshot.reports.clear();
+        for (shell::DrillDescription const* drill : practice::drills())
+            snapshot.reports.push_back(record::reportOf(store, *drill, range, snapshot.choices.choice));
+        store.connection().exec("COMMIT");
+    } catch (...) {
+        store.connection().exec("ROLLBACK");
+        throw;
+    }
+    snapshot.read = true;
 }
 
 } // namespace
@@ -54,62 +77,57 @@ Snapshot readSnapshot(
 {
     Snapshot snapshot;
     snapshot.asked = choice;
-    snapshot.state.settingOn = record::recordingEnabled(state.places.settings);
+    snapshot.state.shown = state.shown;
+    snapshot.state.settingOn = state.shown == Shown::Named || record::recordingEnabled(state.places.settings);
     snapshot.state.offNote = record::readOffNote(state.places.offNote);
     try {
-        if (!state.store) {
-            state.store.emplace(record::Store::openToRead(state.places.database));
-            state.lastVersion.reset();
-            if (std::optional<fs::path> const& aside = state.store->keptAside()) {
-                std::string const line = "the practice record " + quoted(state.places.database) +
-                    " was damaged; it is kept as " + quoted(*aside) + " and a new record begins";
-                if (state.say)
-                    state.say(line);
-                else
-                    std::fprintf(stderr, "scorebook: %s\n", line.c_str());
-            }
+        // A record read as the drills write it is opened for each reading and closed
+        // after, so that scorebook is never the last to close it: the last folds the
+        // WAL back into the file, which a reader cannot do. A record that no program
+        // has open stays open as long as it does not change.
+        for (int round = 0;; ++round) {
+            if (state.store && !state.store->current())
+                state.store.reset();
+            bool const fresh = !state.store;
+            if (fresh)
+                state.store.emplace(record::Store::view(state.places.database));
+            record::Store& store = *state.store;
+            if (fresh || !onlyIfChanged)
+                readReports(store, snapshot, range, choice);
+            snapshot.state.attempts = store.count();
+            snapshot.state.incomplete = store.incomplete();
+            // A drill that opened the record meanwhile may have changed what was read.
+            bool const changed = !store.current();
+            if (!store.isSnapshot() || changed)
+                state.store.reset();
+            if (!changed || round == 2)
+                break;
         }
-        record::Store& store = *state.store;
-        std::int64_t const version = store.dataVersion();
-        if (!onlyIfChanged || version != state.lastVersion) {
-            // One read transaction, so that every figure comes from the same moment.
-            store.connection().exec("BEGIN");
-            try {
-                snapshot.choices = record::choicesOf(store, choice);
-                for (shell::DrillDescription const* drill : practice::drills())
-                    snapshot.reports.push_back(record::reportOf(store, *drill, range, snapshot.choices.choice));
-                store.connection().exec("COMMIT");
-            } catch (...) {
-                store.connection().exec("ROLLBACK");
-                throw;
-            }
-            snapshot.read = true;
-            state.lastVersion = version;
-        }
-        snapshot.state.attempts = store.count();
-        snapshot.state.cannotWrite = whyNotWritable(state, store);
-        // A record read only for reading is opened afresh next time, in case it can
-        // be written by then.
-        if (store.readOnlyWhy())
-            state.store.reset();
     } catch (record::StoreError const& error) {
         state.store.reset();
-        snapshot.state.openError = error.what();
         snapshot.read = true;
         snapshot.reports.clear();
+        if (!isNoRecordYet(error, state.shown)) {
+            snapshot.state.openError = unshownText(error, state.shown);
+            snapshot.state.openFault = error.fault();
+        }
     } catch (record::sqlite::Error const& error) {
         state.store.reset();
         snapshot.state.openError = record::faultOf(error, state.places.database).what();
+        snapshot.state.openFault = record::Fault::Failed;
         snapshot.read = true;
         snapshot.reports.clear();
     }
+    if (!snapshot.state.openError)
+        snapshot.state.cannotWrite = whyNotWritable(state);
     snapshot.state.keptAside = keptAsideBeside(state.places.database);
     return snapshot;
 }
 
-Loader::Loader(record::Places places) : worker_(new QObject)
+Loader::Loader(record::Places places, Shown shown) : worker_(new QObject)
 {
     state_.places = std::move(places);
+    state_.shown = shown;
     worker_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_.setObjectName("scorebook loader");

@@ -20,8 +20,8 @@ namespace scorebook {
 // What the window shows, as the loader read it.
 struct Snapshot {
     RecordState state;
-    // Whether the reports were read; they are not when the record has not changed
-    // since the last reading.
+    // Whether the reports were read; they are not when a record that nothing writes
+    // has not changed since the last reading.
     bool read = false;
     std::vector<record::DrillReport> reports;
     // What the record offers to choose from, read with the reports, with the choice
@@ -33,24 +33,24 @@ struct Snapshot {
 // The loader thread's own state.
 struct LoaderState {
     record::Places places;
+    Shown shown = Shown::Own;
+    // A record that no program has open, kept open while it stays as it was read.
     std::optional<record::Store> store;
-    std::optional<std::int64_t> lastVersion;
     // Whether the disk that holds a file has next to no room left.
     std::function<bool(std::filesystem::path const&)> diskFull = record::diskFull;
-    // Says a line on standard error.
-    std::function<void(std::string const&)> say;
 };
 
 // Reads what the window shows: the state of recording always, the reports of every
-// drill of the attempts of `choice` unless `onlyIfChanged` and nothing was committed
-// since the last reading. Whether the record can be written is asked of the record
-// itself, each time: a drill's note of a pause may never have reached a full disk.
+// drill of the attempts of `choice` unless `onlyIfChanged` and the record is one
+// that nothing has changed since the last reading. The record is only ever read. Whether it can be
+// written is asked of the record itself, each time: a drill's note of a pause may
+// never have reached a full disk.
 Snapshot readSnapshot(
     LoaderState& state, record::ReportRange const& range, bool onlyIfChanged, record::Choice const& choice = {});
 
 class Loader {
 public:
-    explicit Loader(record::Places places);
+    Loader(record::Places places, Shown shown);
     ~Loader();
     Loader(Loader const&) = delete;
     Loader& operator=(Loader const&) = delete;

@@ -4,6 +4,7 @@
 #include "csv_command.h"
 #include "places.h"
 #include "qt/accessible_tree.h"
+#include "qt/display.h"
 #include "qt/options.h"
 #include "qt/run.h"
 #include "report.h"
@@ -29,7 +30,7 @@ int wrongCommandLine(std::string const& what)
     return 2;
 }
 
-int csvCommand(QStringList const& drills, record::Places const& places)
+int csvCommand(QStringList const& drills, record::Places const& places, scorebook::Shown shown)
 {
     std::optional<std::string> program;
     if (drills.size() > 1) {
@@ -45,8 +46,9 @@ int csvCommand(QStringList const& drills, record::Places const& places)
         }
     }
     std::ios::sync_with_stdio(false);
-    return scorebook::printCsv(places.database, program, std::cout,
-        [](std::string const& line) { std::fprintf(stderr, "scorebook: %s\n", line.c_str()); });
+    return scorebook::printCsv(
+        places.database, program, std::cout,
+        [](std::string const& line) { std::fprintf(stderr, "scorebook: %s\n", line.c_str()); }, shown);
 }
 
 } // namespace
@@ -74,7 +76,7 @@ int main(int argc, char** argv)
                     written = argument.section('=', 0, 0);
             return wrongCommandLine("unknown option '" + written.toStdString() + "'");
         }
-        return wrongCommandLine(parser.errorText().toStdString());
+        return wrongCommandLine(shell::qt::asClause(parser.errorText().toStdString()));
     }
     if (parser.isSet(help)) {
         std::fputs(scorebook::helpText(practice::drills()).c_str(), stdout);
@@ -86,24 +88,30 @@ int main(int argc, char** argv)
     }
     // Another record than the user's, such as a host's, is read where it lies.
     record::Places places = record::Places::forUser();
+    scorebook::Shown shown = scorebook::Shown::Own;
     if (parser.isSet(recordFile)) {
         std::filesystem::path const file = parser.value(recordFile).toStdString();
         if (file.empty())
             return wrongCommandLine("--record takes the file of a practice record");
         places = record::Places::beside(std::filesystem::absolute(file));
+        shown = scorebook::Shown::Named;
     }
     if (parser.isSet(csv))
-        return csvCommand(parser.positionalArguments(), places);
+        return csvCommand(parser.positionalArguments(), places, shown);
     if (!parser.positionalArguments().isEmpty())
         return wrongCommandLine("a drill is named only with --csv");
 
+    if (std::string const why = shell::qt::missingDisplay(); !why.empty()) {
+        std::fprintf(stderr, "scorebook: %s\n", why.c_str());
+        return 2;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName("scorebook");
     QApplication::setApplicationVersion(PRACTICE_VERSION);
     QGuiApplication::setDesktopFileName("org.practicesuite.scorebook");
     shell::qt::useProgramIcon();
     shell::qt::placeItemViewScrollBars();
-    scorebook::ScorebookWindow window(places);
+    scorebook::ScorebookWindow window(places, shown);
     window.show();
     return QApplication::exec();
 }

@@ -1,6 +1,6 @@
 #include "scorebook_window.h"
 
-#include "csv.h"
+#include "csv_command.h"
 #include "drill_tab.h"
 #include "qt/announcer.h"
 #include "settings.h"
@@ -46,8 +46,8 @@ constexpr int kWeekChoices[] = {4, 12, 26, 52};
 
 } // namespace
 
-ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
-    : QMainWindow(parent), places_(std::move(places)), loader_(std::make_unique<Loader>(places_))
+ScorebookWindow::ScorebookWindow(record::Places places, Shown shown, QWidget* parent)
+    : QMainWindow(parent), places_(std::move(places)), shown_(shown), loader_(std::make_unique<Loader>(places_, shown))
 {
     setObjectName("Scorebook");
     setWindowTitle("Scorebook");
@@ -145,6 +145,9 @@ ScorebookWindow::ScorebookWindow(record::Places places, QWidget* parent)
     recordAction_->setObjectName("recording");
     recordAction_->setCheckable(true);
     recordAction_->setChecked(record::recordingEnabled(places_.settings));
+    // The setting is the user's, for the drills' own record: beside another record it
+    // would be a file that no program reads.
+    recordAction_->setEnabled(shown_ == Shown::Own);
     connect(recordAction_, &QAction::toggled, this, [this](bool on) {
         if (std::optional<std::string> const failed = record::setRecordingEnabled(places_.settings, on)) {
             QMessageBox::warning(this, "Recording", QString::fromStdString(*failed));
@@ -376,20 +379,22 @@ void ScorebookWindow::exportRecord(std::optional<std::string> program)
         QString message;
         try {
             // A record that cannot be written can still be exported.
-            if (!state.store)
-                state.store.emplace(record::Store::openToRead(state.places.database));
             std::ofstream out(target, std::ios::binary | std::ios::trunc);
-            std::int64_t written = 0;
+            Exported exported;
             if (out)
-                written = record::exportCsv(*state.store, program, out);
+                exported = writeCsvOf(state.places.database, program, out, state.shown);
             out.close();
+            std::int64_t const written = exported.attempts;
             message = out
                 ? QString("Exported %1 %2 to %3.")
                       .arg(QString::fromStdString(countText(written)),
                           written == 1 ? QString("attempt") : QString("attempts"), QString::fromStdString(target))
                 : QString("Could not write %1.").arg(QString::fromStdString(target));
+            if (out && exported.lacking)
+                message += QString(" It may lack attempts: %1.").arg(QString::fromStdString(*exported.lacking));
         } catch (record::StoreError const& error) {
-            message = QString("Could not export the record: %1.").arg(error.what());
+            message = QString("Could not export the record: %1.")
+                          .arg(QString::fromStdString(unshownText(error, state.shown)));
         }
         QMetaObject::invokeMethod(
             this,
@@ -407,13 +412,12 @@ void ScorebookWindow::clearRecord()
     if (!confirmClear())
         return;
     loader_->post([](LoaderState& state) {
+        // Only a practice record that is there is cleared: none is made, none kept aside.
+        state.store.reset();
         try {
-            if (!state.store)
-                state.store.emplace(record::Store::open(state.places.database));
-            state.store->clear();
+            record::Store::open(state.places.database, {.ownRecord = false}).clear();
         } catch (record::StoreError const&) {
             // The reading that follows says why the record cannot be used.
-            state.store.reset();
         }
     });
     reload();

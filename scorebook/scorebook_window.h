@@ -35,7 +35,8 @@ class ScorebookWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit ScorebookWindow(record::Places places, QWidget* parent = nullptr);
+    // Shows the record of `places`, the user's own or one named on the command line.
+    explicit ScorebookWindow(record::Places places, Shown shown = Shown::Own, QWidget* parent = nullptr);
     ~ScorebookWindow() override;
 
     // Where to export to, asked of the player; a test answers itself. An empty
@@ -74,6 +75,7 @@ private:
     void showStatus(QString const& text);
 
     record::Places places_;
+    Shown shown_;
     QTabWidget* tabs_;
     std::vector<DrillTab*> drillTabs_;
     QComboBox* weeks_;

@@ -1,5 +1,6 @@
 #include "wording.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -158,7 +159,8 @@ std::string helpText(shell::DrillList drills)
             "write the record, or one drill's (" + programsText(drills, "or") + "), as CSV to standard output and exit",
             options.size()) +
         "\n"
-        "      --record FILE  show, or write as CSV, the record in FILE, such as a host's\n"
+        "      --record FILE  show, or write as CSV, the record in FILE, such as a host's;\n"
+        "                     FILE is only read, never made or changed\n"
         "  -h, --help         show this help and exit\n"
         "  -v, --version      show the version and exit\n"
         "\n"
@@ -167,8 +169,9 @@ std::string helpText(shell::DrillList drills)
         "      the practice record that every drill writes\n"
         "\n"
         "Exit status:\n"
-        "  0 on success, 1 when the record cannot be read or the CSV not written in full,\n"
-        "  2 for a wrong option.\n";
+        "  0 on success, 1 when the record cannot be read, is no practice record or the\n"
+        "  CSV is not written in full, 2 for a wrong option, or no display to open the\n"
+        "  window on.\n";
 }
 
 std::string localTimeText(std::int64_t wallMs)
@@ -181,19 +184,71 @@ std::string localTimeText(std::int64_t wallMs)
     return text;
 }
 
+std::string unshownText(record::StoreError const& error, Shown shown)
+{
+    std::string text = error.what();
+    if (shown == Shown::Own && error.fault() == record::Fault::Damaged)
+        text += "; the next drill that records keeps it aside and begins a new record";
+    return text;
+}
+
+bool isNoRecordYet(record::StoreError const& error, Shown shown)
+{
+    return shown == Shown::Own && (error.fault() == record::Fault::Missing || error.fault() == record::Fault::Empty);
+}
+
+namespace {
+
+std::string noteText(record::OffNote const& note, std::string (*localTime)(std::int64_t))
+{
+    using State = record::OffNote::State;
+    std::string const& program = note.program;
+    std::string const when = localTime(note.wallMs);
+    switch (note.state) {
+    case State::Paused:
+        // A program killed while paused left its note behind, and its attempts with it.
+        if (note.writerEnded)
+            return "Recording was paused in " + program + " since " + when + " because " + note.why + ", and " +
+                program + " has ended since without writing the attempts that waited.";
+        return "Recording is paused in " + program + " since " + when + " because " + note.why +
+            "; its attempts wait until the record can be written.";
+    case State::Ended: {
+        std::string text = "Recording ended in " + program + " at " + when + " because " + note.why;
+        if (note.waiting > 0)
+            text += "; " + countText(static_cast<std::int64_t>(note.waiting)) +
+                (note.waiting == 1 ? " attempt waits" : " attempts wait") + " in \"" + note.waitingIn.string() +
+                "\" until the next program that records there writes " + (note.waiting == 1 ? "it" : "them") + " in";
+        return text + ".";
+    }
+    case State::Off:
+        break;
+    }
+    if (note.writerEnded)
+        return "Recording was off in " + program + " from " + when + " because " + note.why + ".";
+    return "Recording is off in " + program + " since " + when + " because " + note.why + ".";
+}
+
+} // namespace
+
 std::string statusText(RecordState const& state, std::string (*localTime)(std::int64_t))
 {
+    using State = record::OffNote::State;
+    // The drills refuse another program's file and a newer version's record: for the
+    // user's own record, that is why recording is off.
+    bool const drillsRefuse =
+        state.openFault && (*state.openFault == record::Fault::Foreign || *state.openFault == record::Fault::Newer);
+    bool const unshown = state.openError && (state.shown == Shown::Named || !drillsRefuse);
     std::string text;
-    if (!state.settingOn)
+    if (unshown)
+        text = "The record cannot be shown: " + *state.openError + ".";
+    else if (!state.settingOn)
         text = "Recording is off: you turned it off (Record menu).";
-    else if (state.offNote && state.offNote->paused)
-        text = "Recording is paused in " + state.offNote->program + " since " + localTime(state.offNote->wallMs) +
-            " because " + state.offNote->why + "; its attempts wait until the record can be written.";
+    else if (state.offNote && state.offNote->state != State::Off)
+        text = noteText(*state.offNote, localTime);
     else if (state.cannotWrite)
         text = "Recording is off because " + *state.cannotWrite + ".";
     else if (state.offNote)
-        text = "Recording is off in " + state.offNote->program + " since " + localTime(state.offNote->wallMs) +
-            " because " + state.offNote->why + ".";
+        text = noteText(*state.offNote, localTime);
     else if (state.openError)
         text = "Recording is off because " + *state.openError + ".";
     else
@@ -201,6 +256,11 @@ std::string statusText(RecordState const& state, std::string (*localTime)(std::i
     if (!state.openError) {
         std::int64_t const n = state.attempts;
         text += " " + countText(n) + (n == 1 ? " attempt" : " attempts") + " in the record.";
+    }
+    if (state.incomplete && !state.incomplete->empty()) {
+        std::string incomplete = *state.incomplete;
+        incomplete[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(incomplete[0])));
+        text += " " + incomplete + ".";
     }
     if (!state.keptAside.empty()) {
         text +=

@@ -49,12 +49,26 @@ std::string placeText(record::Place const& place);
 std::string placeChoiceName(std::optional<record::Place> const& place);
 std::string traineeChoiceName(std::optional<std::string> const& trainee);
 
+// Which record scorebook shows: the user's own, which the drills make with their
+// first attempt, or one named on the command line, which must be a practice record.
+enum class Shown { Own, Named };
+
+// Why the record cannot be shown, in one line that names the file; for the user's
+// own record, what a drill will do about it.
+std::string unshownText(record::StoreError const& error, Shown shown);
+// Whether a fault of the user's own record is a record of no attempts yet.
+bool isNoRecordYet(record::StoreError const& error, Shown shown);
+
 // What scorebook knows of recording when it loads the record.
 struct RecordState {
+    Shown shown = Shown::Own;
     bool settingOn = true;
     std::optional<record::OffNote> offNote;
     // Why scorebook itself could not open the record, if it could not.
     std::optional<std::string> openError;
+    std::optional<record::Fault> openFault;
+    // Why the newest attempts of the record cannot be shown, if they cannot.
+    std::optional<std::string> incomplete;
     // Why the record cannot be written now, as the record itself shows: opened only
     // for reading, a folder that cannot be written, a full disk.
     std::optional<std::string> cannotWrite;

@@ -46,6 +46,13 @@ public:
             verdicts.emplace_back(text);
         return true;
     }
+    bool tell(std::string_view nick, std::string_view text) override
+    {
+        if (!status_.inChannel())
+            return false;
+        told.push_back(std::string(nick) + " <- " + std::string(text));
+        return true;
+    }
 
     // A message to the channel from `nick`, as one line from the server.
     void arrive(std::string nick, std::string text, bool action = false)
@@ -89,6 +96,8 @@ public:
     std::vector<std::string> said;
     std::vector<std::string> chatted;
     std::vector<std::string> verdicts;
+    // Every line told a member alone, as "nick <- text".
+    std::vector<std::string> told;
 
 private:
     core::Scheduler& scheduler_;

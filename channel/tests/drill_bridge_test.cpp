@@ -149,6 +149,55 @@ TEST_F(PracticeChannelTest, OutOfTheChannelNothingIsSaidNowOrLaterAndTheCaptionS
     EXPECT_THAT(channel.said, ElementsAre("--- hello ---"));
 }
 
+// A chat client's flood queue holds the trainee's lines back: each arrives after the
+// scripted player's next line. Steps: "W:x" the scripted player says x, "T:x" the
+// trainee says x, "N:nick" the window's trainee becomes nick (a host's next turn).
+TEST_F(PracticeChannelTest, ATraineeWhoseLinesKeepArrivingAMoveLateIsToldOncePrivately)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> steps;
+        std::vector<std::string> told;
+    };
+    std::string const late = " <- Your lines reach the channel a whole move late";
+    Case const cases[] = {
+        {"in time", {"W:a", "T:a", "W:b", "T:b", "W:c", "T:c", "W:d", "T:d"}, {}},
+        {"three late", {"W:a", "W:b", "T:a", "W:c", "T:b", "W:d", "T:c"}, {"NickName" + late}},
+        {"told once", {"W:a", "W:b", "T:a", "W:c", "T:b", "W:d", "T:c", "W:e", "T:d", "W:f", "T:e"},
+            {"NickName" + late}},
+        // A follow in time starts the count again; other lines leave it as it is.
+        {"reset", {"W:a", "W:b", "T:a", "W:c", "T:b", "T:c", "W:d", "T:c", "W:e", "T:d"}, {}},
+        {"other lines", {"W:a", "W:b", "T:a", "T:hello", "W:c", "T:b", "T:x", "W:d", "T:c"}, {"NickName" + late}},
+        // The line before the latest is not late when it is the latest too.
+        {"a move twice", {"W:a", "W:a", "T:a", "W:a", "T:a", "W:a", "T:a"}, {}},
+        {"each trainee once",
+            {"W:a", "W:b", "T:a", "W:c", "T:b", "W:d", "T:c", "N:Bob", "W:e", "T:d", "W:f", "T:e", "W:g", "T:f"},
+            {"NickName" + late, "Bob" + late}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        bridge.reset();
+        window.setNickname("NickName");
+        bridge.emplace(window, channel, "Wisket");
+        channel.told.clear();
+        for (std::string const& step : c.steps) {
+            std::string const text = step.substr(2);
+            if (step[0] == 'W')
+                session.app.dispatch([&] { window.append("(Wisket)" + text); });
+            else if (step[0] == 'N')
+                window.setNickname(text);
+            else
+                channel.arrive(window.nickname(), text);
+        }
+        ASSERT_EQ(channel.told.size(), c.told.size()) << ::testing::PrintToString(channel.told);
+        for (std::size_t i = 0; i < c.told.size(); ++i)
+            EXPECT_THAT(channel.told[i], ::testing::StartsWith(c.told[i]));
+    }
+    // The drill judged every line as it came.
+    EXPECT_EQ(window.lastLine(), "(Bob)f");
+    EXPECT_THAT(channel.told.back(), ::testing::HasSubstr("/set cmd_queue_speed 0"));
+}
+
 TEST_F(PracticeChannelTest, WithTheBridgeGoneTheWindowIsItsOwnAgain)
 {
     bridge.reset();

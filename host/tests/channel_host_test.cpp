@@ -374,6 +374,8 @@ protected:
 
     chat::testing::FakeChannel teamChannel{session.app.scheduler(), "#team", "Practice"};
     ChannelHost team{session.app, teamChannel, practice::drills()};
+    CommandLimiter limiter{
+        session.clock, [this](std::string_view a, std::string_view b) { return channel.sameNick(a, b); }};
     ChannelHost* const hosts[2] = {&host, &team};
 };
 
@@ -417,10 +419,21 @@ TEST_F(ChannelHostPrivateTest, ACommandInPrivateIsAnsweredPrivatelyForAChannelTh
     EXPECT_THAT(channel.said, IsEmpty());
     EXPECT_THAT(teamChannel.said, IsEmpty());
     EXPECT_EQ(host.trainee(), "");
-    // A private flood counts with the asker's commands in the channel.
-    for (int i = 0; i < ChannelHost::kCommandsPerWindow; ++i)
+    // A private flood counts with the asker's commands in every channel of the
+    // connection, and the word to slow down comes privately too.
+    host.limitWith(limiter);
+    team.limitWith(limiter);
+    session.clock.advance(10'000);
+    for (int i = 0; i < CommandLimiter::kBurst - 1; ++i)
         askAtOnce("Bob", "!status");
-    EXPECT_THAT(askPrivately("Bob", "!status"), IsEmpty());
+    teamChannel.arrive("Bob", ".status");
+    std::vector<std::string> answers;
+    session.app.scheduler().dispatch([&] {
+        ChannelHost::answerPrivately(
+            hosts, {"Bob", "!status", false}, [&](std::string const& text) { answers.push_back(text); });
+    });
+    EXPECT_THAT(answers, ElementsAre(StartsWith("Slow down, please")));
+    EXPECT_THAT(channel.told, IsEmpty());
 }
 
 TEST_F(ChannelHostTest, WhereTheServerTellsAccountsTheNamedAreAccountsAndTheRecordKeepsThem)
@@ -473,15 +486,68 @@ TEST_F(ChannelHostTest, WhereTheServerTellsAccountsTheNamedAreAccountsAndTheReco
     session.app.setRecorder(nullptr);
 }
 
-TEST_F(ChannelHostTest, AMembersFloodOfCommandsIsIgnoredBeyondTheLimitAndOthersAreStillAnswered)
+TEST_F(ChannelHostTest, ANewcomerTypingCommandsByHandGetsEveryAnswer)
 {
-    for (int i = 0; i < ChannelHost::kCommandsPerWindow; ++i)
-        EXPECT_THAT(askAtOnce("Mallory", "!status"), ::testing::SizeIs(1));
-    EXPECT_THAT(askAtOnce("mallory", "!status"), IsEmpty());
-    EXPECT_THAT(askAtOnce("Mallory", "!nosuch"), IsEmpty());
-    EXPECT_THAT(askAtOnce("Alice", "!status"), ::testing::SizeIs(1));
-    session.clock.advance(static_cast<int>(std::chrono::milliseconds(ChannelHost::kCommandWindow).count()));
-    EXPECT_THAT(askAtOnce("Mallory", "!status"), ::testing::SizeIs(1));
+    ask("Alice", "!drill orbhunt");
+    session.clock.advance(10'000);
+    std::size_t answered = 0;
+    for (std::string const line :
+        {"!help", "!drills", "!status", "!drill orbhunt", "!train", "!delay 0.5", "!status"}) {
+        SCOPED_TRACE(line);
+        session.clock.advance(1500);
+        answered += askAtOnce("Newcomer", line).size();
+    }
+    EXPECT_EQ(answered, 7u);
+    EXPECT_THAT(channel.told, IsEmpty());
+}
+
+// A flood from one person, whatever nickname they take: five answers at once, then one
+// every 2 s, and a word in private once for each run of ignored commands.
+TEST_F(ChannelHostTest, APersonsFloodIsLimitedThroughNicknameChangesAndToldOnce)
+{
+    struct Case {
+        std::string name;
+        // Who says each command: a nickname, and where the server says they are from.
+        std::vector<chat::ChannelMessage> senders;
+        // Whose rename the channel sees after each command, if any.
+        bool renames = false;
+    };
+    using Account = std::optional<std::string>;
+    std::string const place = "mallory@flood.example";
+    Case const cases[] = {
+        {"by user@host", {{"Mallory", "", false, std::nullopt, place}, {"Mal2", "", false, std::nullopt, place}}},
+        {"by account", {{"Mallory", "", false, Account("mal"), "a@one"}, {"Mal2", "", false, Account("MAL"), "b@two"}}},
+        // Where the server names no place, the bucket follows the nickname.
+        {"by nickname", {{"Mallory", "", false, std::nullopt, ""}, {"Mal2", "", false, std::nullopt, ""}}, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.clock.advance(60'000);
+        channel.told.clear();
+        auto const flood = [&](int commands) {
+            std::size_t answered = 0;
+            for (int i = 0; i < commands; ++i) {
+                chat::ChannelMessage message = c.senders[static_cast<std::size_t>(i) % c.senders.size()];
+                message.text = "!status";
+                channel.chatted.clear();
+                channel.arrive(message);
+                answered += channel.chatted.size();
+                if (c.renames)
+                    channel.rename(message.nick, c.senders[static_cast<std::size_t>(i + 1) % c.senders.size()].nick);
+            }
+            return answered;
+        };
+        EXPECT_EQ(flood(20), std::size_t{CommandLimiter::kBurst});
+        EXPECT_THAT(channel.told, ElementsAre(StartsWith("Mal2 <- Slow down, please: I answer five commands")));
+        // Someone else is still answered.
+        EXPECT_THAT(askAtOnce("Alice", "!status"), ::testing::SizeIs(1));
+        // Each refill answers one more; the next run of ignored commands is told again.
+        session.clock.advance(2000);
+        EXPECT_EQ(flood(10), 1u);
+        EXPECT_EQ(channel.told.size(), 2u);
+        session.clock.advance(10'000);
+        EXPECT_EQ(flood(5), 5u);
+    }
 }
 
 TEST_F(ChannelHostTest, TheTraineePlaysTheDrillAndItsLinesAreSaidAsTheTranscriptShowsThem)
@@ -518,6 +584,42 @@ TEST_F(ChannelHostTest, TheTraineePlaysTheDrillAndItsLinesAreSaidAsTheTranscript
         EXPECT_EQ(attempt.network, "irc.example.org:6697");
         EXPECT_EQ(attempt.channel, "#practice");
     }
+    session.app.setRecorder(nullptr);
+}
+
+TEST_F(ChannelHostTest, ATraineeWhoseFollowsComeAMoveLateIsToldOnceAndTheyStayMissed)
+{
+    shell::MemoryRecorder recorded;
+    session.app.setRecorder(&recorded);
+    ask("Alice", "!drill orbhunt");
+    ask("Alice", "!train");
+    ask("Alice", "!delay 0.5");
+    ask("Alice", "!start");
+    drillLines();
+    // Each move is answered only once the next has come, as a client's flood queue
+    // would send it.
+    std::string previous;
+    int late = 0;
+    while (late < 5) {
+        std::vector<std::string> lines;
+        for (int step = 0; step < 100 && lines.empty(); ++step) {
+            session.clock.advance(100);
+            lines = drillLines();
+        }
+        ASSERT_THAT(lines, ElementsAre(StartsWith("(Wisket)::")));
+        std::string const move = lines[0].substr(std::string("(Wisket)").size());
+        if (!previous.empty() && previous != move) {
+            channel.arrive("Alice", previous);
+            ++late;
+        }
+        previous = move;
+    }
+    EXPECT_THAT(channel.told, ElementsAre(StartsWith("Alice <- Your lines reach the channel a whole move late")));
+    std::size_t missed = 0;
+    for (shell::Attempt const& attempt : recorded.attempts)
+        missed += attempt.outcome == catchdrill::outcomes::kMissed ? 1u : 0u;
+    EXPECT_EQ(missed, 5u);
+    EXPECT_EQ(recorded.attempts.size(), 5u);
     session.app.setRecorder(nullptr);
 }
 

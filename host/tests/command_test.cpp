@@ -20,6 +20,7 @@ struct Case {
 TEST(CommandReader, ReadsALineAsChatACommandOrOneShortRefusal)
 {
     std::string const huge(200, 'x');
+    std::string const longest(kLongestArgument, 'x');
     Case const cases[] = {
         {.line = "hello all", .chat = true},
         {.line = "::left::", .chat = true},
@@ -55,6 +56,11 @@ TEST(CommandReader, ReadsALineAsChatACommandOrOneShortRefusal)
         {.line = "!time maybe", .error = "Usage: !time on|off"},
         {.line = "!time", .error = "Usage: !time on|off"},
         {.line = "!drill " + huge, .error = "Usage: !drill NAME"},
+        // The longest argument is read, its spaces aside; one more is refused.
+        {.line = "!drill " + longest, .verb = Verb::Drill, .argument = longest},
+        {.line = "!help  " + longest + " \t", .verb = Verb::Help, .argument = longest},
+        {.line = "!drill " + longest + "x", .error = "Usage: !drill NAME"},
+        {.line = "!help " + longest + "x", .error = "Usage: !help [command]"},
         {.line = "!drill orb\x01hunt", .error = "Usage: !drill NAME"},
         // What a reply may name back is a nickname's characters alone.
         {.line = "!best Bob orbhunt more", .error = "Usage: !best [NICK] [DRILL]"},

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <string>
@@ -193,8 +194,7 @@ class HostReloadTest : public HostServerTest {
 protected:
     QStringList hostArguments() override
     {
-        writeConfig(
-            {"[[network.channel]]\nname = \"#one\"\n", "[[network.channel]]\nname = \"#two\"\nwho = \"operators\"\n"});
+        writeConfig({kOne, "[[network.channel]]\nname = \"#two\"\nwho = \"operators\"\n"});
         return {"--config", folder.filePath("drillhost.toml")};
     }
 
@@ -210,12 +210,32 @@ protected:
 
     void reload() { ASSERT_EQ(::kill(static_cast<pid_t>(host.processId()), SIGHUP), 0); }
 
+    // How many connections the server has taken since it started, as it tells Alice;
+    // 0 when it does not tell.
+    int connectionsReceived()
+    {
+        alice.sendRaw("LUSERS\r\n");
+        std::string told;
+        if (!alice.waitForLine([&told](std::string const& line) {
+                told = line;
+                return line.find(" 250 ") != std::string::npos;
+            }))
+            return 0;
+        std::size_t const open = told.rfind('(');
+        return open == std::string::npos ? 0 : std::atoi(told.c_str() + open + 1);
+    }
+
     static auto botDoes(std::string const& what)
     {
         return [what](std::string const& line) {
             return line.starts_with(":Practice!") && line.find(what) != std::string::npos;
         };
     }
+
+    // Set for orbhunt at its quickest, so that a trainee's few commands stay within
+    // what one person may give at once.
+    static constexpr char kOne[] =
+        "[[network.channel]]\nname = \"#one\"\ndefault_drill = \"orbhunt\"\ndefault_delay = \"0.5 sec\"\n";
 
     QTemporaryDir folder;
 };
@@ -233,12 +253,10 @@ TEST_F(HostReloadTest, OnlyOperatorsCommandWhereSoConfiguredAndAReloadLeavesAPla
     alice.sendRaw("PRIVMSG #two :!train\r\n");
     ASSERT_TRUE(bob.waitForMessage("Practice", "Alice, only the channel's operators command the drill here."));
 
-    ASSERT_TRUE(ask("!drill orbhunt", "The drill is orbhunt now."));
     ASSERT_TRUE(ask("!train", "Alice trains at orbhunt now."));
-    ASSERT_TRUE(ask("!delay 0.5", "Delay: 0.5 sec."));
 
     // A bad file changes nothing.
-    writeConfig({"[[network.channel]]\nname = \"#one\"\nwho = \"nobody\"\n"});
+    writeConfig({std::string(kOne) + "who = \"nobody\"\n"});
     reload();
     ASSERT_TRUE(ask("!status", "Drill: orbhunt at 0.5 sec; trainee: Alice."));
 
@@ -246,12 +264,33 @@ TEST_F(HostReloadTest, OnlyOperatorsCommandWhereSoConfiguredAndAReloadLeavesAPla
     ASSERT_TRUE(alice.waitForLine([](std::string const& line) {
         return line.starts_with(":Alice!") && line.find(" JOIN :#three") != std::string::npos;
     }));
-    writeConfig({"[[network.channel]]\nname = \"#one\"\n", "[[network.channel]]\nname = \"#three\"\n"});
+    writeConfig({kOne, "[[network.channel]]\nname = \"#three\"\n"});
     reload();
     EXPECT_TRUE(bob.waitForLine(botDoes(" PART #two")));
     EXPECT_TRUE(alice.waitForLine(botDoes(" JOIN :#three")));
     // The play in #one went on through it.
     ASSERT_TRUE(ask("!status", "Drill: orbhunt at 0.5 sec; trainee: Alice."));
+}
+
+TEST_F(HostReloadTest, ANetworksOnlyChannelReplacedIsPartedAndTheNewOneJoinedOnTheSameConnection)
+{
+    writeConfig({kOne});
+    reload();
+    ASSERT_TRUE(bob.waitForLine(botDoes(" PART #two")));
+    alice.sendRaw("JOIN #three\r\n");
+    ASSERT_TRUE(alice.waitForLine([](std::string const& line) {
+        return line.starts_with(":Alice!") && line.find(" JOIN :#three") != std::string::npos;
+    }));
+    int const before = connectionsReceived();
+    ASSERT_GT(before, 0);
+    writeConfig({"[[network.channel]]\nname = \"#three\"\n"});
+    reload();
+    EXPECT_TRUE(alice.waitForLine(botDoes(" PART #one")));
+    EXPECT_TRUE(alice.waitForLine(botDoes(" JOIN :#three")));
+    // The server counts every connection it took: the bot made no new one.
+    EXPECT_EQ(connectionsReceived(), before);
+    alice.sayIn("#three", "!status");
+    EXPECT_TRUE(alice.waitForMessageIn("#three", "Practice", "Drill: vorlash; trainee: nobody."));
 }
 
 // The host as systemd runs it, with a socket of the test's own as the manager's.
@@ -299,7 +338,7 @@ TEST_F(HostNoticeTest, TellsReadyWhenEveryChannelIsAskedForAndAgainAfterAReload)
     // The bot has joined both channels.
     EXPECT_EQ(nextNotice(), "READY=1");
 
-    writeConfig({"[[network.channel]]\nname = \"#one\"\n", "[[network.channel]]\nname = \"#three\"\n"});
+    writeConfig({kOne, "[[network.channel]]\nname = \"#three\"\n"});
     reload();
     EXPECT_THAT(nextNotice(), ::testing::StartsWith("RELOADING=1\nMONOTONIC_USEC="));
     EXPECT_EQ(nextNotice(), "READY=1");

@@ -1090,6 +1090,18 @@ TEST_F(AccountTest, TheAccountOfAMemberIsWhatTheServerTellsAndNoMemberCanClaimOn
     }
 }
 
+TEST_F(AccountTest, AMessageCarriesWhereItsSenderIsConnectedFromInTheChannelAndInPrivate)
+{
+    joinTelling("");
+    std::vector<std::string> places;
+    channel->onMessage = [&](chat::ChannelMessage const& message) { places.push_back(message.userHost); };
+    connection->onPrivateMessage = [&](chat::ChannelMessage const& message) { places.push_back(message.userHost); };
+    for (std::string const line : {":Alice!~alice@host.example PRIVMSG #practice :hi", ":Alice!a@h PRIVMSG Wisket :hi",
+             ":Alice@h PRIVMSG #practice :hi", ":Alice PRIVMSG #practice :hi"})
+        server.saysLine(line);
+    EXPECT_THAT(places, ElementsAre("~alice@host.example", "a@h", "h", ""));
+}
+
 TEST_F(AccountTest, TheServerTakingTheCapabilityAwayEndsTheAccountsAndANewOneIsAskedFor)
 {
     joinTelling("account-tag");

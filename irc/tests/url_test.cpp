@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace irc {
@@ -85,6 +86,21 @@ TEST(UrlTest, NamesTheServerAsAUserWritesIt)
     EXPECT_EQ(parseChannelUrl("ircs://host:6697/#c").address->server(), "host");
     EXPECT_EQ(parseChannelUrl("ircs://host:6667/#c").address->server(), "host:6667");
     EXPECT_EQ(parseChannelUrl("irc://[::1]:7000/#c").address->server(), "[::1]:7000");
+}
+
+TEST(UrlTest, IsQuotedWithoutWhatStandsBeforeItsAt)
+{
+    std::pair<std::string, std::string> const cases[] = {
+        {"irc://irc.example.org:99999/#practice", "'irc://irc.example.org:99999/#practice'"},
+        {"ircs://bot:hunter2@irc.example.org/#practice", "'ircs://...@irc.example.org/#practice'"},
+        {"irc://a@b:hunter2@host/#c", "'irc://...@host/#c'"},
+        {"bot:hunter2@irc.example.org", "'...@irc.example.org'"},
+        // A scheme mistyped is left out with the rest.
+        {"irc:/bot:hunter2@host", "'...@host'"},
+        {"irc://host/#a\x1b[2Jb", "'irc://host/#a?[2Jb'"},
+    };
+    for (auto const& [url, quoted] : cases)
+        EXPECT_EQ(quotedUrl(url), quoted) << url;
 }
 
 } // namespace

@@ -29,7 +29,9 @@ bool IrcTrainee::logIn(std::uint16_t port, std::string const& nick, std::vector<
     socket_.connectToHost(QHostAddress::LocalHost, port);
     if (!waitUntil([this] { return connected(); }))
         return false;
-    sendRaw("NICK " + nick + "\r\nUSER trainee 0 * :Trainee\r\n");
+    // Each trainee is a person of their own, as the host's limits count them by
+    // user@host.
+    sendRaw("NICK " + nick + "\r\nUSER " + nick + " 0 * :Trainee\r\n");
     if (!waitForLine([](std::string const& line) { return line.find(" 001 ") != std::string::npos; }))
         return false;
     for (std::string const& channel : channels)

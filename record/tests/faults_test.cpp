@@ -193,7 +193,7 @@ int recordThrough(PassingFault const& fault, Places const& places, Report const&
                 lastSaid().find(fault.said) != std::string::npos,
             "said: " + lastSaid());
         std::optional<OffNote> const note = readOffNote(places.offNote);
-        check(note && note->paused, "no note of the pause");
+        check(note && note->state == OffNote::State::Paused, "no note of the pause");
         // Trying again while the fault holds says nothing new.
         recorder.record(testing::follow(6, 306));
         recorder.flush();
@@ -253,6 +253,29 @@ TEST(StoreFaultTest, ALockAFullDiskAndAReadOnlyFolderPauseRecordingAndLoseNothin
     }
 }
 
+TEST(StoreFaultTest, ARecordThatMustBeBroughtUpToDateOnAFullDiskIsReadAsItIs)
+{
+    TempFolder folder;
+    auto const path = folder / "record.sqlite3";
+    {
+        Store store = Store::open(path);
+        store.append(store.beginSession("orbhunt", 1), testing::follow(2, 300));
+        store.append(store.beginSession("orbhunt", 3), testing::follow(4, 301));
+        // A record as version 3 left it, which opening brings up to date by writing.
+        store.connection().exec(
+            "DROP TABLE kept_batches; DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; "
+            "ALTER TABLE attempts DROP COLUMN network; ALTER TABLE attempts DROP COLUMN channel; "
+            "PRAGMA user_version = 3");
+    }
+    testing::FullDisk full;
+    full.setFull(true);
+    Store const store = Store::openToRead(path);
+    ASSERT_TRUE(store.readOnlyWhy());
+    EXPECT_THAT(*store.readOnlyWhy(), ::testing::HasSubstr("is full"));
+    EXPECT_EQ(store.count(), 2);
+    EXPECT_EQ(store.latest(std::nullopt, 1).at(0).attempt, testing::follow(4, 301));
+}
+
 TEST(StoreFaultTest, AttemptsBeyondTheLimitOfThoseWaitingAreLeftOutAndSaidSo)
 {
     TempFolder folder;
@@ -288,9 +311,10 @@ TEST(StoreFaultTest, AttemptsBeyondTheLimitOfThoseWaitingAreLeftOutAndSaidSo)
     EXPECT_THAT(said[0], ::testing::StartsWith("recording is paused: another program holds"));
     EXPECT_THAT(said[1], ::testing::HasSubstr("3 attempts wait for \"" + places.database.string() + "\", the most"));
     EXPECT_THAT(said[2], ::testing::HasSubstr("the 3 attempts that waited are written; 2 attempts made while"));
-    // A program that ends while paused says what it could not write.
+    // A program that ends while paused says what became of what it could not write.
     EXPECT_THAT(said[3], ::testing::StartsWith("recording is paused: "));
-    EXPECT_THAT(said[4], ::testing::StartsWith("recording ends with 1 attempt not written into \""));
+    EXPECT_THAT(said[4], ::testing::StartsWith("recording ended with 1 attempt not written into \""));
+    EXPECT_THAT(said[4], ::testing::HasSubstr("; it waits in \""));
     EXPECT_EQ(Store::open(places.database).count(), 4);
 }
 

@@ -2,10 +2,15 @@
 #include "settings.h"
 #include "testing/child_process.h"
 #include "tests/temp_folder.h"
+#include "waiting.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <csignal>
+#include <map>
+#include <numeric>
+#include <set>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,6 +227,194 @@ TEST(SqliteRecorderTest, ADamagedRecordIsKeptAsideAndRecordingGoesOn)
     for (auto const& entry : fs::directory_iterator(f.places.database.parent_path()))
         damagedFiles += entry.path().filename().string().starts_with("record.sqlite3.damaged-") ? 1 : 0;
     EXPECT_EQ(damagedFiles, 1);
+}
+
+std::vector<std::int64_t> timesIn(Store const& store)
+{
+    std::vector<std::int64_t> times;
+    store.forEach(std::nullopt, [&](StoredAttempt const& stored) { times.push_back(stored.attempt.wallMs); });
+    return times;
+}
+
+TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesItInOnceAndInOrder)
+{
+    RecorderFixture f;
+    {
+        Store store = Store::open(f.places.database);
+        store.append(store.beginSession("orbhunt", 1), testing::follow(0, 300));
+    }
+    // A wait for the lock longer than the test allows the stop: only giving up ends
+    // it in time.
+    f.options.store.busyTimeoutMs = 30'000;
+    f.options.stopWithin = std::chrono::milliseconds(0);
+    sqlite::Connection holder(f.places.database);
+    holder.exec("BEGIN EXCLUSIVE");
+    auto const stopping = std::chrono::steady_clock::now();
+    {
+        SqliteRecorder host("drillhost", f.options);
+        SqliteRecorder::SessionKey const sessions[] = {host.beginSession("orbhunt"), host.beginSession("vorlash")};
+        for (int i = 1; i <= 15; ++i)
+            host.record(testing::follow(i, 300 + i), sessions[i % 2]);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(20));
+    std::vector<fs::path> const waiting = waitingBeside(f.places.database);
+    ASSERT_EQ(waiting.size(), 1u);
+    ASSERT_EQ(f.said.size(), 1u) << ::testing::PrintToString(f.said);
+    EXPECT_EQ(f.said[0],
+        "recording ended with 15 attempts not written into \"" + f.places.database.string() +
+            "\" because another program holds \"" + f.places.database.string() + "\" locked; they wait in \"" +
+            waiting[0].string() + "\", and the next program that records there writes them in");
+    std::optional<OffNote> const note = readOffNote(f.places.offNote);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->state, OffNote::State::Ended);
+    EXPECT_EQ(note->waiting, 15u);
+    EXPECT_EQ(note->waitingIn, waiting[0]);
+    EXPECT_FALSE(note->writerEnded) << "this process wrote it";
+
+    holder.exec("COMMIT");
+    f.said.clear();
+    {
+        SqliteRecorder next("orbhunt", f.options);
+        next.flush();
+        next.record(testing::follow(16, 316));
+    }
+    EXPECT_THAT(f.said,
+        ::testing::ElementsAre("the 15 attempts that waited in \"" + waiting[0].string() + "\" are written into \"" +
+            f.places.database.string() + "\""));
+    EXPECT_TRUE(waitingBeside(f.places.database).empty());
+    EXPECT_FALSE(readOffNote(f.places.offNote));
+    Store const store = Store::open(f.places.database);
+    std::vector<std::int64_t> expected(17);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(timesIn(store), expected);
+    // Each waiting attempt is in the session it was played in: one of each drill.
+    std::map<std::string, std::set<std::int64_t>> sessions;
+    store.forEach(std::nullopt, [&](StoredAttempt const& stored) {
+        if (stored.attempt.wallMs >= 1 && stored.attempt.wallMs <= 15)
+            sessions[stored.session.program].insert(stored.session.id);
+    });
+    EXPECT_EQ(sessions["orbhunt"].size(), 1u);
+    EXPECT_EQ(sessions["vorlash"].size(), 1u);
+    EXPECT_EQ(sessions.size(), 2u);
+}
+
+TEST(SqliteRecorderTest, ABatchTheRecordHasTakenIsNeverTakenTwice)
+{
+    // A program that ends between writing a batch in and removing its file leaves the
+    // file behind: the next one removes it and writes nothing twice.
+    RecorderFixture f;
+    WaitingAttempts waiting{.batch = newBatchName(), .sessions = {{0, "orbhunt", 7}}};
+    for (int i = 1; i <= 3; ++i)
+        waiting.attempts.push_back({0, "follow", "followed", testing::follow(i, 300)});
+    fs::create_directories(f.places.database.parent_path());
+    fs::path const file = keepWaiting(f.places.database, waiting, 1'766'400'000'000);
+    {
+        Store store = Store::open(f.places.database);
+        EXPECT_TRUE(store.appendWaiting(*readWaiting(file)));
+        EXPECT_FALSE(store.appendWaiting(*readWaiting(file)));
+    }
+    {
+        SqliteRecorder next("orbhunt", f.options);
+        next.flush();
+    }
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_THAT(f.said, ::testing::IsEmpty());
+    EXPECT_EQ(Store::open(f.places.database).count(), 3);
+}
+
+TEST(WaitingFileTest, KeepsEveryFieldAndOnlyAWholeFileIsRead)
+{
+    TempFolder folder;
+    fs::path const database = folder / "record.sqlite3";
+    shell::Attempt odd = testing::follow(5, 300);
+    odd.nickname = "Kai\tthe\\beater\nline";
+    odd.move = "\\t";
+    odd.channel = "#a\rb";
+    odd.streak = 4;
+    odd.namedGoal = false;
+    odd.reactionMs.reset();
+    WaitingAttempts const waiting{.batch = newBatchName(),
+        .sessions = {{3, "orbhunt", 1}, {0, "prog\tram", 2}},
+        .attempts = {{1, "follow", "missed", odd}, {0, "hit", "hits", testing::follow(6, 301)}}};
+    fs::path const file = keepWaiting(database, waiting, 1'766'400'000'000);
+    std::optional<WaitingAttempts> const read = readWaiting(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->batch, waiting.batch);
+    EXPECT_EQ(read->sessions, waiting.sessions);
+    ASSERT_EQ(read->attempts.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(read->attempts[i].session, waiting.attempts[i].session);
+        EXPECT_EQ(read->attempts[i].kind, waiting.attempts[i].kind);
+        EXPECT_EQ(read->attempts[i].outcome, waiting.attempts[i].outcome);
+        shell::Attempt expected = waiting.attempts[i].attempt;
+        expected.kind = {};
+        expected.outcome = {};
+        EXPECT_EQ(read->attempts[i].attempt, expected);
+    }
+    EXPECT_EQ(waitingBeside(database), std::vector<fs::path>{file});
+
+    std::string const whole = testing::contentsOf(file);
+    std::size_t const end = whole.rfind("end\t");
+    struct Case {
+        char const* what;
+        std::string text;
+    };
+    for (Case const& c : std::vector<Case>{
+             {"cut before its end", whole.substr(0, end)},
+             {"cut within its end", whole.substr(0, whole.size() - 2)},
+             {"an end that counts another number", whole.substr(0, end) + "end\t3\n"},
+             {"more after its end", whole + "attempt\n"},
+             {"a field that is no number", std::string(whole).replace(whole.find("\t301\t"), 5, "\tx01\t")},
+             {"another format", "practice-suite waiting attempts 2" + whole.substr(whole.find('\n'))},
+         }) {
+        SCOPED_TRACE(c.what);
+        testing::writeFile(file, c.text);
+        EXPECT_FALSE(readWaiting(file));
+    }
+    // A temporary being written is no file of waiting attempts yet.
+    fs::rename(file, file.string() + ".new");
+    EXPECT_TRUE(waitingBeside(database).empty());
+}
+
+TEST(OffNoteTest, ANoteOfAProgramKilledWhilePausedSaysItsProgramHasEnded)
+{
+    RecorderFixture f;
+    Store::open(f.places.database);
+    sqlite::Connection holder(f.places.database);
+    holder.exec("BEGIN EXCLUSIVE");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        f.options.store.busyTimeoutMs = 0;
+        f.options.say = [](std::string const&) {};
+        SqliteRecorder recorder("drillhost", f.options);
+        recorder.record(testing::follow(1, 300));
+        recorder.flush();
+        char const paused = recorder.status().paused ? 'p' : 'x';
+        if (write(ready[1], &paused, 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char paused = 0;
+    ASSERT_EQ(read(ready[0], &paused, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(paused, 'p');
+    std::optional<OffNote> note = readOffNote(f.places.offNote);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->state, OffNote::State::Paused);
+    EXPECT_FALSE(note->writerEnded) << "read while the program runs";
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    note = readOffNote(f.places.offNote);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->state, OffNote::State::Paused);
+    EXPECT_TRUE(note->writerEnded);
 }
 
 TEST(RecorderForTest, RecordsUnlessTheFlagOrTheSettingSaysNot)

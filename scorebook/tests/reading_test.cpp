@@ -7,8 +7,10 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace scorebook {
@@ -28,7 +30,6 @@ struct ReadingFixture {
         for (int i = 1; i <= 3; ++i)
             store.append(session, record::testing::follow(i, 400 + i));
         state.places = places;
-        state.say = [this](std::string const& line) { said.push_back(line); };
     }
 
     Snapshot read() { return readSnapshot(state, {.nowMs = 10}, false); }
@@ -36,8 +37,9 @@ struct ReadingFixture {
     int csv(std::string& out, std::vector<std::string>& complaints) const
     {
         std::ostringstream text;
-        int const status =
-            printCsv(places.database, std::nullopt, text, [&](std::string const& line) { complaints.push_back(line); });
+        int const status = printCsv(
+            places.database, std::nullopt, text, [&](std::string const& line) { complaints.push_back(line); },
+            state.shown);
         out = text.str();
         return status;
     }
@@ -45,7 +47,6 @@ struct ReadingFixture {
     TempFolder folder;
     record::Places const places = record::Places::inside(folder.path());
     LoaderState state;
-    std::vector<std::string> said;
 };
 
 std::size_t linesOf(std::string const& text)
@@ -53,59 +54,149 @@ std::size_t linesOf(std::string const& text)
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-TEST(ScorebookReadingTest, ADamagedRecordKeptAsideWithItsWalIsSaidOnceAndListedOnce)
+// Every file in a folder, with its bytes and the time it was last changed, to the
+// nanosecond: what a reader must leave as it found it.
+std::map<std::string, std::pair<std::string, std::int64_t>> pictureOf(fs::path const& folder)
+{
+    std::map<std::string, std::pair<std::string, std::int64_t>> picture;
+    for (auto const& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat status {};
+        stat(entry.path().c_str(), &status);
+        std::int64_t const changed = status.st_mtim.tv_sec * std::int64_t{1'000'000'000} + status.st_mtim.tv_nsec;
+        picture[fs::relative(entry.path(), folder).string()] = {
+            entry.is_regular_file() ? record::testing::contentsOf(entry.path()) : "", changed};
+    }
+    return picture;
+}
+
+std::int64_t attemptsIn(Snapshot const& snapshot, std::string_view program)
+{
+    for (record::DrillReport const& each : snapshot.reports)
+        if (each.program == program)
+            return each.attempts;
+    return -1;
+}
+
+// Runs `body` as a user that cannot override permissions (as root, a folder is
+// always writable: the child gives the folder to nobody and becomes nobody).
+void asNobody(TempFolder const& folder, std::function<int(shell::testing::Report const&)> const& body)
+{
+    shell::testing::ChildOutcome const outcome = shell::testing::runInChild([&](shell::testing::Report const& report) {
+        if (geteuid() == 0) {
+            for (auto const& entry : fs::recursive_directory_iterator(folder.path()))
+                if (lchown(entry.path().c_str(), 65534, 65534) != 0)
+                    return 3;
+            if (chown(folder.path().c_str(), 65534, 65534) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                return 3;
+        }
+        return body(report);
+    });
+    ASSERT_TRUE(outcome.exited);
+    ASSERT_NE(outcome.status, 3) << "could not give up root";
+    EXPECT_EQ(outcome.status, 0) << outcome.report;
+}
+
+TEST(ScorebookReadingTest, ANamedFileThatIsNoPracticeRecordIsLeftAsItIsAndSaidInOneLine)
+{
+    struct Case {
+        char const* what;
+        std::function<void(fs::path const&)> make;
+        char const* said;
+    };
+    auto text = [](std::string content) {
+        return [content](fs::path const& path) { record::testing::writeFile(path, content); };
+    };
+    auto database = [](char const* sql, bool wal) {
+        return [sql, wal](fs::path const& path) {
+            record::sqlite::Connection other(path);
+            other.setCheckpointOnClose(false);
+            if (wal)
+                other.exec("PRAGMA journal_mode = WAL");
+            other.exec(sql);
+        };
+    };
+    for (Case const& c : std::vector<Case>{
+             {"a text file", text("my notes\nsecond line\n"), "is not a practice record: it is not an SQLite database"},
+             {"a configuration file", text("[network]\nserver = \"irc://127.0.0.1:6667\"\n"),
+                 "is not a practice record: it is not an SQLite database"},
+             {"an empty file", text(""), "is empty: it holds no practice record"},
+             {"a missing path", [](fs::path const&) {}, "there is no practice record at"},
+             {"a damaged database", text(std::string("SQLite format 3") + '\0' + std::string(4000, '\x7f')),
+                 "is damaged"},
+             {"another program's database",
+                 database("CREATE TABLE sessions (who TEXT); INSERT INTO sessions VALUES ('theirs')", false),
+                 "is not a practice record: it is a database of another program"},
+             // Its WAL without the WAL's index, which SQLite would make beside it.
+             {"another program's database with its WAL",
+                 database("PRAGMA application_id = 7; CREATE TABLE t (x); INSERT INTO t VALUES (1)", true),
+                 "is not a practice record: it belongs to another program (application id 7)"},
+             {"an empty database", database("PRAGMA user_version = 0", false), "holds no practice record"},
+         }) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        fs::path const path = folder / "record.sqlite3";
+        c.make(path);
+        fs::remove(path.string() + "-shm");
+        auto const before = pictureOf(folder.path());
+        std::string const quoted = "\"" + path.string() + "\"";
+
+        std::ostringstream out;
+        std::vector<std::string> complaints;
+        EXPECT_EQ(
+            printCsv(
+                path, std::nullopt, out, [&](std::string const& line) { complaints.push_back(line); }, Shown::Named),
+            1);
+        EXPECT_EQ(out.str(), "");
+        ASSERT_EQ(complaints.size(), 1u);
+        EXPECT_THAT(complaints[0], HasSubstr(quoted));
+        EXPECT_THAT(complaints[0], HasSubstr(c.said));
+        EXPECT_EQ(complaints[0].find('\n'), std::string::npos);
+
+        LoaderState state{.places = record::Places::beside(path), .shown = Shown::Named};
+        Snapshot const snapshot = readSnapshot(state, {.nowMs = 10}, false);
+        EXPECT_EQ(statusText(snapshot.state, localTimeText), "The record cannot be shown: " + complaints[0] + ".");
+        EXPECT_TRUE(pictureOf(folder.path()) == before) << "the folder changed";
+    }
+}
+
+TEST(ScorebookReadingTest, TheUsersOwnRecordNotMadeYetIsARecordOfNoAttemptsAndStaysUnmade)
+{
+    TempFolder folder;
+    record::Places const places = record::Places::inside(folder.path());
+    std::ostringstream out;
+    EXPECT_EQ(printCsv(places.database, std::nullopt, out, [](std::string const& line) { ADD_FAILURE() << line; }), 0);
+    EXPECT_EQ(linesOf(out.str()), 1u);
+
+    LoaderState state{.places = places};
+    Snapshot const snapshot = readSnapshot(state, {.nowMs = 10}, false);
+    EXPECT_EQ(statusText(snapshot.state, localTimeText), "Recording is on. 0 attempts in the record.");
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+TEST(ScorebookReadingTest, TheUsersOwnDamagedRecordIsLeftForTheNextDrillToKeepAside)
+{
+    ReadingFixture f;
+    record::testing::writeFile(f.places.database, std::string("SQLite format 3") + '\0' + std::string(4000, '\x01'));
+    auto const before = pictureOf(f.folder.path());
+    std::string out;
+    std::vector<std::string> complaints;
+    EXPECT_EQ(f.csv(out, complaints), 1);
+    ASSERT_EQ(complaints.size(), 1u);
+    EXPECT_THAT(complaints[0], HasSubstr("the next drill that records keeps it aside and begins a new record"));
+    EXPECT_THAT(statusText(f.read().state, localTimeText), StartsWith("The record cannot be shown: \""));
+    EXPECT_TRUE(pictureOf(f.folder.path()) == before);
+}
+
+TEST(ScorebookReadingTest, ARecordADrillKeptAsideWithItsWalIsListedOnce)
 {
     ReadingFixture f;
     record::testing::writeFile(f.places.database, std::string(8192, '\x7f'));
     record::testing::writeFile(f.places.database.string() + "-wal", "its WAL");
     record::testing::writeFile(f.places.database.string() + "-shm", "its index");
-    Snapshot const first = f.read();
-    ASSERT_EQ(first.state.keptAside.size(), 1u) << ::testing::PrintToString(first.state.keptAside);
-    EXPECT_THAT(first.state.keptAside[0], StartsWith("record.sqlite3.damaged-"));
-    ASSERT_EQ(f.said.size(), 1u);
-    EXPECT_THAT(
-        f.said[0], HasSubstr("kept as \"" + (f.places.database.parent_path() / first.state.keptAside[0]).string()));
-    EXPECT_EQ(f.read().state.keptAside.size(), 1u);
-    EXPECT_EQ(f.said.size(), 1u);
-}
-
-TEST(ScorebookReadingTest, CsvOfADamagedRecordSaysWhereItIsKeptAndFails)
-{
-    ReadingFixture f;
-    record::testing::writeFile(f.places.database, "SQLite format 3" + std::string(100, '\x01'));
-    std::string out;
-    std::vector<std::string> complaints;
-    EXPECT_EQ(f.csv(out, complaints), 1);
-    ASSERT_EQ(complaints.size(), 1u);
-    EXPECT_THAT(complaints[0], HasSubstr("\"" + f.places.database.string() + "\" was damaged; it is kept as \""));
-    EXPECT_EQ(out, "");
-}
-
-TEST(ScorebookReadingTest, CsvOfNoRecordIsTheHeaderAloneAndMakesNoFile)
-{
-    TempFolder folder;
-    std::ostringstream out;
-    fs::path const database = folder / "data" / "record.sqlite3";
-    EXPECT_EQ(printCsv(database, std::nullopt, out, [](std::string const& line) { ADD_FAILURE() << line; }), 0);
-    EXPECT_EQ(linesOf(out.str()), 1u);
-    EXPECT_FALSE(fs::exists(database));
-}
-
-TEST(ScorebookReadingTest, CsvOfAnotherProgramsDatabaseFailsAndLeavesIt)
-{
-    TempFolder folder;
-    fs::path const database = folder / "record.sqlite3";
-    {
-        record::sqlite::Connection other(database);
-        other.exec("CREATE TABLE sessions (who TEXT); INSERT INTO sessions VALUES ('theirs')");
-    }
-    std::string const before = record::testing::contentsOf(database);
-    std::ostringstream out;
-    std::vector<std::string> complaints;
-    EXPECT_EQ(printCsv(database, std::nullopt, out, [&](std::string const& line) { complaints.push_back(line); }), 1);
-    ASSERT_EQ(complaints.size(), 1u);
-    EXPECT_THAT(complaints[0], HasSubstr("is not a practice record"));
-    EXPECT_TRUE(record::testing::contentsOf(database) == before);
+    record::Store::keepAside(f.places.database, std::nullopt);
+    Snapshot const snapshot = f.read();
+    ASSERT_EQ(snapshot.state.keptAside.size(), 1u) << ::testing::PrintToString(snapshot.state.keptAside);
+    EXPECT_THAT(snapshot.state.keptAside[0], StartsWith("record.sqlite3.damaged-"));
 }
 
 TEST(ScorebookReadingTest, AFullDiskIsToldByTheRecordItselfThoughNoNoteSaysSo)
@@ -120,14 +211,79 @@ TEST(ScorebookReadingTest, AFullDiskIsToldByTheRecordItselfThoughNoNoteSaysSo)
     EXPECT_EQ(snapshot.reports.front().program, "vorlash");
 }
 
+TEST(ScorebookReadingTest, ARecordThatADrillHasOpenIsReadAsItIsAndTheDrillStillFoldsItsWalBack)
+{
+    ReadingFixture f;
+    {
+        record::Store drill = record::Store::open(f.places.database);
+        drill.append(drill.beginSession("orbhunt", 5), record::testing::follow(5, 405));
+        EXPECT_EQ(attemptsIn(f.read(), "orbhunt"), 4);
+        // Named by a link, whose target has the WAL beside it.
+        fs::path const link = f.folder / "link.sqlite3";
+        fs::create_symlink(f.places.database, link);
+        LoaderState linked{.places = record::Places::beside(link), .shown = Shown::Named};
+        EXPECT_EQ(attemptsIn(readSnapshot(linked, {.nowMs = 10}, false), "orbhunt"), 4);
+        std::string out;
+        std::vector<std::string> complaints;
+        EXPECT_EQ(f.csv(out, complaints), 0);
+        EXPECT_EQ(linesOf(out), 5u);
+    }
+    // scorebook held no connection when the drill closed its own, the last.
+    EXPECT_FALSE(fs::exists(f.places.database.string() + "-wal"));
+}
+
+TEST(ScorebookReadingTest, ARecordWhoseWalHasNoIndexShowsEveryAttemptAndLeavesTheFolderAsItWas)
+{
+    for (bool const readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "in a folder that cannot be written" : "in a folder that can be written");
+        ReadingFixture f;
+        {
+            // The two newest attempts only in the WAL, as a program left them that
+            // ended without folding it back; its index gone, as a copy leaves it.
+            record::Store drill = record::Store::open(f.places.database);
+            drill.connection().setCheckpointOnClose(false);
+            drill.connection().exec("PRAGMA wal_autocheckpoint = 0");
+            record::Session const session = drill.beginSession("orbhunt", 5);
+            for (int i = 4; i <= 5; ++i)
+                drill.append(session, record::testing::follow(i, 400 + i));
+        }
+        fs::remove(f.places.database.string() + "-shm");
+        ASSERT_GT(fs::file_size(f.places.database.string() + "-wal"), 0u);
+        fs::path const data = f.places.database.parent_path();
+        auto const before = pictureOf(data);
+        asNobody(f.folder, [&](shell::testing::Report const& report) {
+            if (readOnly)
+                fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+            Snapshot const snapshot = f.read();
+            std::string out;
+            std::vector<std::string> complaints;
+            int const status = f.csv(out, complaints);
+            if (readOnly)
+                fs::permissions(data, fs::perms::owner_all);
+            int faults = 0;
+            auto check = [&](bool holds, std::string const& what) {
+                if (!holds) {
+                    report(what);
+                    ++faults;
+                }
+            };
+            check(snapshot.state.attempts == 5 && attemptsIn(snapshot, "orbhunt") == 5,
+                "shown: " + std::to_string(snapshot.state.attempts) + " " + statusText(snapshot.state, localTimeText));
+            check(status == 0 && linesOf(out) == 6, "CSV: " + out);
+            check(pictureOf(data) == before, "the folder changed");
+            return faults == 0 ? 0 : 1;
+        });
+    }
+}
+
 // Makes the record at `path` as an older version left it: 3 before attempts had a
 // place, 2 before the summaries too.
 void makeVersion(fs::path const& path, int version)
 {
     record::sqlite::Connection connection(path);
     connection.exec(
-        "DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; ALTER TABLE attempts DROP COLUMN network; "
-        "ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");
+        "DROP TABLE kept_batches; DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; "
+        "ALTER TABLE attempts DROP COLUMN network; ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");
     if (version == 2)
         connection.exec(
             "DROP TRIGGER attempts_counted; DROP TRIGGER attempts_uncounted; DROP TRIGGER attempts_recounted;"
@@ -143,45 +299,29 @@ TEST(ScorebookReadingTest, ARecordInAFolderThatCannotBeWrittenIsReadAndSaidToBeO
         if (version != record::schema::kCurrentVersion)
             makeVersion(f.places.database, version);
         fs::path const data = f.places.database.parent_path();
-        shell::testing::ChildOutcome const outcome =
-            shell::testing::runInChild([&](shell::testing::Report const& report) {
-                // As root a folder is always writable: the child becomes nobody.
-                if (geteuid() == 0) {
-                    for (auto const& entry : fs::recursive_directory_iterator(f.folder.path()))
-                        if (lchown(entry.path().c_str(), 65534, 65534) != 0)
-                            return 3;
-                    if (chown(f.folder.path().c_str(), 65534, 65534) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-                        return 3;
+        asNobody(f.folder, [&](shell::testing::Report const& report) {
+            fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+            Snapshot const snapshot = f.read();
+            int faults = 0;
+            auto check = [&](bool holds, std::string const& what) {
+                if (!holds) {
+                    report(what);
+                    ++faults;
                 }
-                fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
-                Snapshot const snapshot = f.read();
-                int faults = 0;
-                auto check = [&](bool holds, std::string const& what) {
-                    if (!holds) {
-                        report(what);
-                        ++faults;
-                    }
-                };
-                check(!snapshot.state.openError, "not read: " + snapshot.state.openError.value_or(""));
-                check(snapshot.state.attempts == 3, "attempts: " + std::to_string(snapshot.state.attempts));
-                std::string const status = statusText(snapshot.state, localTimeText);
-                check(status.starts_with(
-                          "Recording is off because the folder \"" + data.string() + "\" cannot be written") &&
-                        status.ends_with("3 attempts in the record."),
-                    status);
-                record::DrillReport const* orbhunt = nullptr;
-                for (record::DrillReport const& each : snapshot.reports)
-                    orbhunt = each.program == "orbhunt" ? &each : orbhunt;
-                check(
-                    orbhunt && orbhunt->attempts == 3 && orbhunt->latest.size() == 3, "the drill's report is not read");
-                std::string out;
-                std::vector<std::string> complaints;
-                check(f.csv(out, complaints) == 0 && linesOf(out) == 4, "CSV: " + out);
-                return faults == 0 ? 0 : 1;
-            });
-        ASSERT_TRUE(outcome.exited);
-        ASSERT_NE(outcome.status, 3) << "could not give up root";
-        EXPECT_EQ(outcome.status, 0) << outcome.report;
+            };
+            check(!snapshot.state.openError, "not read: " + snapshot.state.openError.value_or(""));
+            check(snapshot.state.attempts == 3, "attempts: " + std::to_string(snapshot.state.attempts));
+            std::string const status = statusText(snapshot.state, localTimeText);
+            check(
+                status.starts_with("Recording is off because the folder \"" + data.string() + "\" cannot be written") &&
+                    status.ends_with("3 attempts in the record."),
+                status);
+            check(attemptsIn(snapshot, "orbhunt") == 3, "the drill's report is not read");
+            std::string out;
+            std::vector<std::string> complaints;
+            check(f.csv(out, complaints) == 0 && linesOf(out) == 4, "CSV: " + out);
+            return faults == 0 ? 0 : 1;
+        });
         fs::permissions(data, fs::perms::owner_all);
     }
 }

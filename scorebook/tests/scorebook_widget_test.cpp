@@ -519,5 +519,58 @@ TEST(DesktopScorebookTest, ARecordOfOnePlayerAtADesktopOffersNoChoice)
                     ->isColumnHidden(AttemptModel::Channel));
 }
 
+// What a file is, to the byte and to the nanosecond of its last change.
+std::pair<std::string, std::int64_t> stateOf(std::filesystem::path const& path)
+{
+    if (!std::filesystem::exists(path))
+        return {"(none)", 0};
+    auto const changed = std::filesystem::last_write_time(path).time_since_epoch();
+    return {record::testing::contentsOf(path), std::chrono::duration_cast<std::chrono::nanoseconds>(changed).count()};
+}
+
+TEST(NamedScorebookTest, AFileThatIsNoPracticeRecordIsShownAsSuchAndLeftAsItIsEvenWhenCleared)
+{
+    struct Case {
+        char const* what;
+        std::function<void(std::filesystem::path const&)> make;
+        char const* said;
+    };
+    for (Case const& c : std::vector<Case>{
+             {"a text file", [](auto const& path) { record::testing::writeFile(path, "root:x:0:0\n"); },
+                 "is not a practice record: it is not an SQLite database"},
+             {"an empty file", [](auto const& path) { record::testing::writeFile(path, ""); }, "is empty"},
+             {"a missing path", [](auto const&) {}, "there is no practice record at"},
+             {"another program's database",
+                 [](auto const& path) { record::sqlite::Connection(path).exec("CREATE TABLE notes (text TEXT)"); },
+                 "is not a practice record: it is a database of another program"},
+         }) {
+        SCOPED_TRACE(c.what);
+        record::testing::TempFolder folder;
+        std::filesystem::path const path = folder / "passwd";
+        c.make(path);
+        auto const before = stateOf(path);
+        ScorebookWindow window{record::Places::beside(path), Shown::Named};
+        window.confirmClear = [] { return true; };
+        QSignalSpy shown(&window, &ScorebookWindow::shown);
+        window.show();
+        ASSERT_TRUE(shown.wait(30'000));
+        std::string const status = window.statusText().toStdString();
+        EXPECT_THAT(status, ::testing::StartsWith("The record cannot be shown: "));
+        EXPECT_THAT(status, ::testing::HasSubstr("\"" + path.string() + "\""));
+        EXPECT_THAT(status, ::testing::HasSubstr(c.said));
+        // Read to a screen reader as it is shown.
+        EXPECT_EQ(findWidget<QLabel>(&window, "status")->accessibleName().toStdString(), status);
+        // The drills' setting is the user's, and lies beside the user's own record only.
+        EXPECT_FALSE(findWidget<QAction>(&window, "recording")->isEnabled());
+        findWidget<QAction>(&window, "clear")->trigger();
+        ASSERT_TRUE(shown.wait(30'000));
+        EXPECT_TRUE(stateOf(path) == before);
+        std::vector<std::string> names;
+        for (auto const& entry : std::filesystem::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_THAT(names, ::testing::IsSubsetOf({"passwd"}));
+    }
+}
+
 } // namespace
 } // namespace scorebook

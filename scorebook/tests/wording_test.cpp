@@ -55,6 +55,8 @@ std::string fixedTime(std::int64_t)
 
 TEST(ScorebookTextTest, SaysWhyRecordingIsOff)
 {
+    using State = record::OffNote::State;
+    record::ProcessMark const gone{.pid = 1, .started = 1, .boot = "b", .host = "h"};
     struct Case {
         RecordState state;
         std::string text;
@@ -67,13 +69,50 @@ TEST(ScorebookTextTest, SaysWhyRecordingIsOff)
              {{.offNote = record::OffNote{"orbhunt", 5, "the disk that holds \"/r\" is full"}, .attempts = 2},
                  "Recording is off in orbhunt since 2026-12-22 10:11:12 because the disk that holds \"/r\" is full. 2 "
                  "attempts in the record."},
-             {{.offNote = record::OffNote{"orbhunt", 5, "another program holds \"/r\" locked", true}, .attempts = 2},
+             {{.offNote = record::OffNote{"orbhunt", 5, "another program holds \"/r\" locked", State::Paused},
+             .attempts = 2},
                  "Recording is paused in orbhunt since 2026-12-22 10:11:12 because another program holds \"/r\" "
                  "locked; its attempts wait until the record can be written. 2 attempts in the record."},
+             // A pause whose program was killed is no pause any more.
+             {{.offNote = record::OffNote{.program = "drillhost",
+                          .wallMs = 5,
+                          .why = "another program holds \"/r\" locked",
+                          .state = State::Paused,
+                          .writer = gone,
+                          .writerEnded = true},
+             .attempts = 2},
+                 "Recording was paused in drillhost since 2026-12-22 10:11:12 because another program holds \"/r\" "
+                 "locked, and drillhost has ended since without writing the attempts that waited. 2 attempts in the "
+                 "record."},
+             {{.offNote = record::OffNote{.program = "drillhost",
+                          .wallMs = 5,
+                          .why = "another program holds \"/r\" locked",
+                          .state = State::Ended,
+                          .waiting = 12,
+                          .waitingIn = "/r.waiting-1",
+                          .writer = gone,
+                          .writerEnded = true},
+             .attempts = 3},
+                 "Recording ended in drillhost at 2026-12-22 10:11:12 because another program holds \"/r\" locked; "
+                 "12 attempts wait in \"/r.waiting-1\" until the next program that records there writes them in. 3 "
+                 "attempts in the record."},
              {{.cannotWrite = "the disk that holds \"/r\" is full", .attempts = 4},
                  "Recording is off because the disk that holds \"/r\" is full. 4 attempts in the record."},
-             {{.openError = "\"/r\" cannot be written", .keptAside = {"record.sqlite3.damaged-2026-12-22T10-11-12"}},
-                 "Recording is off because \"/r\" cannot be written. A damaged record is kept aside as "
+             {{.incomplete = "the newest attempts, in \"/r-wal\", cannot be shown: no copy", .attempts = 4},
+                 "Recording is on. 4 attempts in the record. The newest attempts, in \"/r-wal\", cannot be shown: no "
+                 "copy."},
+             // The drills leave another program's file as it is and record nothing.
+             {{.openError = "\"/r\" is not a practice record: it is a database of another program; it is left as it is",
+             .openFault = record::Fault::Foreign},
+                 "Recording is off because \"/r\" is not a practice record: it is a database of another program; it "
+                 "is left as it is."},
+             {{.shown = Shown::Named,
+             .openError = "\"/r\" is not a practice record: it is not an SQLite database; it is left as it is",
+             .openFault = record::Fault::Foreign},
+                 "The record cannot be shown: \"/r\" is not a practice record: it is not an SQLite database; it is "
+                 "left as it is."},
+             {{.openError = "\"/r\" cannot be read", .keptAside = {"record.sqlite3.damaged-2026-12-22T10-11-12"}},
+                 "The record cannot be shown: \"/r\" cannot be read. A damaged record is kept aside as "
                  "record.sqlite3.damaged-2026-12-22T10-11-12."},
          })
         EXPECT_EQ(statusText(c.state, fixedTime), c.text);
@@ -99,7 +138,8 @@ TEST(ScorebookTextTest, TheHelpNamesTheDrills)
         "Options:\n"
         "      --csv [DRILL]  write the record, or one drill's (vorlash, pellmark,\n"
         "                     wardhold or orbhunt), as CSV to standard output and exit\n"
-        "      --record FILE  show, or write as CSV, the record in FILE, such as a host's\n"
+        "      --record FILE  show, or write as CSV, the record in FILE, such as a host's;\n"
+        "                     FILE is only read, never made or changed\n"
         "  -h, --help         show this help and exit\n"
         "  -v, --version      show the version and exit\n"
         "\n"
@@ -108,8 +148,9 @@ TEST(ScorebookTextTest, TheHelpNamesTheDrills)
         "      the practice record that every drill writes\n"
         "\n"
         "Exit status:\n"
-        "  0 on success, 1 when the record cannot be read or the CSV not written in full,\n"
-        "  2 for a wrong option.\n");
+        "  0 on success, 1 when the record cannot be read, is no practice record or the\n"
+        "  CSV is not written in full, 2 for a wrong option, or no display to open the\n"
+        "  window on.\n");
 }
 
 } // namespace

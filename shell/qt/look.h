@@ -4,8 +4,8 @@
 
 #include "control.h"
 
+#include <QFont>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 namespace shell::qt {
@@ -18,14 +18,15 @@ inline QString toQt(std::string const& text)
 // Pixels for a length in twips at the screen's logical resolution.
 int pixels(int twips);
 
-// The families of `wanted` that are installed, in their order, or all of them when
-// none is. Qt resolves each requested family that is not installed through
-// fontconfig, which slows start-up and does not change the font it picks.
-QStringList installedFamilies(QStringList const& wanted);
+// The font of every control that its window gives none of its own.
+inline Font const kControlFont{"MS Sans Serif", 8};
 
-// The families to ask for a font of the model: its own, its fallback, then what
-// every Linux desktop has.
-QStringList fontFamilies(Font const& font);
+// The font that draws `font` of the model, at its size and weight: one family, the
+// first installed of its own, its fallback and what every Linux desktop has, made
+// once for each font of the model. Given a list of families, Qt asks fontconfig for
+// every face that could stand in for them as soon as the font is first used; given
+// one, it asks only when a character is missing from that family's face.
+QFont const& designedFont(Font const& font);
 
 // Gives `widget` the name, place, font, state and accessible name of `control`.
 void applyLook(QWidget& widget, Control const& control);

@@ -5,7 +5,6 @@
 
 #include <QCommandLineParser>
 #include <QFile>
-#include <QUrl>
 
 #include <algorithm>
 #include <cctype>
@@ -120,7 +119,10 @@ std::string helpText(ProgramInfo const& info)
     appendWrapped(text, "", "Qt's own options, such as -platform NAME and -style NAME, are passed on to Qt.", 0);
     text += "\nExit status:\n";
     appendWrapped(text, "  0", "the windows were closed, or --help or --version answered", 6);
-    appendWrapped(text, "  2", "an unknown option or a wrong value, which one line on standard error names", 6);
+    appendWrapped(text, "  2",
+        "an unknown option or a wrong value, or no display to open the window on, which one line on standard error "
+        "says",
+        6);
     text += "\nEnvironment:\n";
     appendWrapped(text, "  " + std::string(kPasswordVariable),
         "the password for the server or for its SASL PLAIN login, when no --password-file is given",
@@ -160,16 +162,6 @@ bool isJoinWord(std::string_view word)
 {
     return !word.empty() &&
         std::none_of(word.begin(), word.end(), [](char c) { return c == ' ' || c == ',' || isControl(c); });
-}
-
-// The URL as a message quotes it, never with what stands before the '@' of its
-// server, which may be a password.
-std::string quotedUrl(QString const& text)
-{
-    if (!text.contains('@'))
-        return "'" + text.toStdString() + "': ";
-    QUrl const url(text);
-    return url.isValid() ? "'" + url.toString(QUrl::RemoveUserInfo).toStdString() + "': " : std::string(": ");
 }
 
 // Returns the first line of the file, or sets `error`.
@@ -221,6 +213,15 @@ std::string writtenOption(std::vector<std::string> const& arguments, QString con
 
 } // namespace
 
+std::string asClause(std::string sentence)
+{
+    if (!sentence.empty())
+        sentence[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
+    if (sentence.ends_with('.'))
+        sentence.pop_back();
+    return sentence;
+}
+
 std::string versionText(char const* program)
 {
     return std::string(program) +
@@ -258,13 +259,7 @@ CommandLine parseCommandLine(ProgramInfo const& info, std::vector<std::string> c
         if (!parser.unknownOptionNames().isEmpty())
             return failure(
                 info, "unknown option '" + writtenOption(arguments, parser.unknownOptionNames()[0]) + "'" + seeHelp);
-        // Qt words it as a sentence of its own: "Missing value after '--key'."
-        std::string error = parser.errorText().toStdString();
-        if (!error.empty())
-            error[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(error[0])));
-        if (error.ends_with('.'))
-            error.pop_back();
-        return failure(info, error + seeHelp);
+        return failure(info, asClause(parser.errorText().toStdString()) + seeHelp);
     }
     if (!parser.positionalArguments().isEmpty())
         return failure(info, "unexpected argument '" + parser.positionalArguments()[0].toStdString() + "'" + seeHelp);
@@ -285,7 +280,7 @@ CommandLine parseCommandLine(ProgramInfo const& info, std::vector<std::string> c
         irc::ParsedAddress parsed = irc::parseChannelUrl(parser.value(channel).toStdString());
         if (!parsed.address)
             return failure(info,
-                "--channel " + quotedUrl(parser.value(channel)) + parsed.error +
+                "--channel " + irc::quotedUrl(parser.value(channel).toStdString()) + ": " + parsed.error +
                     "; a channel URL looks like ircs://irc.example.org/#practice");
         options.channel = std::move(parsed.address);
     } else {

@@ -55,6 +55,10 @@ struct CommandLine {
 // environment, but prints nothing.
 CommandLine parseCommandLine(ProgramInfo const& info, std::vector<std::string> const& arguments);
 
+// Qt's sentence of what is wrong with a command line as a clause of ours:
+// "Missing value after '--key'." becomes "missing value after '--key'".
+std::string asClause(std::string sentence);
+
 // What --version prints, as GNU programs print it; scorebook's main shares it.
 std::string versionText(char const* program);
 

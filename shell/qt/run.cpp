@@ -4,6 +4,7 @@
 #include "qt/accessible_tree.h"
 #include "qt/announcer.h"
 #include "qt/channel_loader.h"
+#include "qt/display.h"
 #include "qt/qt_shell.h"
 #include "qt_driver.h"
 #include "recorder.h"
@@ -12,6 +13,9 @@
 #include <QFile>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QStyleHints>
 #include <QTimer>
 
@@ -64,9 +68,15 @@ private:
 void useProgramIcon()
 {
     // Every program carries its own icon, so that a task bar shows it beside the
-    // window without an icon theme to look it up in.
-    if (QFile::exists(":/window-icon.png"))
-        QApplication::setWindowIcon(QIcon(":/window-icon.png"));
+    // window without an icon theme to look it up in. Told its format, the reader
+    // reads it at once; left to guess, it first loads every image format plugin to
+    // ask each whether it reads the file, which costs a start more than the icon does.
+    if (!QFile::exists(":/window-icon.png"))
+        return;
+    QImageReader reader(":/window-icon.png", "png");
+    reader.setAutoDetectImageFormat(false);
+    if (QImage const icon = reader.read(); !icon.isNull())
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 }
 
 void configureApplication(ProgramInfo const& info)
@@ -77,10 +87,7 @@ void configureApplication(ProgramInfo const& info)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     placeItemViewScrollBars();
     new CaretRest(qApp);
-    QFont font = QApplication::font();
-    font.setFamilies(installedFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"}));
-    font.setPointSize(8);
-    QApplication::setFont(font);
+    QApplication::setFont(designedFont(kControlFont));
     // A frame's caption sits on its border line, where players of these windows
     // expect it.
     qApp->setStyleSheet("QGroupBox { border: 1px solid palette(mid); margin-top: 0.6em; }"
@@ -96,6 +103,10 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
         if ((std::fputs(commandLine.message.c_str(), stream) < 0 || std::fflush(stream) != 0) && stream == stdout)
             return 1;
         return *commandLine.exitStatus;
+    }
+    if (std::string const why = missingDisplay(commandLine.qtArguments); !why.empty()) {
+        std::fprintf(stderr, "%s: %s\n", info.name, why.c_str());
+        return 2;
     }
     std::vector<char*> qtArgv;
     for (std::string& argument : commandLine.qtArguments)
