@@ -53,7 +53,6 @@ std::string flag(std::optional<bool> value)
     return value ? (*value ? "1" : "0") : "";
 }
 
-
 // Reads one record of fields, and which of them were quoted; false at the end of the
 // input. A quoted field may hold line breaks.
 bool readRecord(std::istream& in, std::vector<std::string>& fields, std::vector<bool>& quotedFields, int& line)

@@ -40,7 +40,7 @@ std::optional<Records::Lease> Records::lease()
         while (!idle_.empty()) {
             std::unique_ptr<record::Store> store = std::move(idle_.back());
             idle_.pop_back();
-            if (store->identity() == *now)
+            if (store->identity() == *now && store->current())
                 return Lease(*this, std::move(store));
         }
     }

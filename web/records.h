@@ -1,12 +1,14 @@
 #pragma once
 
 // The record as the pages read it, on the server's threads and never on the host's
-// event loop: each request borrows a connection of its own, which is kept for the
-// next request while the file it reads is still the record's (a damaged record kept
-// aside is replaced by a new file).
+// event loop, opened so that nothing is ever written to it or beside it: each
+// request borrows a connection of its own, which is kept for the next request while
+// it still reads the record as it is (a damaged record kept aside is replaced by a
+// new file).
 
 #include "store.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,6 +43,9 @@ public:
     // record::StoreError when the record cannot be read.
     std::optional<Lease> lease();
 
+    // From now on no read waits for another program's lock: the host is stopping.
+    void stop() { giveUp_ = true; }
+
     // How many connections are kept for later requests.
     static constexpr std::size_t kKept = 4;
 
@@ -48,6 +53,7 @@ private:
     void giveBack(std::unique_ptr<record::Store> store);
 
     std::filesystem::path const database_;
+    std::atomic<bool> giveUp_ = false;
     Opener const open_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<record::Store>> idle_;

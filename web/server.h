@@ -7,6 +7,7 @@
 // security headers and no cookie; an open page's stream is a response that stays
 // open, parked while nothing is to be said and woken by the next event.
 
+#include "listen_address.h"
 #include "site.h"
 
 #include <chrono>
@@ -21,17 +22,6 @@
 struct MHD_Daemon;
 
 namespace web {
-
-// Where to listen: a numeric IPv4 or bracketed IPv6 address and a port,
-// "127.0.0.1:8780" or "[::1]:8780"; port 0 takes any free one.
-struct ListenAddress {
-    std::string host;
-    std::uint16_t port = 0;
-    bool ipv6 = false;
-    std::string text() const;
-};
-// The address `text` names, or nothing; `error` then says why.
-std::optional<ListenAddress> parseListenAddress(std::string_view text, std::string& error);
 
 struct ServerOptions {
     ListenAddress address;
