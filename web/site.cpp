@@ -127,9 +127,12 @@ Response Site::answer(Request const& request)
 
 Response Site::page(std::vector<std::string> const& path, Format format)
 {
-    std::shared_ptr<Community const> const now = live_.now();
     ReadRange const range{.nowMs = wallMs_()};
     try {
+        // The record first, then the channels as they stand once it can be read, so
+        // that a page shows them as fresh as it can.
+        std::optional<Records::Lease> lease = format == Format::Html ? records_.lease() : std::nullopt;
+        std::shared_ptr<Community const> const now = live_.now();
         if (path.empty()) {
             if (format != Format::Html) {
                 std::vector<record::Choice> choices;
@@ -137,7 +140,6 @@ Response Site::page(std::vector<std::string> const& path, Format format)
                     choices.push_back({.place = channel.place()});
                 return download(format, std::move(choices), drills_);
             }
-            std::optional<Records::Lease> lease = records_.lease();
             CommunityView view{.now = *now};
             if (lease)
                 view = readCommunity(lease->store(), *now, range, drills_);
@@ -149,13 +151,13 @@ Response Site::page(std::vector<std::string> const& path, Format format)
         if (path.size() == 2) {
             if (format != Format::Html)
                 return download(format, {{.place = channel->place()}}, drills_);
-            std::optional<Records::Lease> lease = records_.lease();
             ChannelView view{.now = *channel};
             if (lease)
                 view = readChannel(lease->store(), *channel, range, drills_);
             return {.body = channelPage(view)};
         }
-        std::optional<Records::Lease> lease = records_.lease();
+        if (format != Format::Html)
+            lease = records_.lease();
         std::optional<TraineeView> view =
             lease ? readTrainee(lease->store(), channel->place(), path[2], range, drills_) : std::nullopt;
         if (!view)
