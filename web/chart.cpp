@@ -155,8 +155,8 @@ std::string dayTable(std::vector<record::DayFigures> const& days, std::string co
     std::string table = "<div class=\"scroll\" tabindex=\"0\" role=\"region\" aria-labelledby=\"" + id +
         "\"><table><caption id=\"" + id + "\">" + html(caption) +
         "</caption><thead><tr><th scope=\"col\">Day</th><th scope=\"col\">Attempts</th>"
-        "<th scope=\"col\">Successes</th><th scope=\"col\">Success rate</th>"
-        "<th scope=\"col\">Median reaction</th></tr></thead><tbody>";
+        "<th scope=\"col\">Successes</th><th scope=\"col\">Rate</th>"
+        "<th scope=\"col\">Median</th></tr></thead><tbody>";
     for (auto day = days.rbegin(); day != days.rend(); ++day)
         table += "<tr><th scope=\"row\">" + dayText(day->day) + "</th><td>" + std::to_string(day->attempts) +
             "</td><td>" + std::to_string(day->successes) + "</td><td>" +

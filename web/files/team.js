@@ -97,6 +97,8 @@
     }
 
     const source = new EventSource(stream);
+    // Tells whoever looks (a test, a curious reader) that the page is live.
+    source.addEventListener("open", () => { body.dataset.live = "open"; });
     source.addEventListener("attempt", (event) => addAttempt(JSON.parse(event.data)));
     source.addEventListener("state", (event) => showState(JSON.parse(event.data)));
 })();
