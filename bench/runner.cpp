@@ -385,6 +385,8 @@ int main()
     // flood-limited server gives.
     std::map<std::string, std::vector<double>> host;
     std::map<std::string, std::vector<double>> limitedHost;
+    std::map<std::string, std::vector<double>> webHost;
+    std::map<std::string, std::vector<double>> page;
     bool const hosting = orbhunt && fs::exists(path("drillhost"));
     if (hosting) {
         std::printf("practice bench: drillhost in 200 channels\n");
@@ -393,6 +395,17 @@ int main()
                  "host_drill_kib", "host_peak_kib", "host_one_by_one_us", "host_lost", "host_catches"})
             if (!host.contains(figure) || host[figure].empty())
                 fail(std::string("no figure ") + figure + " of drillhost");
+        // The same with the team page on, its pages asked for while the channels play.
+        std::printf("practice bench: drillhost in 200 channels with the team page\n");
+        webHost = parseSamples(run({path("bench_host"), path("drillhost"), "10", "45", "exempt", "web"}, seconds(300)));
+        std::printf("practice bench: the team page of a million attempts\n");
+        page = parseSamples(run({path("bench_page"), binDir.parent_path().string()}, seconds(600)));
+        for (char const* figure : {"host_web_pages_per_second", "host_verdict_us", "host_idle_rss_kib"})
+            if (!webHost.contains(figure) || webHost[figure].empty())
+                fail(std::string("no figure ") + figure + " of drillhost with the team page");
+        for (char const* figure : {"page_channel_us", "page_channel_bytes"})
+            if (!page.contains(figure) || page[figure].empty())
+                fail(std::string("no figure ") + figure + " of the team page");
         std::printf("practice bench: drillhost in 200 channels, flood-limited servers\n");
         limitedHost = parseSamples(run({path("bench_host"), path("drillhost"), "1", "45"}, seconds(300)));
         for (char const* figure : {"host_joined_ms", "host_lost", "host_catches"})
@@ -744,6 +757,27 @@ int main()
         if (host.contains("host_ping_us"))
             add({kHost, "PING round trip while playing, median",
                 format("%.3f ms", bench::median(host["host_ping_us"]) / 1000)});
+
+        // The team page: its own pages, and the host with it on.
+        std::vector<double> const& channelPage = page["page_channel_us"];
+        add({kHost, "team page: a channel's page of 1,000,000 attempts, median",
+            format("%.1f ms", bench::median(channelPage) / 1000), "", "", "< 50 ms",
+            judge(bench::median(channelPage) < 50'000)});
+        add({kHost, "team page: a channel's page, size", format("%.1f KB", page["page_channel_bytes"].front() / 1000),
+            "", "", "< 100 KB", judge(page["page_channel_bytes"].front() < 100'000)});
+        double const pagesPerSecond = webHost["host_web_pages_per_second"].front();
+        add({kHost, "team page: pages a second held, 50 channels playing", format("%.0f", pagesPerSecond), "", "",
+            ">= 200", judge(pagesPerSecond >= 200 - 1e-9)});
+        std::vector<double> webPlaying = webHost["host_verdict_us"];
+        webPlaying.insert(webPlaying.end(), static_cast<std::size_t>(webHost["host_lost"].front()),
+            std::numeric_limits<double>::infinity());
+        add({kHost, "team page on: verdict latency, 50 channels playing, median", shown(bench::median(webPlaying)), "",
+            "", "< 1 ms", judge(!webPlaying.empty() && bench::median(webPlaying) < 1000)});
+        add({kHost, "team page on: verdict latency, 50 channels playing, largest", shown(bench::largest(webPlaying)),
+            "", "", "< 10 ms", judge(!webPlaying.empty() && bench::largest(webPlaying) < 10'000)});
+        double const webMiB = webHost["host_idle_rss_kib"].front() / 1024;
+        add({kHost, "team page on: resident memory idle, 200 channels", format("%.1f MiB", webMiB), "", "", "< 32 MiB",
+            judge(webMiB < 32)});
 
         // The same on servers that keep their flood limits, at the bot's default rate.
         auto const limited = [&](char const* figure) { return limitedHost[figure].front(); };

@@ -16,6 +16,7 @@
 #include "secret.h"
 #include "seeded_random.h"
 #include "service_notice.h"
+#include "team_page.h"
 #include "url.h"
 #include "window.h"
 
@@ -74,6 +75,9 @@ std::string helpText()
            "      --record-folder DIR  keep the practice record in DIR ($STATE_DIRECTORY by\n"
            "                          default, else the user's data folder)\n"
            "      --no-record         record no attempt\n"
+           "      --web ADDRESS:PORT  serve the team page of the channels named on ADDRESS:PORT,\n"
+           "                          such as 127.0.0.1:8780 (in a configuration file: [web]\n"
+           "                          listen, and page = true for each channel shown)\n"
            "\n"
            "The password for the server or its SASL PLAIN login is never given on the\n"
            "command line: it comes from --password-file or from PRACTICE_IRC_PASSWORD.\n";
@@ -99,6 +103,8 @@ struct Options {
     bool insecure = false;
     std::string recordFolder;
     bool noRecord = false;
+    // Where the team page of the command line's channels is served; empty for none.
+    std::string web;
 };
 
 bool isJoinWord(std::string_view word)
@@ -164,7 +170,8 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     QCommandLineOption const config("config", {}, "FILE");
     QCommandLineOption const recordFolder("record-folder", {}, "DIR");
     QCommandLineOption const noRecord("no-record");
-    parser.addOptions({help, version, nick, key, passwordFile, insecure, config, recordFolder, noRecord});
+    QCommandLineOption const web("web", {}, "ADDRESS:PORT");
+    parser.addOptions({help, version, nick, key, passwordFile, insecure, config, recordFolder, noRecord, web});
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty()) {
             QString const name = parser.unknownOptionNames().front();
@@ -189,6 +196,9 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     if (parser.isSet(config)) {
         if (!parser.positionalArguments().isEmpty())
             return fail("--config names the channels: no URL goes with it");
+        if (parser.isSet(web))
+            return fail("--web goes in the configuration file, as [web] listen, with page = true for each channel "
+                        "shown");
         for (QCommandLineOption const* other : {&nick, &key, &passwordFile, &insecure})
             if (parser.isSet(*other))
                 return fail("--" + other->names().front().toStdString() +
@@ -206,6 +216,12 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     }
     if (options.channels.empty())
         return fail("no channel named");
+    if (parser.isSet(web)) {
+        std::string why;
+        options.web = parser.value(web).toStdString();
+        if (!web::parseListenAddress(options.web, why))
+            return fail("--web takes " + why);
+    }
     options.insecure = parser.isSet(insecure);
     if (options.insecure &&
         std::none_of(options.channels.begin(), options.channels.end(), [](auto const& c) { return c.tls; }))
@@ -340,8 +356,9 @@ host::Config configOf(Options const& options, host::Resolver const& resolve)
         // The server's own case rule is not known yet; the one every server has must do.
         if (std::none_of(network->channels.begin(), network->channels.end(),
                 [&](host::ChannelConfig const& known) { return host::sameChannel(known.name, channel.channel); }))
-            network->channels.push_back({.name = channel.channel, .key = options.key});
+            network->channels.push_back({.name = channel.channel, .key = options.key, .page = !options.web.empty()});
     }
+    config.webListen = options.web;
     return config;
 }
 
@@ -371,6 +388,8 @@ public:
     // none when nothing is recorded.
     record::SqliteRecorder* recorder = nullptr;
     host::RecordReader* reader = nullptr;
+    // The team page, when it is served.
+    host::TeamPage* page = nullptr;
 
     // Reads the password of every network of `config`, read from `fileName`, that has
     // no connection yet, or says why one cannot be read, where the file names it;
@@ -397,9 +416,14 @@ public:
         server.channels.push_back(
             std::make_unique<irc::ChannelMembership>(server.connection, channel.name, channel.key));
         irc::ChannelMembership& membership = *server.channels.back();
-        server.hosts.push_back(std::make_unique<host::ChannelHost>(drills_, membership, practice::drills(),
-            host::Recording{.network = network.server.server(), .recorder = recorder, .reader = reader}));
+        host::Recording recording{.network = network.server.server(), .recorder = recorder, .reader = reader};
+        if (page)
+            recording.onAttempt = [page = page](shell::Attempt const& attempt) { page->attempt(attempt); };
+        server.hosts.push_back(
+            std::make_unique<host::ChannelHost>(drills_, membership, practice::drills(), std::move(recording)));
         host::ChannelHost& host = *server.hosts.back();
+        if (page)
+            page->channel(network.server.server(), channel.name, host, channel.page);
         host.limitWith(server.limiter);
         host.configure(channel);
         host.rankOf = [&membership](std::string const& nick) { return membership.rankOf(nick); };
@@ -420,6 +444,8 @@ public:
         if (!server || at == server->channels.size())
             return;
         // The drill ends before its channel, which says PART as it goes.
+        if (page)
+            page->forget(*server->hosts[at]);
         server->hosts.erase(server->hosts.begin() + static_cast<std::ptrdiff_t>(at));
         server->channels.erase(server->channels.begin() + static_cast<std::ptrdiff_t>(at));
     }
@@ -448,6 +474,8 @@ public:
         if (!server || at == server->channels.size())
             return;
         server->hosts[at]->configure(channel);
+        if (page)
+            page->channel(address.server(), channel.name, *server->hosts[at], channel.page);
     }
 
     void start()
@@ -464,6 +492,8 @@ public:
     // Every drill ends before its channel; the goodbye goes while the loop runs.
     void stop()
     {
+        for (auto& server : servers_)
+            forgetHosts(*server);
         for (auto& server : servers_)
             server->hosts.clear();
         for (auto& server : servers_)
@@ -488,12 +518,20 @@ public:
     {
         for (auto* list : {&servers_, &retired_})
             for (auto& server : *list) {
+                forgetHosts(*server);
                 server->hosts.clear();
                 server->channels.clear();
             }
     }
 
 private:
+    void forgetHosts(Server& server)
+    {
+        if (page)
+            for (auto const& host : server.hosts)
+                page->forget(*host);
+    }
+
     Server* serverAt(irc::ServerAddress const& address)
     {
         for (auto& server : servers_)
@@ -623,7 +661,17 @@ int main(int argc, char** argv)
         });
     }
 
+    // The team page reads the record on threads of its own; the IRC loop only hands
+    // it the channels' state and their attempts.
+    std::unique_ptr<host::TeamPage> page;
+    if (!config->webListen.empty())
+        page = std::make_unique<host::TeamPage>(
+            web::ServerOptions{.address = *web::parseListenAddress(config->webListen, error)},
+            options->noRecord ? std::filesystem::path() : record::Places::forHost(options->recordFolder).database,
+            practice::drills(), logEvent);
+
     Hosting hosting(drills, retries);
+    hosting.page = page.get();
     hosting.recorder = recorder.get();
     hosting.reader = reader.get();
     hosting.commandLinePassword = irc::Secret(std::move(options->password));
@@ -634,6 +682,12 @@ int main(int argc, char** argv)
     for (host::NetworkConfig const& network : config->networks)
         for (host::ChannelConfig const& channel : network.channels)
             hosting.join(network, channel);
+    if (page && !page->start(error)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+        return 1;
+    }
+    if (page)
+        logEvent("serving the team page on " + page->url());
 
     // Reads the file again and changes only the channels that changed in it.
     auto const reload = [&] {
@@ -654,6 +708,8 @@ int main(int argc, char** argv)
                 else if (host::sameServer(was.server, now.server) &&
                     (was.linesPerSecond != now.linesPerSecond || was.burst != now.burst))
                     logEvent(now.server.server() + ": the rate limit changes when drillhost starts again");
+        if (next->webListen != config->webListen)
+            logEvent("the team page's address changes when drillhost starts again");
         host::ConfigChange const change = host::diffConfigs(*config, *next);
         for (host::ChannelRef const& part : change.parts)
             hosting.part(part.server, part.channel.name);
@@ -680,8 +736,11 @@ int main(int argc, char** argv)
 
     // Under systemd the service is ready once every channel has been asked for.
     host::Readiness readiness(host::ServiceNotice::fromEnvironment(), [&hosting] { return hosting.allAsked(); });
-    core::Scheduler::ListenerId const readinessCheck =
-        drills.scheduler().onDispatched([&readiness] { readiness.check(); });
+    core::Scheduler::ListenerId const readinessCheck = drills.scheduler().onDispatched([&readiness, &page] {
+        readiness.check();
+        if (page)
+            page->publish();
+    });
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0) {
         std::perror("drillhost: socketpair");
