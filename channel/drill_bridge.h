@@ -9,7 +9,9 @@
 // and not judged, a paste of several lines as one message a line. When the trainee
 // changes nickname in the channel, the nickname box follows. The caption names the
 // channel and how the connection stands, and the channel hears the banner whenever
-// the bot joins it.
+// the bot joins it. The window's status, which a screen reader hears, says how the
+// connection stands only when that changes meaning: lost (or never made), back,
+// refused and why, each once, not at every try between.
 
 #include "channel.h"
 #include "practice_window.h"
@@ -46,6 +48,9 @@ private:
     ScriptedLines scriptedLines_;
     std::string caption_;
     bool inChannel_ = false;
+    // What the status last said: in the channel, out of it, refused, or nothing yet.
+    enum class Told { Nothing, In, Out, Refused };
+    Told told_ = Told::Nothing;
 };
 
 } // namespace chat

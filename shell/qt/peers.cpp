@@ -78,11 +78,14 @@ private:
     }
 };
 
-// A transcript keeps its place for a screen reader that reads it back: while the
-// list has the focus, the lines that the model lets go stay at the front of the
-// widget, so that neither the line being read nor the next one vanishes under the
-// reader, and they go once the focus leaves. The model's rows are the widget's
-// after those.
+// A list that a screen reader reads back while lines come and the oldest go, as the
+// transcript is: each row leaves the widget as it leaves the model, so that nothing
+// piles up to leave in a burst, and the reader's place (the current row) stays on its
+// line while older lines go. When its own line goes, the reader steps to the line
+// the model chose in its place before the line goes, so that it hears a move from
+// one line to the next rather than a line vanishing under it. Coming in from the
+// keyboard, the reader lands on the newest line, chosen, so that it is named on
+// entry and Up reads back from it.
 class ListPeer final : public Peer<ListBox, QListWidget> {
 public:
     ListPeer(ListBox& list, QWidget* parent) : Peer(list, parent)
@@ -95,10 +98,9 @@ public:
         connect(this, &QListWidget::currentRowChanged, [this](int row) {
             if (pushing_)
                 return;
-            int const modelRow = row < retired_ ? -1 : row - retired_;
-            onModel([modelRow](ListBox& model) {
-                if (modelRow != model.currentRow())
-                    model.choose(modelRow);
+            onModel([row](ListBox& model) {
+                if (row != model.currentRow())
+                    model.choose(row);
             });
             onModel([this](ListBox& model) { setCurrentRow(model.currentRow()); });
         });
@@ -122,42 +124,45 @@ public:
             },
             Qt::QueuedConnection);
     }
-    // Qt moves the current row on its own when rows go; the model's row follows.
     void removeItem(int index) override
     {
-        if (index == 0 && lines_ && hasFocus()) {
-            ++retired_;
-            return;
-        }
-        push([&] { delete takeItem(index + retired_); });
+        // Qt would move the reader off a current row that goes while the row still
+        // stands, laying out the list with the line just added and the one going, so
+        // that its scroll bar would show for a moment. So the reader lets go of the
+        // row without a word, and takes the row the model chose in its place once the
+        // row has gone.
+        bool const readerGoes = currentRow() == index;
+        push([&] {
+            if (readerGoes)
+                selectionModel()->reset();
+            delete takeItem(index);
+        });
+        if (readerGoes)
+            onModel([this](ListBox& model) { setCurrentRow(model.currentRow()); });
     }
     void setCurrentRow(int row) override
     {
-        // The reader on a line the model has let go stays there.
-        if (row == -1 && currentRow() >= 0 && currentRow() < retired_)
-            return;
-        int const shown = row < 0 ? -1 : row + retired_;
-        if (currentRow() != shown)
-            push([&] { QListWidget::setCurrentRow(shown); });
+        if (currentRow() != row)
+            push([&] { QListWidget::setCurrentRow(row); });
     }
 
 protected:
-    void focusOutEvent(QFocusEvent* event) override
+    void focusInEvent(QFocusEvent* event) override
     {
-        QListWidget::focusOutEvent(event);
-        dropRetired();
+        // The change reaches the model as the user's, as Qt's own choice of a row on
+        // entry would.
+        if (entersFromKeyboard(event->reason()) && count() > 0)
+            QListWidget::setCurrentRow(count() - 1);
+        QListWidget::focusInEvent(event);
     }
 
 private:
-    void dropRetired()
+    // A click chooses its own row, and a window or a menu that gives the focus back
+    // returns the reader to its place.
+    static bool entersFromKeyboard(Qt::FocusReason reason)
     {
-        if (retired_ == 0)
-            return;
-        push([&] {
-            for (; retired_ > 0; --retired_)
-                delete takeItem(0);
-        });
-        onModel([this](ListBox& model) { setCurrentRow(model.currentRow()); });
+        return reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason;
     }
 
     // What the model pushes, including what Qt does on its own meanwhile, is no
@@ -173,8 +178,6 @@ private:
 
     bool pushing_ = false;
     bool scrollPending_ = false;
-    // Lines at the front that the model has let go while the reader was here.
-    int retired_ = 0;
     std::unique_ptr<LineAnnouncer> lines_;
 };
 
