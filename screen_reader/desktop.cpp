@@ -1,5 +1,6 @@
 #include "desktop.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -217,20 +218,6 @@ bool Output::waitFor(std::function<bool(std::string_view)> const& done, std::chr
     }
 }
 
-bool Output::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) const
-{
-    auto const deadline = Clock::now() + timeout;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        auto const now = Clock::now();
-        if (now >= deadline)
-            return false;
-        std::size_t const size = text_.size();
-        if (!changed_.wait_until(lock, std::min(now + quiet, deadline), [&] { return text_.size() != size; }))
-            return now + quiet <= deadline;
-    }
-}
-
 void Output::append(std::string_view text)
 {
     {
@@ -440,21 +427,43 @@ bool Desktop::stop(pid_t pid, std::chrono::milliseconds grace)
     return false;
 }
 
+bool Desktop::waitForHandled(std::string_view what, std::size_t from, std::chrono::milliseconds timeout) const
+{
+    auto const lower = [](std::string_view text) {
+        std::string folded(text);
+        for (char& c : folded)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return folded;
+    };
+    std::string const wanted = lower(what);
+    std::size_t scanned = from;
+    return orca().waitFor(
+        [&](std::string_view all) {
+            // Orca closes the handling of each event with a line of carets.
+            for (std::size_t at = all.find("\n^^^^^ ", std::min(scanned, all.size())); at != std::string_view::npos;
+                 at = all.find("\n^^^^^ ", at + 1)) {
+                std::size_t const end = all.find('\n', at + 1);
+                if (end == std::string_view::npos)
+                    return false;
+                scanned = end;
+                if (lower(all.substr(at + 1, end - at - 1)).find(wanted) != std::string::npos)
+                    return true;
+            }
+            return false;
+        },
+        timeout);
+}
+
 bool Desktop::typeAsHeard(std::string const& text)
 {
-    // Long enough for the program's events of a key to reach Orca after Orca has
-    // handled the key itself.
-    constexpr auto kQuiet = 60ms;
-    std::vector<std::vector<std::string>> keys;
-    for (char const c : text)
-        keys.push_back({"xdotool", "type", "--delay", "0", std::string(1, c)});
-    keys.push_back({"xdotool", "key", "Return"});
-    for (auto const& key : keys) {
-        if (!run(key, 10s))
+    for (char const c : text) {
+        std::size_t const from = orca().text().size();
+        if (!run({"xdotool", "type", "--delay", "0", std::string(1, c)}, 10s) ||
+            !waitForHandled("text-caret-moved", from, 30s))
             return false;
-        orca().waitForQuiet(kQuiet, 5s);
     }
-    return true;
+    std::size_t const from = orca().text().size();
+    return run({"xdotool", "key", "Return"}, 10s) && waitForHandled("KEY_RELEASED_EVENT: 'Return'", from, 30s);
 }
 
 std::optional<std::string> Desktop::run(std::vector<std::string> const& command, std::chrono::milliseconds timeout)

@@ -29,9 +29,6 @@ public:
     // Waits until `done` holds for all that has come, at most `timeout`; returns
     // whether it held.
     bool waitFor(std::function<bool(std::string_view)> const& done, std::chrono::milliseconds timeout) const;
-    // Waits until nothing more has come for `quiet`, at most `timeout`; returns
-    // whether it went quiet.
-    bool waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) const;
 
     void append(std::string_view text);
 
@@ -72,10 +69,15 @@ public:
     // Runs a tool on the desktop, such as xdotool, and waits for it at most
     // `timeout`; what it wrote, or nothing when it failed or ran out of time.
     std::optional<std::string> run(std::vector<std::string> const& command, std::chrono::milliseconds timeout);
+    // Waits until Orca has handled an event whose handling it closes, after the offset
+    // `from` of its debug output, with a line that holds `what` in any case, such as
+    // "text-caret-moved" or "KEY_PRESSED_EVENT: 'Alt_L'"; returns whether it has.
+    bool waitForHandled(std::string_view what, std::size_t from, std::chrono::milliseconds timeout) const;
     // Types `text` and then Enter with xdotool as a trainee does who hears each key
-    // echoed: each key once Orca has gone quiet after the one before. Orca drops
-    // events once it falls far behind, so a fixed pace would lose lines on a
-    // machine too slow for it; false when xdotool fails.
+    // echoed: each key once Orca has handled what the one before did to the input
+    // line. Orca drops events once it falls far behind, so a fixed pace would lose
+    // lines on a machine too slow for it; false when xdotool fails or Orca never
+    // hears of a key.
     bool typeAsHeard(std::string const& text);
 
 private:

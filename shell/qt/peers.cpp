@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace shell::qt {
 
@@ -93,7 +94,9 @@ public:
         setSelectionMode(QAbstractItemView::SingleSelection);
         for (std::string const& item : list.items())
             QListWidget::addItem(toQt(item));
-        push([&] { QListWidget::setCurrentRow(list.currentRow()); });
+        // From now on Qt chooses no row of its own when the list takes the focus.
+        push([&] { setCurrentIndex({}); });
+        setCurrentRow(list.currentRow());
         lines_ = LineAnnouncer::forList(*this, list.items());
         connect(this, &QListWidget::currentRowChanged, [this](int row) {
             if (pushing_)
@@ -142,21 +145,50 @@ public:
     }
     void setCurrentRow(int row) override
     {
-        if (currentRow() != row)
-            push([&] { QListWidget::setCurrentRow(row); });
+        if (currentRow() == row)
+            return;
+        push([&] {
+            if (hasFocus()) {
+                QListWidget::setCurrentRow(row);
+                return;
+            }
+            // Qt tells a screen reader that the focus went to a list's new current row
+            // even while the list has no focus, which would take the screen reader
+            // away from where the keys go; so a list without the focus takes its row
+            // without a word.
+            QSignalBlocker const quiet(selectionModel());
+            QListWidget::setCurrentRow(row);
+            viewport()->update();
+        });
     }
 
 protected:
     void focusInEvent(QFocusEvent* event) override
     {
-        // The change reaches the model as the user's, as Qt's own choice of a row on
-        // entry would.
-        if (entersFromKeyboard(event->reason()) && count() > 0)
-            QListWidget::setCurrentRow(count() - 1);
         QListWidget::focusInEvent(event);
+        // A screen reader hears of the list taking the focus once this is done, and
+        // of the line where the reader stands after that, so that it names both.
+        if (entersFromKeyboard(event->reason()))
+            QMetaObject::invokeMethod(
+                this, [this] { standOnNewest(); }, Qt::QueuedConnection);
     }
 
 private:
+    // The change reaches the model as the user's, as a press of End would.
+    void standOnNewest()
+    {
+        if (!hasFocus() || count() == 0)
+            return;
+        int const newest = count() - 1;
+        if (currentRow() != newest) {
+            QListWidget::setCurrentRow(newest);
+            return;
+        }
+        QAccessibleEvent standing(this, QAccessible::Focus);
+        standing.setChild(newest);
+        QAccessible::updateAccessibility(&standing);
+    }
+
     // A click chooses its own row, and a window or a menu that gives the focus back
     // returns the reader to its place.
     static bool entersFromKeyboard(Qt::FocusReason reason)

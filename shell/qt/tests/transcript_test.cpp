@@ -74,6 +74,24 @@ protected:
     std::string modelLine(int index) const { return window.List1.item(index); }
     std::string newest() const { return modelLine(window.List1.count() - 1); }
 
+    // Shift+Tab from the input line, which goes round to the transcript, and what
+    // comes of it in the event loop's turn.
+    void enterByKeyboard()
+    {
+        QTest::keyClick(input, Qt::Key_Tab, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+    }
+
+    // What each focus event is about, in order.
+    static std::vector<std::string> focusNames(std::vector<AccessibilityEvents::Event> const& events)
+    {
+        std::vector<std::string> names;
+        for (AccessibilityEvents::Event const& event : events)
+            if (event.type == QAccessible::Focus)
+                names.push_back(event.name.toStdString());
+        return names;
+    }
+
     // Events that would make a screen reader speak: the focus moving, a selection.
     static long moves(std::vector<AccessibilityEvents::Event> const& events)
     {
@@ -96,7 +114,7 @@ TEST_F(TranscriptTest, EnteringLandsOnTheNewestLineNamedAndCountsTheLinesKept)
     AccessibilityEvents events;
     ASSERT_EQ(QApplication::focusWidget(), input);
     // Shift+Tab from the input line goes round to the transcript.
-    QTest::keyClick(input, Qt::Key_Tab, Qt::ShiftModifier);
+    enterByKeyboard();
     ASSERT_EQ(QApplication::focusWidget(), list);
     EXPECT_EQ(readersLine(), "(Wisket)move 20");
     EXPECT_EQ(window.List1.currentRow(), 16);
@@ -106,10 +124,9 @@ TEST_F(TranscriptTest, EnteringLandsOnTheNewestLineNamedAndCountsTheLinesKept)
     QAccessibleInterface* const transcript = accessibleOf(list);
     EXPECT_EQ(transcript->childCount(), 17);
     EXPECT_EQ(transcript->tableInterface()->rowCount(), 17);
-    std::vector<AccessibilityEvents::Event> const entry = events.take();
-    EXPECT_TRUE(std::any_of(entry.begin(), entry.end(), [](AccessibilityEvents::Event const& event) {
-        return event.type == QAccessible::Focus && event.name == "(Wisket)move 20";
-    }));
+    // The list takes the focus, then the reader stands on the line: a screen reader
+    // names the list, then the line.
+    EXPECT_EQ(focusNames(events.take()), (std::vector<std::string>{"Transcript", "(Wisket)move 20"}));
 
     // Up reads back from there; Home and End go to the oldest and newest lines kept.
     QTest::keyClick(list, Qt::Key_Up);
@@ -128,8 +145,13 @@ TEST_F(TranscriptTest, EnteringLandsOnTheNewestLineNamedAndCountsTheLinesKept)
     EXPECT_EQ(readersLine(), modelLine(2));
     QTest::keyClick(list, Qt::Key_Tab);
     lines(1);
-    QTest::keyClick(input, Qt::Key_Tab, Qt::ShiftModifier);
+    enterByKeyboard();
     EXPECT_EQ(readersLine(), newest());
+    // Standing there already, the reader hears it named all the same.
+    QTest::keyClick(list, Qt::Key_Tab);
+    events.take();
+    enterByKeyboard();
+    EXPECT_EQ(focusNames(events.take()), (std::vector<std::string>{"Transcript", newest()}));
 }
 
 // The fault this guards against: lines trimmed while the reader was in the list
@@ -138,7 +160,7 @@ TEST_F(TranscriptTest, EnteringLandsOnTheNewestLineNamedAndCountsTheLinesKept)
 TEST_F(TranscriptTest, ReadingForLongKeepsThePlaceAndLeavingSendsOnlyAHandfulOfEvents)
 {
     AccessibilityEvents events;
-    QTest::keyClick(input, Qt::Key_Tab, Qt::ShiftModifier);
+    enterByKeyboard();
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(list, Qt::Key_Up);
     std::string const read = readersLine();
@@ -178,9 +200,14 @@ TEST_F(TranscriptTest, ReadingForLongKeepsThePlaceAndLeavingSendsOnlyAHandfulOfE
     std::vector<AccessibilityEvents::Event> const leaving = events.take();
     EXPECT_LE(leaving.size(), 5U);
     EXPECT_EQ(moves(leaving), 1) << "only the input line takes the focus";
-    // Lines go on coming as before once the reader has left.
+    // Lines go on coming as before once the reader has left, and the reader's place
+    // goes on moving with them without a word, which would take the screen reader away
+    // from the input line.
     lines(2);
-    EXPECT_LE(events.take().size(), 2U * 5U);
+    std::vector<AccessibilityEvents::Event> const outside = events.take();
+    EXPECT_LE(outside.size(), 2U * 5U);
+    EXPECT_EQ(moves(outside), 0);
+    EXPECT_EQ(readersLine(), modelLine(0));
 }
 
 } // namespace
