@@ -454,6 +454,27 @@ bool Desktop::waitForHandled(std::string_view what, std::size_t from, std::chron
         timeout);
 }
 
+bool Desktop::waitForGone(std::size_t from, std::chrono::milliseconds timeout) const
+{
+    constexpr std::string_view kLeft = "children-changed:remove for [desktop frame";
+    return orca().waitFor(
+        [&](std::string_view all) {
+            std::size_t const left = all.find(kLeft, std::min(from, all.size()));
+            if (left == std::string_view::npos)
+                return false;
+            // Orca 43 ignores it on the next line, where Orca 48 queues it.
+            std::size_t const next = all.find('\n', left);
+            std::size_t const after = next == std::string_view::npos ? next : all.find('\n', next + 1);
+            if (after == std::string_view::npos)
+                return false;
+            if (all.substr(next, after - next).find("Ignoring") != std::string_view::npos)
+                return true;
+            std::size_t const handled = all.find(std::string("Dequeued object:") + std::string(kLeft), left);
+            return handled != std::string_view::npos && all.find("\n^^^^^ ", handled) != std::string_view::npos;
+        },
+        timeout);
+}
+
 bool Desktop::typeAsHeard(std::string const& text)
 {
     for (char const c : text) {

@@ -73,6 +73,11 @@ public:
     // `from` of its debug output, with a line that holds `what` in any case, such as
     // "text-caret-moved" or "KEY_PRESSED_EVENT: 'Alt_L'"; returns whether it has.
     bool waitForHandled(std::string_view what, std::size_t from, std::chrono::milliseconds timeout) const;
+    // Waits until Orca, after the offset `from` of its debug output, has handled a
+    // program's leaving the desktop, and with it all that it still had of the
+    // program: Orca 43 drops the news at once, Orca 48 handles it after all it
+    // queued before it. Returns whether it has.
+    bool waitForGone(std::size_t from, std::chrono::milliseconds timeout) const;
     // Types `text` and then Enter with xdotool as a trainee does who hears each key
     // echoed: each key once Orca has handled what the one before did to the input
     // line. Orca drops events once it falls far behind, so a fixed pace would lose

@@ -49,8 +49,7 @@ protected:
 
     void TearDown() override
     {
-        if (program_.pid > 0)
-            desktop->stop(program_.pid);
+        stopProgram();
         // Qt found the accessible tree whole wherever Orca looked.
         if (program_.output) {
             EXPECT_THAT(program_.output->text(), ::testing::Not(::testing::HasSubstr("QAccessible")));
@@ -70,6 +69,18 @@ protected:
         program_ = desktop->start(path, arguments,
             {"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
                 "QT_LOGGING_RULES=practice.lines.debug=true"});
+    }
+
+    // Ends the program once Orca has handled its leaving: Orca 48 takes the next
+    // program's objects for the last one's, gone, while it still handles those.
+    void stopProgram()
+    {
+        if (program_.pid <= 0)
+            return;
+        std::size_t const from = desktop->orca().text().size();
+        desktop->stop(program_.pid);
+        program_.pid = -1;
+        EXPECT_TRUE(desktop->waitForGone(from, 60s)) << "Orca never heard of the program's leaving";
     }
 
     // Orca's debug output since the test began.
@@ -429,8 +440,7 @@ protected:
         ASSERT_TRUE(waitUntilSpoken(lines));
         // What Orca says while the program closes is no part of the play.
         std::size_t const played = log().size();
-        desktop->stop(program_.pid);
-        program_.pid = -1;
+        stopProgram();
 
         EXPECT_EQ(lines.front().line, banner_);
         Micros const slowest = expectSpokenInOrder(lines, played);

@@ -194,6 +194,15 @@ TEST_F(TranscriptTest, ReadingForLongKeepsThePlaceAndLeavingSendsOnlyAHandfulOfE
     EXPECT_EQ(places[1], "(Wisket)move 16");
     EXPECT_EQ(readersLine(), modelLine(0));
     EXPECT_TRUE(list->currentItem()->isSelected());
+    // The screen reader finds each line where the list shows it, and hears where End
+    // and Home go.
+    QAccessibleInterface* const transcript = accessibleOf(list);
+    for (int row = 0; row < transcript->childCount(); ++row)
+        ASSERT_EQ(transcript->child(row)->text(QAccessible::Name).toStdString(), modelLine(row)) << row;
+    events.take();
+    QTest::keyClick(list, Qt::Key_End);
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(focusNames(events.take()), (std::vector<std::string>{newest(), modelLine(0)}));
 
     QTest::keyClick(list, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), input);
