@@ -153,6 +153,38 @@ protected:
         return moved;
     }
 
+    // Waits until Orca's locus of focus moves, after the offset `from`, to an object
+    // for which `wanted` holds: Orca may still be handling moves from before.
+    std::optional<Focus> waitForMoveTo(std::function<bool(Focus const&)> const& wanted, std::size_t from)
+    {
+        std::optional<Focus> moved;
+        desktop->orca().waitFor(
+            [&](std::string_view all) {
+                std::size_t const start = std::min(logFrom_ + from, all.size());
+                for (Focus const& focus : focusMovesIn(all.substr(start)))
+                    if (wanted(focus)) {
+                        moved = Focus{focus.object, from + focus.offset};
+                        return true;
+                    }
+                return false;
+            },
+            30s);
+        return moved;
+    }
+    // Waits until Orca's locus of focus moves, after the offset `from`, to the list
+    // item of a line posted from the `first`th to the `last`th, as it stands then.
+    std::optional<Focus> waitForItem(std::size_t from, std::function<std::size_t()> const& first,
+        std::function<std::size_t()> const& last, std::string const& why)
+    {
+        std::optional<Focus> const at =
+            waitForMoveTo([&](Focus const& focus) { return isItemOf(focus, first(), last()); }, from);
+        if (!at) {
+            std::vector<Focus> const moves = focusMovesIn(log().substr(from));
+            ADD_FAILURE() << why << ": Orca's focus came to " << (moves.empty() ? "nothing" : moves.back().object);
+        }
+        return at;
+    }
+
     // Whether `spoken` is one of `lines`.
     static bool isLine(Spoken const& spoken, std::vector<Posted> const& lines)
     {
@@ -545,9 +577,10 @@ TEST_F(ScreenReaderTest, OrbhuntsTranscriptReadForHalfAMinuteThenLeftLosesNoLine
     mark = log().size();
     std::size_t const held = postedCount();
     press("shift+Tab");
-    std::optional<Focus> at = waitForMove("[list item |", mark);
+    auto const now = [this] { return postedCount() - 1; };
+    std::optional<Focus> at = waitForItem(
+        mark, [&] { return held - 1; }, now, "entering by Shift+Tab");
     ASSERT_TRUE(at);
-    EXPECT_TRUE(isItemOf(*at, held - 1, held + 1)) << at->object;
     std::optional<Spoken> const named = waitForSaid(isListCount, mark, 30s);
     ASSERT_TRUE(named) << "Orca never said how many lines the transcript holds";
     std::size_t const count = listCount(named->text);
@@ -559,10 +592,9 @@ TEST_F(ScreenReaderTest, OrbhuntsTranscriptReadForHalfAMinuteThenLeftLosesNoLine
     for (int i = 0; i < 3; ++i) {
         mark = log().size();
         press("Up");
-        at = waitForMove("[list item |", mark);
-        ASSERT_TRUE(at);
         --reading;
-        EXPECT_TRUE(isItemOf(*at, reading, reading)) << at->object;
+        ASSERT_TRUE(waitForItem(
+            mark, [&] { return reading; }, [&] { return reading; }, "Up"));
     }
 
     // Reading on for half a minute while lines come and the oldest go, the reader
@@ -573,9 +605,8 @@ TEST_F(ScreenReaderTest, OrbhuntsTranscriptReadForHalfAMinuteThenLeftLosesNoLine
         mark = log().size();
         std::size_t const before = postedCount();
         press(key);
-        at = waitForMove("[list item |", mark);
-        ASSERT_TRUE(at);
-        EXPECT_TRUE(isItemOf(*at, before - fromEnd, postedCount() - fromEnd)) << key << ": " << at->object;
+        ASSERT_TRUE(waitForItem(
+            mark, [&] { return before - fromEnd; }, [&] { return postedCount() - fromEnd; }, key));
     }
 
     // Back to the input line.

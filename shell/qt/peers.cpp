@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 namespace shell::qt {
@@ -129,19 +130,22 @@ public:
     }
     void removeItem(int index) override
     {
-        // Qt would move the reader off a current row that goes while the row still
-        // stands, laying out the list with the line just added and the one going, so
-        // that its scroll bar would show for a moment. So the reader lets go of the
-        // row without a word, and takes the row the model chose in its place once the
-        // row has gone.
-        bool const readerGoes = currentRow() == index;
-        push([&] {
-            if (readerGoes)
-                selectionModel()->reset();
-            delete takeItem(index);
+        if (currentRow() != index) {
+            push([&] { delete takeItem(index); });
+            return;
+        }
+        // The reader steps to the row the model chose in its place while its own row
+        // still stands, so that a screen reader hears a move from one line to the
+        // next rather than the line going from under it. The model counts the row as
+        // the rows stand once this one has gone.
+        onModel([this, index](ListBox& model) {
+            int const chosen = model.currentRow();
+            withoutScrollBarShowing([&] {
+                if (chosen >= 0)
+                    setCurrentRow(chosen >= index ? chosen + 1 : chosen);
+                push([&] { delete takeItem(index); });
+            });
         });
-        if (readerGoes)
-            onModel([this](ListBox& model) { setCurrentRow(model.currentRow()); });
     }
     void setCurrentRow(int row) override
     {
@@ -187,6 +191,21 @@ private:
         QAccessibleEvent standing(this, QAccessible::Focus);
         standing.setChild(newest);
         QAccessible::updateAccessibility(&standing);
+    }
+
+    // Qt lays out a list whose current row moves at once: between a line added and
+    // the oldest taken, with one row too many, which would show the scroll bar for a
+    // moment and hide it again, each a screen reader's event.
+    template <class Change> void withoutScrollBarShowing(Change&& change)
+    {
+        bool const hidden = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !verticalScrollBar()->isVisible();
+        if (hidden)
+            setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        change();
+        if (hidden) {
+            doItemsLayout();
+            setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        }
     }
 
     // A click chooses its own row, and a window or a menu that gives the focus back

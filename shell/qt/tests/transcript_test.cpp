@@ -169,8 +169,9 @@ TEST_F(TranscriptTest, ReadingForLongKeepsThePlaceAndLeavingSendsOnlyAHandfulOfE
     events.take();
 
     // Half a minute at half a second: each line is a few events (the line, its row
-    // coming and the oldest going, and the reader's step when its own line goes), and
-    // the widget holds what the model holds all the while.
+    // coming and the oldest going, and when the reader's own line goes, the reader's
+    // step: the selection and the focus moving), and the widget holds what the model
+    // holds all the while.
     std::size_t busiest = 0;
     std::vector<std::string> places;
     for (int i = 0; i < 60; ++i) {
@@ -186,7 +187,7 @@ TEST_F(TranscriptTest, ReadingForLongKeepsThePlaceAndLeavingSendsOnlyAHandfulOfE
         if (places.empty() || places.back() != readersLine())
             places.push_back(readersLine());
     }
-    EXPECT_LE(busiest, 5U);
+    EXPECT_LE(busiest, 6U);
     // The line read stays under the reader until it is the oldest and goes; then the
     // reader stands on the oldest line kept, as each goes.
     ASSERT_GE(places.size(), 2U);
@@ -214,7 +215,7 @@ TEST_F(TranscriptTest, ReadingForLongKeepsThePlaceAndLeavingSendsOnlyAHandfulOfE
     // from the input line.
     lines(2);
     std::vector<AccessibilityEvents::Event> const outside = events.take();
-    EXPECT_LE(outside.size(), 2U * 5U);
+    EXPECT_LE(outside.size(), 2U * 6U);
     EXPECT_EQ(moves(outside), 0);
     EXPECT_EQ(readersLine(), modelLine(0));
 }
