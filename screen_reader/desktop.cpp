@@ -349,8 +349,8 @@ bool Desktop::startOrca()
         failure_ = "no terminal for Orca's debug output";
         return false;
     }
-    std::string const terminal = ptsname(master);
-    orcaTerminal_ = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    orcaTerminalName_ = ptsname(master);
+    orcaTerminal_ = open(orcaTerminalName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios raw{};
     tcgetattr(orcaTerminal_, &raw);
     cfmakeraw(&raw);
@@ -361,20 +361,35 @@ bool Desktop::startOrca()
     if (pipe2(ends, O_CLOEXEC) != 0)
         return false;
     readInto(ends[0], orcaSays_);
+    orcaOutput_ = ends[1];
+    return launchOrca();
+}
+
+bool Desktop::restartOrca()
+{
+    if (orcaPid_ > 0)
+        stop(orcaPid_, 10s);
+    orcaPid_ = -1;
+    return launchOrca();
+}
+
+bool Desktop::launchOrca()
+{
     // Orca refuses to start while another Orca runs, such as the one of another test
     // run or another user's; it is never told to replace it. A test run's Orca ends
     // within seconds, and waiting longer only delays saying that the test is skipped.
     auto const deadline = Clock::now() + 15s;
     while (Clock::now() < deadline) {
         std::size_t const before = orcaSays_->text().size();
-        orcaPid_ = launch({.command = {"orca", "--user-prefs", folder_ + "/orca", "--debug-file", terminal},
+        std::size_t const logged = orcaLog_->text().size();
+        orcaPid_ = launch({.command = {"orca", "--user-prefs", folder_ + "/orca", "--debug-file", orcaTerminalName_},
             .environment = environment_,
-            .output = ends[1]});
+            .output = orcaOutput_});
         bool on = false;
         bool gone = false;
         pollUntil(
             [&] {
-                on = orcaLog_->text().find("SPEECH OUTPUT: 'Screen reader on.'") != std::string::npos;
+                on = orcaLog_->text().find("SPEECH OUTPUT: 'Screen reader on.'", logged) != std::string::npos;
                 gone = !on && exited(orcaPid_);
                 return on || gone;
             },
@@ -392,7 +407,6 @@ bool Desktop::startOrca()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500 + std::rand() % 1000));
     }
-    close(ends[1]);
     if (orcaPid_ < 0 && failure_.empty())
         unavailable_ = "another Orca of this user kept running";
     return failure_.empty() && unavailable_.empty();
@@ -450,27 +464,6 @@ bool Desktop::waitForHandled(std::string_view what, std::size_t from, std::chron
                     return true;
             }
             return false;
-        },
-        timeout);
-}
-
-bool Desktop::waitForGone(std::size_t from, std::chrono::milliseconds timeout) const
-{
-    constexpr std::string_view kLeft = "children-changed:remove for [desktop frame";
-    return orca().waitFor(
-        [&](std::string_view all) {
-            std::size_t const left = all.find(kLeft, std::min(from, all.size()));
-            if (left == std::string_view::npos)
-                return false;
-            // Orca 43 ignores it on the next line, where Orca 48 queues it.
-            std::size_t const next = all.find('\n', left);
-            std::size_t const after = next == std::string_view::npos ? next : all.find('\n', next + 1);
-            if (after == std::string_view::npos)
-                return false;
-            if (all.substr(next, after - next).find("Ignoring") != std::string_view::npos)
-                return true;
-            std::size_t const handled = all.find(std::string("Dequeued object:") + std::string(kLeft), left);
-            return handled != std::string_view::npos && all.find("\n^^^^^ ", handled) != std::string_view::npos;
         },
         timeout);
 }
@@ -557,9 +550,11 @@ void Desktop::endEverything()
     }
     for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG)) > 0;) {}
     // With every writer gone, each reader meets the end of its stream.
-    if (orcaTerminal_ >= 0)
-        close(orcaTerminal_);
-    orcaTerminal_ = -1;
+    for (int* fd : {&orcaTerminal_, &orcaOutput_}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
     readers_.clear();
 }
 

@@ -73,11 +73,11 @@ public:
     // `from` of its debug output, with a line that holds `what` in any case, such as
     // "text-caret-moved" or "KEY_PRESSED_EVENT: 'Alt_L'"; returns whether it has.
     bool waitForHandled(std::string_view what, std::size_t from, std::chrono::milliseconds timeout) const;
-    // Waits until Orca, after the offset `from` of its debug output, has handled a
-    // program's leaving the desktop, and with it all that it still had of the
-    // program: Orca 43 drops the news at once, Orca 48 handles it after all it
-    // queued before it. Returns whether it has.
-    bool waitForGone(std::size_t from, std::chrono::milliseconds timeout) const;
+    // Ends Orca and starts it again, its debug output going on in orca(), once no
+    // program runs: Orca 48 takes a new program's objects for objects of the last
+    // one, dead, for up to a minute after it went (it remembers the dead by an
+    // identity that new objects reuse). Returns whether Orca speaks again.
+    bool restartOrca();
     // Types `text` and then Enter with xdotool as a trainee does who hears each key
     // echoed: each key once Orca has handled what the one before did to the input
     // line. Orca drops events once it falls far behind, so a fixed pace would lose
@@ -90,6 +90,7 @@ private:
     bool startBuses();
     bool startSpeech();
     bool startOrca();
+    bool launchOrca();
     // Reads `fd` into `output` until it ends, on a thread of its own.
     void readInto(int fd, std::shared_ptr<Output> output);
     void endEverything();
@@ -102,6 +103,9 @@ private:
     // The terminal that Orca writes its debug output to, which Python flushes line
     // by line, unlike a file: the side Orca opens, kept open meanwhile.
     int orcaTerminal_ = -1;
+    std::string orcaTerminalName_;
+    // Where Orca writes its standard output and error.
+    int orcaOutput_ = -1;
     std::shared_ptr<Output> orcaLog_ = std::make_shared<Output>();
     std::shared_ptr<Output> orcaSays_ = std::make_shared<Output>();
     std::vector<std::jthread> readers_;

@@ -44,6 +44,13 @@ protected:
         if (!desktop->unavailable().empty())
             GTEST_SKIP() << desktop->unavailable();
         ASSERT_EQ(desktop->failure(), "");
+        // Each session has an Orca of its own, as a player turns Orca on and then
+        // starts the program: one that heard an earlier program may take this one
+        // for it.
+        if (orcaHeardAProgram) {
+            ASSERT_TRUE(desktop->restartOrca()) << desktop->failure();
+        }
+        orcaHeardAProgram = true;
         logFrom_ = desktop->orca().text().size();
     }
 
@@ -71,16 +78,11 @@ protected:
                 "QT_LOGGING_RULES=practice.lines.debug=true"});
     }
 
-    // Ends the program once Orca has handled its leaving: Orca 48 takes the next
-    // program's objects for the last one's, gone, while it still handles those.
     void stopProgram()
     {
-        if (program_.pid <= 0)
-            return;
-        std::size_t const from = desktop->orca().text().size();
-        desktop->stop(program_.pid);
+        if (program_.pid > 0)
+            desktop->stop(program_.pid);
         program_.pid = -1;
-        EXPECT_TRUE(desktop->waitForGone(from, 60s)) << "Orca never heard of the program's leaving";
     }
 
     // Orca's debug output since the test began.
@@ -482,6 +484,7 @@ protected:
     }
 
     static inline Desktop* desktop = nullptr;
+    static inline bool orcaHeardAProgram = false;
     Desktop::Program program_;
 
 private:
