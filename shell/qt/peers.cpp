@@ -85,9 +85,9 @@ private:
 // piles up to leave in a burst, and the reader's place (the current row) stays on its
 // line while older lines go. When its own line goes, the reader steps to the line
 // the model chose in its place before the line goes, so that it hears a move from
-// one line to the next rather than a line vanishing under it. Coming in from the
-// keyboard, the reader lands on the newest line, chosen, so that it is named on
-// entry and Up reads back from it.
+// one line to the next rather than a line vanishing under it. Coming into a
+// transcript from the keyboard, the reader lands on the newest line, chosen, so that
+// it is named on entry and Up reads back from it.
 class ListPeer final : public Peer<ListBox, QListWidget> {
 public:
     ListPeer(ListBox& list, QWidget* parent) : Peer(list, parent)
@@ -172,7 +172,7 @@ protected:
         QListWidget::focusInEvent(event);
         // A screen reader hears of the list taking the focus once this is done, and
         // of the line where the reader stands after that, so that it names both.
-        if (entersFromKeyboard(event->reason()))
+        if (lines_ && entersFromKeyboard(event->reason()))
             QMetaObject::invokeMethod(
                 this, [this] { standOnNewest(); }, Qt::QueuedConnection);
     }

@@ -218,6 +218,7 @@ TEST_F(TranscriptTest, ReadingForLongKeepsThePlaceAndLeavingSendsOnlyAHandfulOfE
     EXPECT_LE(outside.size(), 2U * 6U);
     EXPECT_EQ(moves(outside), 0);
     EXPECT_EQ(readersLine(), modelLine(0));
+    EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(0)});
 }
 
 } // namespace
