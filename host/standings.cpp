@@ -1,5 +1,7 @@
 #include "standings.h"
 
+#include "log.h"
+
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -178,10 +180,10 @@ void ThreadedReader::work()
             record::Store const store = record::Store::openToRead(database_, {.giveUp = &giveUp_});
             reply = query(store);
         } catch (record::StoreError const& error) {
-            std::fprintf(stderr, "drillhost: the record cannot be read: %s\n", error.what());
+            log(Priority::Warning, std::string("drillhost: the record cannot be read: ") + error.what());
             reply = "The record cannot be read now.";
         } catch (record::sqlite::Error const& error) {
-            std::fprintf(stderr, "drillhost: the record cannot be read: %s\n", error.what());
+            log(Priority::Warning, std::string("drillhost: the record cannot be read: ") + error.what());
             reply = "The record cannot be read now.";
         }
         post_([answer = std::move(waiting), reply = std::move(reply)] { answer(reply); });

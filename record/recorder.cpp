@@ -317,7 +317,7 @@ SqliteRecorder::Result SqliteRecorder::writeWaitingFiles()
         std::filesystem::remove(file, error);
         std::size_t const count = waiting->attempts.size();
         if (taken)
-            say("the " + attemptsText(count) + " that waited in \"" + file.string() + "\" " +
+            tell("the " + attemptsText(count) + " that waited in \"" + file.string() + "\" " +
                 (count == 1 ? "is" : "are") + " written into " + quotedDatabase());
     }
     return {};
@@ -354,12 +354,16 @@ void SqliteRecorder::resume(std::size_t waited)
     if (leftOut_ > 0)
         line += "; " + attemptsText(leftOut_) + " made while " + attemptsText(options_.waitingLimit) +
             " waited are not recorded";
+    bool const lost = leftOut_ > 0;
     pausedBy_.reset();
     leftOut_ = 0;
     status_.paused = false;
     status_.why.clear();
     mutex_.unlock();
-    say(line);
+    if (lost)
+        say(line);
+    else
+        tell(line);
     if (!options_.offNote.empty())
         removeOffNote(options_.offNote);
     mutex_.lock();
@@ -402,6 +406,14 @@ void SqliteRecorder::say(std::string const& line) const
         options_.say(line);
     else
         std::fprintf(stderr, "%s: %s\n", program_.c_str(), line.c_str());
+}
+
+void SqliteRecorder::tell(std::string const& line) const
+{
+    if (options_.tell)
+        options_.tell(line);
+    else
+        say(line);
 }
 
 std::unique_ptr<shell::Recorder> recorderFor(std::string const& program, bool noRecord, Places const& places)

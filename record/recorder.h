@@ -37,6 +37,10 @@ public:
         Store::Options store;
         // Says a line to the player; standard error when not given.
         std::function<void(std::string const&)> say;
+        // Says that a fault is over and nothing was lost (recording resumed, the
+        // attempts that waited beside the record written), where a log tells that apart
+        // from a fault; as `say` when not given.
+        std::function<void(std::string const&)> tell;
         // The wall clock, in milliseconds since the epoch.
         std::function<std::int64_t()> wallMs;
         // How many attempts may wait while recording is paused; later ones are not
@@ -113,6 +117,7 @@ private:
     void turnOff(std::string const& why);
     void tellKeptAside(std::filesystem::path const& aside);
     void say(std::string const& line) const;
+    void tell(std::string const& line) const;
     std::string quotedDatabase() const;
 
     std::string program_;

@@ -28,6 +28,7 @@ struct RecorderFixture {
         : places(Places::inside(folder.path())), options{.database = places.database,
                                                      .offNote = places.offNote,
                                                      .say = [this](std::string const& line) { said.push_back(line); },
+                                                     .tell = [this](std::string const& line) { told.push_back(line); },
                                                      .wallMs = [] { return std::int64_t{1'766'400'000'000}; }}
     {
     }
@@ -36,6 +37,8 @@ struct RecorderFixture {
     Places places;
     SqliteRecorder::Options options;
     std::vector<std::string> said;
+    // What it says when a fault is over and nothing was lost.
+    std::vector<std::string> told;
 };
 
 TEST(SqliteRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
@@ -278,7 +281,8 @@ TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesIt
         next.flush();
         next.record(testing::follow(16, 316));
     }
-    EXPECT_THAT(f.said,
+    EXPECT_THAT(f.said, ::testing::IsEmpty());
+    EXPECT_THAT(f.told,
         ::testing::ElementsAre("the 15 attempts that waited in \"" + waiting[0].string() + "\" are written into \"" +
             f.places.database.string() + "\""));
     EXPECT_TRUE(waitingBeside(f.places.database).empty());
