@@ -263,10 +263,13 @@ TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesIt
     std::vector<fs::path> const waiting = waitingBeside(f.places.database);
     ASSERT_EQ(waiting.size(), 1u);
     ASSERT_EQ(f.said.size(), 1u) << ::testing::PrintToString(f.said);
-    EXPECT_EQ(f.said[0],
-        "recording ended with 15 attempts not written into \"" + f.places.database.string() +
-            "\" because another program holds \"" + f.places.database.string() + "\" locked; they wait in \"" +
-            waiting[0].string() + "\", and the next program that records there writes them in");
+    // Why they were not written depends on whether the writer met the lock before the
+    // stop or was given up before it tried: both are true.
+    EXPECT_THAT(f.said[0],
+        ::testing::AllOf(::testing::StartsWith("recording ended with 15 attempts not written into \"" +
+                             f.places.database.string() + "\" because "),
+            ::testing::EndsWith("; they wait in \"" + waiting[0].string() +
+                "\", and the next program that records there writes them in")));
     std::optional<OffNote> const note = readOffNote(f.places.offNote);
     ASSERT_TRUE(note);
     EXPECT_EQ(note->state, OffNote::State::Ended);
@@ -276,6 +279,7 @@ TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesIt
 
     holder.exec("COMMIT");
     f.said.clear();
+    f.options.stopWithin = SqliteRecorder::Options{}.stopWithin;
     {
         SqliteRecorder next("orbhunt", f.options);
         next.flush();
