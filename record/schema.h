@@ -8,12 +8,17 @@
 
 #include "sqlite.h"
 
+#include <cstdint>
 #include <string>
 
 namespace record::schema {
 
 // The version this build writes and reads.
-inline constexpr int kCurrentVersion = 5;
+inline constexpr int kCurrentVersion = 6;
+// The day summaries count reaction times in buckets of 2^kBucketShift ms; attempts
+// without a reaction time count in kUntimedBucket, below every bucket of one.
+inline constexpr int kBucketShift = 5;
+inline constexpr std::int64_t kUntimedBucket = -2147483648;
 // "Prac": what the header of every practice record holds.
 inline constexpr std::int32_t kApplicationId = 0x50726163;
 
