@@ -388,6 +388,20 @@ void migrate(sqlite::Connection& connection)
     transaction.commit();
 }
 
+void forgetEverything(sqlite::Connection& connection)
+{
+    std::string forget =
+        "DROP TRIGGER attempts_counted; DROP TRIGGER attempts_uncounted; DROP TRIGGER attempts_recounted;"
+        "DROP TRIGGER attempts_counted_by_day; DROP TRIGGER attempts_uncounted_by_day; "
+        "DROP TRIGGER attempts_recounted_by_day;"
+        "DELETE FROM attempts; DELETE FROM sessions; DELETE FROM session_kinds; DELETE FROM reaction_counts;";
+    for (DaySummary const& summary : kDaySummaries)
+        forget += "DELETE FROM " + std::string(summary.table) + ";";
+    connection.exec(forget);
+    connection.exec(kSummaryTriggers);
+    connection.exec(daySummaryTriggers());
+}
+
 void summariseInMemory(sqlite::Connection& connection)
 {
     connection.exec("PRAGMA temp_store = MEMORY");

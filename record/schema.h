@@ -49,6 +49,12 @@ Recognition recognise(sqlite::Connection& connection);
 // is and reported as NewerSchema.
 void migrate(sqlite::Connection& connection);
 
+// Forgets every session and attempt and all that sums them up, in the caller's
+// transaction, without the triggers' work for each attempt. Only with the
+// connection's foreign keys off does SQLite empty a table at once rather than row by
+// row.
+void forgetEverything(sqlite::Connection& connection);
+
 // Builds the summaries of version 3 as temporary tables of the connection, for a
 // record of version 2 that cannot be written; the store's queries then read them as
 // they read the stored ones.

@@ -560,8 +560,15 @@ void Store::appendAll(Session const& session, std::vector<Attempt> const& attemp
 void Store::clear()
 {
     try {
+        // Both tables go whole, so no key can be left dangling; with the keys
+        // checked, a record of a million attempts took seconds to clear.
+        connection_.exec("PRAGMA foreign_keys = OFF");
+        struct KeysBack {
+            sqlite::Connection& connection;
+            ~KeysBack() { sqlite3_exec(connection.handle(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr); }
+        } const keysBack{connection_};
         sqlite::Transaction transaction(connection_);
-        connection_.exec("DELETE FROM attempts; DELETE FROM sessions");
+        schema::forgetEverything(connection_);
         transaction.commit();
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
