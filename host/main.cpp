@@ -571,8 +571,9 @@ int main(int argc, char** argv)
     std::unique_ptr<host::ThreadedReader> reader;
     if (!options->noRecord) {
         record::Places const places = record::Places::forHost(options->recordFolder);
-        recorder = std::make_unique<record::SqliteRecorder>(
-            kProgram, record::SqliteRecorder::Options{.database = places.database, .offNote = places.offNote});
+        recorder = std::make_unique<record::SqliteRecorder>(kProgram,
+            record::SqliteRecorder::Options{
+                .database = places.database, .offNote = places.offNote, .openAtStart = true});
         // The record's answers come back to the event loop as any other event.
         reader = std::make_unique<host::ThreadedReader>(places.database, [&drills](std::function<void()> answer) {
             QMetaObject::invokeMethod(

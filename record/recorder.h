@@ -45,6 +45,11 @@ public:
         // the last.
         std::chrono::milliseconds firstRetry{250};
         std::chrono::milliseconds lastRetry{5000};
+        // Whether the writer opens the record as soon as it starts rather than at the
+        // first attempt: for a program that runs for long, so that a record it cannot
+        // use is told at start, an older one is brought up to date before any attempt
+        // waits for it, and what SQLite costs is paid before the first drill.
+        bool openAtStart = false;
     };
 
     SqliteRecorder(std::string program, Options options);

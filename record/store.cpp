@@ -109,6 +109,7 @@ std::optional<StoredAttempt> attemptAt(sqlite::Statement const& row, shell::Dril
     return stored;
 }
 
+constexpr char const* kSessionKnown = "SELECT 1 FROM sessions WHERE id = ?1";
 constexpr char const* kInsertSession = "INSERT OR IGNORE INTO sessions (id, program, started_ms) VALUES (?1, ?2, ?3)";
 constexpr char const* kInsertAttempt =
     "INSERT INTO attempts (session_id, kind, outcome, reaction_ms, second_ms, move, streak, named_goal, wall_ms, "
@@ -135,13 +136,20 @@ void insert(sqlite::Statement& statement, Session const& session, Attempt const&
     statement.run();
 }
 
-void insertSession(sqlite::Connection& connection, Session const& session)
+void insertSession(sqlite::Statement& statement, Session const& session)
 {
-    connection.prepare(kInsertSession)
-        .bind(1, session.id)
-        .bind(2, std::string_view(session.program))
-        .bind(3, session.startedMs)
-        .run();
+    statement.bind(1, session.id).bind(2, std::string_view(session.program)).bind(3, session.startedMs).run();
+}
+
+// A statement of the store's own, prepared at its first use; a reset leaves the
+// one a failure stopped ready again.
+sqlite::Statement& preparedOnce(
+    std::optional<sqlite::Statement>& statement, sqlite::Connection const& connection, char const* sql)
+{
+    if (!statement)
+        statement = connection.prepare(sql);
+    statement->reset();
+    return *statement;
 }
 
 constexpr char const* kPlaceIndex = "attempts_in_place";
@@ -531,10 +539,26 @@ Session Store::beginSession(std::string_view program, std::int64_t startedMs)
 std::int64_t Store::append(Session const& session, Attempt const& attempt)
 {
     try {
+        // An attempt of a session that the record holds is one statement and its own
+        // transaction: inside a transaction of several, SQLite copies every page the
+        // statement changes aside, so that it alone could be undone. A clear since
+        // the check fails the insert on the session's key, and the attempt then
+        // goes in as below.
+        sqlite::Statement& known = preparedOnce(sessionKnown_, connection_, kSessionKnown);
+        known.bind(1, session.id);
+        if (known.step()) {
+            known.reset();
+            try {
+                insert(preparedOnce(insertAttempt_, connection_, kInsertAttempt), session, attempt, drills_);
+                return connection_.lastInsertId();
+            } catch (sqlite::Error const& error) {
+                if (error.code() != SQLITE_CONSTRAINT_FOREIGNKEY)
+                    throw;
+            }
+        }
         sqlite::Transaction transaction(connection_);
-        insertSession(connection_, session);
-        sqlite::Statement statement = connection_.prepare(kInsertAttempt);
-        insert(statement, session, attempt, drills_);
+        insertSession(preparedOnce(insertSession_, connection_, kInsertSession), session);
+        insert(preparedOnce(insertAttempt_, connection_, kInsertAttempt), session, attempt, drills_);
         std::int64_t const id = connection_.lastInsertId();
         transaction.commit();
         return id;
@@ -547,11 +571,22 @@ void Store::appendAll(Session const& session, std::vector<Attempt> const& attemp
 {
     try {
         sqlite::Transaction transaction(connection_);
-        insertSession(connection_, session);
-        sqlite::Statement statement = connection_.prepare(kInsertAttempt);
+        insertSession(preparedOnce(insertSession_, connection_, kInsertSession), session);
+        sqlite::Statement& statement = preparedOnce(insertAttempt_, connection_, kInsertAttempt);
         for (Attempt const& attempt : attempts)
             insert(statement, session, attempt, drills_);
         transaction.commit();
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+void Store::prepareWrites()
+{
+    try {
+        preparedOnce(sessionKnown_, connection_, kSessionKnown);
+        preparedOnce(insertSession_, connection_, kInsertSession);
+        preparedOnce(insertAttempt_, connection_, kInsertAttempt);
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
     }

@@ -194,6 +194,8 @@ public:
     void appendAll(Session const& session, std::vector<shell::Attempt> const& attempts);
     // Forgets every session and attempt; the file stays.
     void clear();
+    // Prepares the writes of append() now rather than at its first call.
+    void prepareWrites();
 
     // --- what scorebook shows ---
 
@@ -264,6 +266,11 @@ private:
     std::optional<std::string> readOnly_;
     // Whether the attempts come from before version 4, all played nowhere.
     bool placedInMemory_ = false;
+    // The writes of attempts, prepared once: compiling an insert with the triggers of
+    // every summary took most of an attempt's time, and memory anew each time.
+    std::optional<sqlite::Statement> sessionKnown_;
+    std::optional<sqlite::Statement> insertSession_;
+    std::optional<sqlite::Statement> insertAttempt_;
 };
 
 // Whether the disk that holds `path` has next to no room left.
