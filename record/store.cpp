@@ -712,6 +712,20 @@ struct Slice {
     std::optional<std::string> trainee;
 };
 
+// The counts in increasing order of their values, those of one value added up.
+std::vector<ValueCount> addedUp(std::vector<ValueCount> counts)
+{
+    std::sort(counts.begin(), counts.end(), [](ValueCount a, ValueCount b) { return a.value < b.value; });
+    std::vector<ValueCount> merged;
+    for (ValueCount const each : counts) {
+        if (!merged.empty() && merged.back().value == each.value)
+            merged.back().count += each.count;
+        else
+            merged.push_back(each);
+    }
+    return merged;
+}
+
 // One row of a bucket summary: its slice, day and bucket, and the attempts and
 // successes counted in it.
 struct BucketRow {
@@ -776,15 +790,7 @@ public:
             while (statement.step())
                 values.push_back({statement.int32(0), statement.integer(1)});
         }
-        std::sort(values.begin(), values.end(), [](ValueCount a, ValueCount b) { return a.value < b.value; });
-        std::vector<ValueCount> merged;
-        for (ValueCount const each : values) {
-            if (!merged.empty() && merged.back().value == each.value)
-                merged.back().count += each.count;
-            else
-                merged.push_back(each);
-        }
-        return merged;
+        return addedUp(std::move(values));
     }
 
 private:
@@ -822,15 +828,7 @@ std::vector<ValueCount> bucketsOf(std::vector<BucketRow const*> const& rows)
     for (BucketRow const* row : rows)
         if (row->bucket != schema::kUntimedBucket)
             buckets.push_back({static_cast<int>(row->bucket), row->attempts});
-    std::sort(buckets.begin(), buckets.end(), [](ValueCount a, ValueCount b) { return a.value < b.value; });
-    std::vector<ValueCount> merged;
-    for (ValueCount const each : buckets) {
-        if (!merged.empty() && merged.back().value == each.value)
-            merged.back().count += each.count;
-        else
-            merged.push_back(each);
-    }
-    return merged;
+    return addedUp(std::move(buckets));
 }
 
 // The slices of a choice: its place, or every place of the record.

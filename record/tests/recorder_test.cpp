@@ -68,8 +68,7 @@ TEST(SqliteRecorderTest, ARecorderThatOpensAtStartBringsAnOlderRecordUpToDateOrS
             [](fs::path const& path) {
                 Store store = Store::open(path);
                 store.append(store.beginSession("orbhunt", 1), testing::follow(2, 300));
-                store.connection().exec("DROP TRIGGER attempts_counted_by_day; DROP TABLE place_day_buckets; "
-                                        "PRAGMA user_version = 5");
+                store.connection().exec(testing::kWithoutDaySummaries);
             },
             true},
         {"another program's database",

@@ -199,9 +199,8 @@ TEST(StoreTest, AFileOfTheThirdSchemaGainsTheNetworkAndChannelOfEachAttempt)
         Store store = Store::open(path);
         store.appendAll(store.beginSession("orbhunt", 1), written);
         // What a version-3 file is: the same record without the two columns.
+        store.connection().exec(testing::kWithoutDaySummaries);
         store.connection().exec(
-            "DROP TRIGGER attempts_counted_by_day; DROP TRIGGER attempts_uncounted_by_day; "
-            "DROP TRIGGER attempts_recounted_by_day; "
             "DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; ALTER TABLE attempts DROP COLUMN network; "
             "ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");
     }

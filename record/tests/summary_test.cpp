@@ -199,12 +199,6 @@ void expectSummariesAgree(Store const& store)
     }
 }
 
-// What an older version's file is: the same record without the day summaries.
-constexpr char const* kWithoutDaySummaries =
-    "DROP TRIGGER attempts_counted_by_day; DROP TRIGGER attempts_uncounted_by_day; "
-    "DROP TRIGGER attempts_recounted_by_day; DROP TABLE place_day_buckets; DROP TABLE place_day_reactions; "
-    "DROP TABLE trainee_day_buckets; DROP TABLE trainee_day_reactions; PRAGMA user_version = 5";
-
 TEST_F(SummaryTest, TheDaySummariesAgreeWithTheAttempts)
 {
     struct Case {
@@ -259,7 +253,7 @@ TEST_F(SummaryTest, TheDaySummariesAgreeWithTheAttempts)
                 {
                     Store older = Store::open(path);
                     write(older, attempts);
-                    older.connection().exec(kWithoutDaySummaries);
+                    older.connection().exec(testing::kWithoutDaySummaries);
                 }
                 store.emplace(Store::open(path));
                 EXPECT_EQ(store->connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
@@ -291,7 +285,7 @@ TEST_F(SummaryTest, TheDaySummariesAgreeWithTheAttempts)
             [&](fs::path const& path, std::optional<Store>& store) {
                 store.emplace(Store::open(path));
                 write(*store, attempts);
-                store->connection().exec(kWithoutDaySummaries);
+                store->connection().exec(testing::kWithoutDaySummaries);
             }},
     };
     for (Case const& each : cases) {

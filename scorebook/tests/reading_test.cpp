@@ -125,10 +125,7 @@ TEST(ScorebookReadingTest, AFullDiskIsToldByTheRecordItselfThoughNoNoteSaysSo)
 void makeVersion(fs::path const& path, int version)
 {
     record::sqlite::Connection connection(path);
-    connection.exec("DROP TRIGGER attempts_counted_by_day; DROP TRIGGER attempts_uncounted_by_day; "
-                    "DROP TRIGGER attempts_recounted_by_day; DROP TABLE place_day_buckets; "
-                    "DROP TABLE place_day_reactions; DROP TABLE trainee_day_buckets; "
-                    "DROP TABLE trainee_day_reactions; PRAGMA user_version = 5");
+    connection.exec(record::testing::kWithoutDaySummaries);
     if (version == 5)
         return;
     connection.exec(
