@@ -684,7 +684,8 @@ int main(int argc, char** argv)
             record::SqliteRecorder::Options{.database = places.database,
                 .offNote = places.offNote,
                 .say = [](std::string const& fault) { logEvent(kProgram + (": " + fault), host::Priority::Warning); },
-                .tell = [](std::string const& news) { logEvent(kProgram + (": " + news)); }});
+                .tell = [](std::string const& news) { logEvent(kProgram + (": " + news)); },
+                .openAtStart = true});
         // The record's answers come back to the event loop as any other event.
         reader = std::make_unique<host::ThreadedReader>(places.database, [&drills](std::function<void()> answer) {
             QMetaObject::invokeMethod(

@@ -18,6 +18,8 @@ std::int64_t systemWallMs()
 }
 
 // Faults that no try again can mend: recording turns off for the rest of the run.
+constexpr int kWriterCacheKiB = 64;
+
 bool isLasting(Fault fault)
 {
     return fault == Fault::Folder || fault == Fault::Newer || fault == Fault::Foreign || fault == Fault::Damaged;
@@ -41,6 +43,8 @@ SqliteRecorder::SqliteRecorder(std::string program, Options options)
     // Attempts that an earlier program left waiting go in first, before this
     // program's own.
     waitingFiles_ = !waitingBeside(options_.database).empty();
+    // A flush waits for the opening at start as for any write.
+    writing_ = options_.openAtStart;
     writer_ = std::thread([this] { work(); });
 }
 
@@ -113,6 +117,17 @@ SqliteRecorder::Status SqliteRecorder::status() const
 void SqliteRecorder::work()
 {
     std::unique_lock lock(mutex_);
+    if (options_.openAtStart) {
+        lock.unlock();
+        std::optional<Result> const failed = ensureOpen();
+        lock.lock();
+        // A record that may be written later is tried again at the first attempt.
+        if (failed && failed->written == Written::Off)
+            turnOff(failed->why);
+        writing_ = false;
+        ++rounds_;
+        idle_.notify_all();
+    }
     std::chrono::milliseconds delay = options_.firstRetry;
     for (;;) {
         if (pausedBy_)
@@ -233,6 +248,11 @@ std::optional<SqliteRecorder::Result> SqliteRecorder::ensureOpen()
         return std::nullopt;
     try {
         store_.emplace(Store::open(options_.database, options_.store));
+        // The writer only adds to the record, and the pages it adds to are few: a
+        // small cache keeps its memory flat however large the record grows, where
+        // SQLite's own would grow to 2 MiB.
+        store_->connection().exec("PRAGMA cache_size = -" + std::to_string(kWriterCacheKiB));
+        store_->prepareWrites();
         if (store_->keptAside())
             tellKeptAside(*store_->keptAside());
         return std::nullopt;

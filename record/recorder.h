@@ -54,6 +54,11 @@ public:
         // the record: the attempts still waiting then are kept beside the record, and
         // the next program that records there writes them in.
         std::chrono::milliseconds stopWithin{1500};
+        // Whether the writer opens the record as soon as it starts rather than at the
+        // first attempt: for a program that runs for long, so that a record it cannot
+        // use is told at start, an older one is brought up to date before any attempt
+        // waits for it, and what SQLite costs is paid before the first drill.
+        bool openAtStart = false;
     };
 
     SqliteRecorder(std::string program, Options options);

@@ -271,8 +271,9 @@ TEST(StoreFaultTest, ARecordThatMustBeBroughtUpToDateOnAFullDiskIsReadAsItIs)
         store.append(store.beginSession("orbhunt", 1), testing::follow(2, 300));
         store.append(store.beginSession("orbhunt", 3), testing::follow(4, 301));
         // A record as version 3 left it, which opening brings up to date by writing.
+        store.connection().exec(testing::kBackToVersion5);
         store.connection().exec(
-            "DROP TABLE kept_batches; DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; "
+            "DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; "
             "ALTER TABLE attempts DROP COLUMN network; ALTER TABLE attempts DROP COLUMN channel; "
             "PRAGMA user_version = 3");
     }

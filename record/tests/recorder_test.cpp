@@ -1,4 +1,5 @@
 #include "recorder.h"
+#include "schema.h"
 #include "settings.h"
 #include "testing/child_process.h"
 #include "tests/temp_folder.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -60,6 +62,48 @@ TEST(SqliteRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
     EXPECT_EQ(attempts.back().attempt, testing::follow(1000, 300));
     EXPECT_EQ(attempts.front().session, (Session{attempts.front().session.id, "orbhunt", 1'766'400'000'000}));
     EXPECT_THAT(f.said, ::testing::IsEmpty());
+}
+
+TEST(SqliteRecorderTest, ARecorderThatOpensAtStartBringsAnOlderRecordUpToDateOrSaysAtOnceWhyItCannot)
+{
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const&)> make;
+        bool on;
+    };
+    std::vector<Case> const cases{
+        {"a record of an older version",
+            [](fs::path const& path) {
+                Store store = Store::open(path);
+                store.append(store.beginSession("orbhunt", 1), testing::follow(2, 300));
+                store.connection().exec(testing::kBackToVersion5);
+            },
+            true},
+        {"another program's database",
+            [](fs::path const& path) {
+                fs::create_directories(path.parent_path());
+                sqlite::Connection(path).exec("CREATE TABLE notes (text); PRAGMA application_id = 7");
+            },
+            false},
+    };
+    for (Case const& each : cases) {
+        SCOPED_TRACE(each.name);
+        RecorderFixture f;
+        each.make(f.places.database);
+        f.options.openAtStart = true;
+        SqliteRecorder recorder("drillhost", f.options);
+        recorder.flush();
+        EXPECT_EQ(recorder.status().on, each.on);
+        sqlite::Connection const file(f.places.database, true);
+        if (each.on) {
+            EXPECT_EQ(file.integer("PRAGMA user_version"), schema::kCurrentVersion);
+            EXPECT_EQ(file.integer("SELECT sum(attempts) FROM place_day_buckets"), 1);
+            EXPECT_THAT(f.said, ::testing::IsEmpty());
+        } else {
+            ASSERT_EQ(f.said.size(), 1u);
+            EXPECT_THAT(f.said[0], HasSubstr("recording is off"));
+        }
+    }
 }
 
 TEST(SqliteRecorderTest, AHostsDrillsEachWriteIntoASessionOfTheirOwn)
