@@ -18,13 +18,20 @@
 // configuration raises the bot's rate to match; without it, both keep their defaults,
 // as a flood-limited server and a host that keeps under its limits.
 //
-// Usage: bench_host DRILLHOST [idle seconds] [play seconds] [exempt]. Prints lines as
+// With "web" after "exempt", the host also serves its team page of every channel, and
+// while the channels play a client asks for the playing channels' pages 200 times a
+// second: host_web_page_us and host_web_pages_per_second then say how the page held.
+//
+// Usage: bench_host DRILLHOST [idle seconds] [play seconds] [exempt [web]]. Prints lines as
 // bench_latency does ("name count median largest sample..."): host_joined_ms,
 // host_idle_wakeups (a second), host_idle_cpu_ms, host_idle_rss_kib,
-// host_idle_hwm_kib, host_drill_kib (a channel), host_peak_kib, host_verdict_us,
+// host_idle_hwm_kib, host_drill_kib (a channel), host_peak_kib, host_played_kib (a
+// channel: the peak once they have played and their attempts are recorded, over the
+// resident memory idle), host_verdict_us,
 // host_ping_us, host_lost (verdicts that never came) and host_moves (the share of the
 // wisket's moves that reached the channels).
 
+#include "http_get.h"
 #include "proc.h"
 #include "raw_client.h"
 #include "stats.h"
@@ -50,8 +57,10 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
 #include <csignal>
 #include <poll.h>
+#include <thread>
 
 namespace {
 
@@ -202,9 +211,26 @@ struct Trainee {
     void say(std::string const& text) { client->send("PRIVMSG " + channel + " :" + text); }
 };
 
-void writeConfig(QString const& path, std::array<net::testing::IrcServer, kServers> const& servers, bool exempt)
+// A port that nothing listens on now, for the page.
+std::uint16_t freePort()
+{
+    int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+void writeConfig(QString const& path, std::array<net::testing::IrcServer, kServers> const& servers, bool exempt,
+    std::uint16_t webPort = 0)
 {
     std::string text;
+    if (webPort != 0)
+        text += "[web]\nlisten = \"127.0.0.1:" + std::to_string(webPort) + "\"\n";
     for (std::size_t s = 0; s < kServers; ++s) {
         text += "[[network]]\nurl = \"irc://127.0.0.1:" + std::to_string(servers[s].port()) + "\"\nnick = \"" + kBot +
             "\"\n";
@@ -212,14 +238,15 @@ void writeConfig(QString const& path, std::array<net::testing::IrcServer, kServe
             text += kExemptRate;
         for (int c = 0; c < kChannelsEach; ++c)
             text += "[[network.channel]]\nname = \"" + channelName(s, c) +
-                "\"\ndrills = [\"orbhunt\"]\ndefault_drill = \"orbhunt\"\ndefault_delay = \"0.5 sec\"\n";
+                "\"\ndrills = [\"orbhunt\"]\ndefault_drill = \"orbhunt\"\ndefault_delay = \"0.5 sec\"\n" +
+                (webPort != 0 ? "page = true\n" : "");
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0)
         fail("cannot write the configuration");
 }
 
-int measure(char const* drillhost, int idleSeconds, int playSeconds, bool exempt)
+int measure(char const* drillhost, int idleSeconds, int playSeconds, bool exempt, bool web)
 {
     net::testing::IrcServer::Options options;
     options.penalties = !exempt;
@@ -253,7 +280,8 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds, bool exempt
     if (!home.isValid())
         fail("no temporary folder");
     QString const configFile = home.filePath("drillhost.toml");
-    writeConfig(configFile, servers, exempt);
+    std::uint16_t const webPort = web ? freePort() : 0;
+    writeConfig(configFile, servers, exempt, webPort);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", home.filePath("data"));
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
@@ -404,6 +432,26 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds, bool exempt
         trainee.say("!start");
     Clock::time_point const playFrom = Clock::now();
     Clock::time_point const playTo = playFrom + seconds(playSeconds);
+    // The pages of the playing channels, asked for in turn at a steady 200 a second.
+    std::vector<double> pageTimes;
+    std::atomic<int> pagesFailed = 0;
+    std::thread asking;
+    if (web)
+        asking = std::thread([&] {
+            auto next = std::chrono::steady_clock::now();
+            for (std::size_t at = 0; Clock::now() < playTo; ++at) {
+                Trainee const& trainee = trainees[at % trainees.size()];
+                std::string const path = "/127.0.0.1%3A" + std::to_string(servers[trainee.server].port()) + "/%23" +
+                    trainee.channel.substr(1) + "/";
+                std::optional<bench::HttpAnswer> const answer = bench::httpGet(webPort, path);
+                if (answer && answer->status == 200)
+                    pageTimes.push_back(microseconds(answer->took));
+                else
+                    ++pagesFailed;
+                next += std::chrono::milliseconds(5);
+                std::this_thread::sleep_until(next);
+            }
+        });
     for (std::size_t i = 0; i < trainees.size(); ++i)
         trainees[i].nextPing = playFrom + kPingSpacing * static_cast<int>(i) / static_cast<int>(trainees.size());
     pumpUntil(
@@ -463,6 +511,12 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds, bool exempt
         },
         playTo + kVerdictWait + seconds(10), "the last verdicts and PONGs");
     bench::ProcSample const atEnd = sampleOf(host);
+    if (asking.joinable()) {
+        asking.join();
+        bench::printSamples("host_web_page_us", pageTimes);
+        bench::printSamples("host_web_pages_per_second", {static_cast<double>(pageTimes.size()) / playSeconds});
+        bench::printSamples("host_web_pages_failed", {static_cast<double>(pagesFailed)});
+    }
 
     // Less the median round trip of the same server, the network's share.
     auto const lessRoundTrip = [](std::vector<double> const(&samples)[kServers],
@@ -488,6 +542,8 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds, bool exempt
     double const possible =
         played * static_cast<double>(trainees.size()) * 1000.0 / static_cast<double>(kShortestDelay.count());
     bench::printSamples("host_peak_kib", {static_cast<double>(atEnd.peakKiB)});
+    bench::printSamples("host_played_kib",
+        {static_cast<double>(atEnd.peakKiB - idleTo.residentKiB) / static_cast<double>(trainees.size())});
     bench::printSamples("host_one_by_one_us", lessRoundTrip(oneByOne, quietPings));
     bench::printSamples("host_one_by_one_ping_us", together(quietPings));
     bench::printSamples("host_verdict_us", lessRoundTrip(verdicts, pings));
@@ -511,12 +567,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_host DRILLHOST [idle seconds] [play seconds] [exempt]\n");
+        std::fprintf(stderr, "usage: bench_host DRILLHOST [idle seconds] [play seconds] [exempt [web]]\n");
         return 2;
     }
     try {
         return measure(argv[1], argc > 2 ? std::max(1, std::atoi(argv[2])) : 30, argc > 3 ? std::atoi(argv[3]) : 60,
-            argc > 4 && std::string(argv[4]) == "exempt");
+            argc > 4 && std::string(argv[4]) == "exempt", argc > 5 && std::string(argv[5]) == "web");
     } catch (std::exception const& error) {
         std::fprintf(stderr, "bench_host: %s\n", error.what());
         return 1;

@@ -666,10 +666,26 @@ void ChannelHost::PlacedRecorder::record(shell::Attempt attempt)
         attempt.nickname = host_.trainee_.account;
     attempt.network = host_.recording_.network;
     attempt.channel = host_.channel_.name();
+    if (host_.recording_.onAttempt)
+        host_.recording_.onAttempt(attempt);
     if (host_.recording_.recorder)
         host_.recording_.recorder->record(std::move(attempt), session_);
     else if (shell::Recorder* const recorder = host_.application_.recorder())
         recorder->record(std::move(attempt));
+}
+
+std::string_view ChannelHost::delay() const
+{
+    shell::DelayControl const* const delay = currentDelay();
+    return delay ? delay->caption : std::string_view();
+}
+
+std::vector<std::string> ChannelHost::queue() const
+{
+    std::vector<std::string> nicks;
+    for (Person const& queued : queue_)
+        nicks.push_back(queued.nick);
+    return nicks;
 }
 
 shell::DelayControl const* ChannelHost::currentDelay() const

@@ -39,6 +39,8 @@ struct Recording {
     std::string network;
     record::SqliteRecorder* recorder = nullptr;
     RecordReader* reader = nullptr;
+    // Told of each attempt as it is recorded, placed, such as for the team page.
+    std::function<void(shell::Attempt const&)> onAttempt;
 };
 
 class ChannelHost final {
@@ -95,6 +97,11 @@ public:
 
     shell::DrillDescription const& drill() const { return *drill_; }
     std::string const& trainee() const { return trainee_.nick; }
+    // The caption of the delay in force while the drill's window is open, else empty.
+    std::string_view delay() const;
+    // The nicknames waiting for their turn, the next first.
+    std::vector<std::string> queue() const;
+    std::size_t queueLength() const { return queue_.size(); }
     // The drill's window while someone trains, and for `kLetGo` after.
     shell::PracticeWindow* window() const { return window_.get(); }
 

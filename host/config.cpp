@@ -1,6 +1,7 @@
 #include "config.h"
 
 #include "casemapping.h"
+#include "listen_address.h"
 #include "nick.h"
 
 // Errors are gathered as values: a file's faults are a result, not an exception.
@@ -22,7 +23,7 @@ constexpr std::string_view kNetworkKeys[] = {
 constexpr double kMostLinesPerSecond = 1000;
 constexpr int kLongestBurst = 1000;
 constexpr std::string_view kChannelKeys[] = {
-    "name", "key", "drills", "default_drill", "default_delay", "prefix", "who"};
+    "name", "key", "drills", "default_drill", "default_delay", "prefix", "who", "page"};
 
 bool isWord(std::string_view word)
 {
@@ -234,6 +235,12 @@ public:
         }
         if (toml::node const* const who = table.get("who"))
             channel.who = this->who(*who);
+        if (toml::node const* const page = table.get("page")) {
+            if (page->is_boolean())
+                channel.page = page->value_or(false);
+            else
+                fail(page->source(), "network.channel.page", "must be true or false");
+        }
         return channel;
     }
 
@@ -321,9 +328,24 @@ ParsedConfig parseConfig(
         return {std::nullopt, reader.errors()};
     }
     toml::table const& root = parsed.table();
-    constexpr std::string_view kRootKeys[] = {"network"};
+    constexpr std::string_view kRootKeys[] = {"network", "web"};
     reader.checkKeys(root, "(file)", kRootKeys);
     Config config;
+    if (toml::node const* const web = root.get("web")) {
+        if (toml::table const* const table = web->as_table()) {
+            constexpr std::string_view kWebKeys[] = {"listen"};
+            reader.checkKeys(*table, "web", kWebKeys);
+            if (std::optional<std::string> listen = reader.text(*table, "web", "listen")) {
+                std::string why;
+                if (web::parseListenAddress(*listen, why))
+                    config.webListen = std::move(*listen);
+                else
+                    reader.fail(table->get("listen")->source(), "web.listen", "must be " + why);
+            }
+        } else {
+            reader.fail(web->source(), "web", "must be a [web] table");
+        }
+    }
     // Where each network stands in the file.
     std::vector<int> networkLines;
     toml::node const* const networks = root.get("network");

@@ -40,6 +40,8 @@ struct ChannelConfig {
     std::string defaultDelay;
     char prefix = '!';
     Who who;
+    // Whether the team page shows the channel.
+    bool page = false;
     // Where the channel stands in its file, for the reload's log.
     int line = 0;
 
@@ -65,6 +67,9 @@ struct NetworkConfig {
 
 struct Config {
     std::vector<NetworkConfig> networks;
+    // Where the team page is served, as [web] listen names it ("127.0.0.1:8780"); empty
+    // for no page.
+    std::string webListen;
 };
 
 struct ParsedConfig {

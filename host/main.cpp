@@ -7,6 +7,7 @@
 #include "drill_list.h"
 #include "environment.h"
 #include "irc_socket.h"
+#include "log.h"
 #include "membership.h"
 #include "nick.h"
 #include "places.h"
@@ -16,6 +17,7 @@
 #include "secret.h"
 #include "seeded_random.h"
 #include "service_notice.h"
+#include "team_page.h"
 #include "url.h"
 #include "window.h"
 
@@ -26,11 +28,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,6 +78,9 @@ std::string helpText()
            "      --record-folder DIR  keep the practice record in DIR ($STATE_DIRECTORY by\n"
            "                          default, else the user's data folder)\n"
            "      --no-record         record no attempt\n"
+           "      --web ADDRESS:PORT  serve the team page of the channels named on ADDRESS:PORT,\n"
+           "                          such as 127.0.0.1:8780 (in a configuration file: [web]\n"
+           "                          listen, and page = true for each channel shown)\n"
            "\n"
            "The password for the server or its SASL PLAIN login is never given on the\n"
            "command line: it comes from --password-file or from PRACTICE_IRC_PASSWORD.\n";
@@ -99,6 +106,8 @@ struct Options {
     bool insecure = false;
     std::string recordFolder;
     bool noRecord = false;
+    // Where the team page of the command line's channels is served; empty for none.
+    std::string web;
 };
 
 bool isJoinWord(std::string_view word)
@@ -151,7 +160,8 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
 {
     status = 2;
     auto fail = [](std::string const& what) {
-        std::fprintf(stderr, "%s: %s; 'drillhost --help' lists the options\n", kProgram, what.c_str());
+        host::log(
+            host::Priority::Error, std::string(kProgram) + ": " + what + "; 'drillhost --help' lists the options");
         return std::nullopt;
     };
     QCommandLineParser parser;
@@ -164,7 +174,8 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     QCommandLineOption const config("config", {}, "FILE");
     QCommandLineOption const recordFolder("record-folder", {}, "DIR");
     QCommandLineOption const noRecord("no-record");
-    parser.addOptions({help, version, nick, key, passwordFile, insecure, config, recordFolder, noRecord});
+    QCommandLineOption const web("web", {}, "ADDRESS:PORT");
+    parser.addOptions({help, version, nick, key, passwordFile, insecure, config, recordFolder, noRecord, web});
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty()) {
             QString const name = parser.unknownOptionNames().front();
@@ -189,6 +200,9 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     if (parser.isSet(config)) {
         if (!parser.positionalArguments().isEmpty())
             return fail("--config names the channels: no URL goes with it");
+        if (parser.isSet(web))
+            return fail("--web goes in the configuration file, as [web] listen, with page = true for each channel "
+                        "shown");
         for (QCommandLineOption const* other : {&nick, &key, &passwordFile, &insecure})
             if (parser.isSet(*other))
                 return fail("--" + other->names().front().toStdString() +
@@ -206,6 +220,12 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
     }
     if (options.channels.empty())
         return fail("no channel named");
+    if (parser.isSet(web)) {
+        std::string why;
+        options.web = parser.value(web).toStdString();
+        if (!web::parseListenAddress(options.web, why))
+            return fail("--web takes " + why);
+    }
     options.insecure = parser.isSet(insecure);
     if (options.insecure &&
         std::none_of(options.channels.begin(), options.channels.end(), [](auto const& c) { return c.tls; }))
@@ -238,9 +258,15 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
 // One line on standard error for each event, without the program's name, which a
 // service's log adds itself. No line holds a password: what the connections say
 // of a refusal is in their own words.
-void logEvent(std::string const& text)
+void logEvent(std::string const& text, host::Priority priority = host::Priority::Info)
 {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    host::log(priority, text);
+}
+
+// A fault that stops the host, named by the program as a command's error is.
+void logFatal(std::string const& text)
+{
+    host::log(host::Priority::Error, std::string(kProgram) + ": " + text);
 }
 
 // A network's own flood limit. A long line costs as many short ones as it does at the
@@ -340,8 +366,9 @@ host::Config configOf(Options const& options, host::Resolver const& resolve)
         // The server's own case rule is not known yet; the one every server has must do.
         if (std::none_of(network->channels.begin(), network->channels.end(),
                 [&](host::ChannelConfig const& known) { return host::sameChannel(known.name, channel.channel); }))
-            network->channels.push_back({.name = channel.channel, .key = options.key});
+            network->channels.push_back({.name = channel.channel, .key = options.key, .page = !options.web.empty()});
     }
+    config.webListen = options.web;
     return config;
 }
 
@@ -371,6 +398,8 @@ public:
     // none when nothing is recorded.
     record::SqliteRecorder* recorder = nullptr;
     host::RecordReader* reader = nullptr;
+    // The team page, when it is served.
+    host::TeamPage* page = nullptr;
 
     // Reads the password of every network of `config`, read from `fileName`, that has
     // no connection yet, or says why one cannot be read, where the file names it;
@@ -397,9 +426,14 @@ public:
         server.channels.push_back(
             std::make_unique<irc::ChannelMembership>(server.connection, channel.name, channel.key));
         irc::ChannelMembership& membership = *server.channels.back();
-        server.hosts.push_back(std::make_unique<host::ChannelHost>(drills_, membership, practice::drills(),
-            host::Recording{.network = network.server.server(), .recorder = recorder, .reader = reader}));
+        host::Recording recording{.network = network.server.server(), .recorder = recorder, .reader = reader};
+        if (page)
+            recording.onAttempt = [page = page](shell::Attempt const& attempt) { page->attempt(attempt); };
+        server.hosts.push_back(
+            std::make_unique<host::ChannelHost>(drills_, membership, practice::drills(), std::move(recording)));
         host::ChannelHost& host = *server.hosts.back();
+        if (page)
+            page->channel(network.server.server(), channel.name, host, channel.page);
         host.limitWith(server.limiter);
         host.configure(channel);
         host.rankOf = [&membership](std::string const& nick) { return membership.rankOf(nick); };
@@ -407,8 +441,12 @@ public:
         host.accountOf = [&membership](std::string const& nick) { return membership.accountOf(nick); };
         host.onStatusChanged = [&server, &membership, logged = std::string()]() mutable {
             std::string const event = channelEvent(membership, server.connection);
+            // A channel that will not have the bot, or not hear it, waits on its operators.
+            bool const refused = membership.status().state == chat::ChannelState::Refused ||
+                (membership.status().state == chat::ChannelState::Joined && !membership.status().reason.empty());
             if (!event.empty() && event != logged)
-                logEvent(server.connection.address().server() + " " + membership.name() + ": " + event);
+                logEvent(server.connection.address().server() + " " + membership.name() + ": " + event,
+                    refused ? host::Priority::Warning : host::Priority::Info);
             logged = event;
         };
     }
@@ -420,6 +458,8 @@ public:
         if (!server || at == server->channels.size())
             return;
         // The drill ends before its channel, which says PART as it goes.
+        if (page)
+            page->forget(*server->hosts[at]);
         server->hosts.erase(server->hosts.begin() + static_cast<std::ptrdiff_t>(at));
         server->channels.erase(server->channels.begin() + static_cast<std::ptrdiff_t>(at));
     }
@@ -448,6 +488,8 @@ public:
         if (!server || at == server->channels.size())
             return;
         server->hosts[at]->configure(channel);
+        if (page)
+            page->channel(address.server(), channel.name, *server->hosts[at], channel.page);
     }
 
     void start()
@@ -464,6 +506,8 @@ public:
     // Every drill ends before its channel; the goodbye goes while the loop runs.
     void stop()
     {
+        for (auto& server : servers_)
+            forgetHosts(*server);
         for (auto& server : servers_)
             server->hosts.clear();
         for (auto& server : servers_)
@@ -484,16 +528,36 @@ public:
         return true;
     }
 
+    host::ChannelCount count() const
+    {
+        host::ChannelCount count;
+        for (auto const& server : servers_)
+            for (auto const& channel : server->channels) {
+                ++count.total;
+                if (channel->status().state == chat::ChannelState::Joined)
+                    ++count.joined;
+            }
+        return count;
+    }
+
     void clear()
     {
         for (auto* list : {&servers_, &retired_})
             for (auto& server : *list) {
+                forgetHosts(*server);
                 server->hosts.clear();
                 server->channels.clear();
             }
     }
 
 private:
+    void forgetHosts(Server& server)
+    {
+        if (page)
+            for (auto const& host : server.hosts)
+                page->forget(*host);
+    }
+
     Server* serverAt(irc::ServerAddress const& address)
     {
         for (auto& server : servers_)
@@ -532,8 +596,10 @@ private:
         Server& server = *servers_.back();
         server.connection.onStatusChanged = [&server] {
             std::string const event = connectionEvent(server.connection);
+            bool const givenUp = server.connection.status().state == chat::ChannelState::Refused;
             if (!event.empty() && event != server.logged)
-                logEvent(server.connection.address().server() + ": " + event);
+                logEvent(server.connection.address().server() + ": " + event,
+                    givenUp ? host::Priority::Warning : host::Priority::Info);
             server.logged = event;
         };
         // Answered through the first channel that can: a NOTICE to the asker alone.
@@ -599,7 +665,7 @@ int main(int argc, char** argv)
     std::optional<host::Config> config =
         options->configFile.empty() ? configOf(*options, resolve) : readConfig(options->configFile, resolve, error);
     if (!config) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+        logFatal(error);
         return 2;
     }
 
@@ -614,8 +680,12 @@ int main(int argc, char** argv)
     std::unique_ptr<host::ThreadedReader> reader;
     if (!options->noRecord) {
         record::Places const places = record::Places::forHost(options->recordFolder);
-        recorder = std::make_unique<record::SqliteRecorder>(
-            kProgram, record::SqliteRecorder::Options{.database = places.database, .offNote = places.offNote});
+        recorder = std::make_unique<record::SqliteRecorder>(kProgram,
+            record::SqliteRecorder::Options{.database = places.database,
+                .offNote = places.offNote,
+                .say = [](std::string const& fault) { logEvent(kProgram + (": " + fault), host::Priority::Warning); },
+                .tell = [](std::string const& news) { logEvent(kProgram + (": " + news)); },
+                .openAtStart = true});
         // The record's answers come back to the event loop as any other event.
         reader = std::make_unique<host::ThreadedReader>(places.database, [&drills](std::function<void()> answer) {
             QMetaObject::invokeMethod(
@@ -623,17 +693,39 @@ int main(int argc, char** argv)
         });
     }
 
+    // The team page reads the record on threads of its own; the IRC loop only hands
+    // it the channels' state and their attempts.
+    std::unique_ptr<host::TeamPage> page;
+    if (!config->webListen.empty())
+        page = std::make_unique<host::TeamPage>(
+            web::ServerOptions{.address = *web::parseListenAddress(config->webListen, error)},
+            options->noRecord ? std::filesystem::path() : record::Places::forHost(options->recordFolder).database,
+            practice::drills(), [](std::string const& fault) { logEvent(fault, host::Priority::Warning); });
+
     Hosting hosting(drills, retries);
+    hosting.page = page.get();
     hosting.recorder = recorder.get();
     hosting.reader = reader.get();
     hosting.commandLinePassword = irc::Secret(std::move(options->password));
     if (!hosting.readPasswords(*config, options->configFile, error)) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+        logFatal(error);
         return 2;
     }
     for (host::NetworkConfig const& network : config->networks)
         for (host::ChannelConfig const& channel : network.channels)
             hosting.join(network, channel);
+    if (page && !page->start(error)) {
+        logFatal(error);
+        return 1;
+    }
+    if (page)
+        logEvent("serving the team page on " + page->url());
+
+    // Under systemd the service is ready once every channel has been asked for, or
+    // the bound has passed.
+    host::Readiness readiness(
+        host::ServiceNotice::fromEnvironment(), drills.scheduler(), [&hosting] { return hosting.allAsked(); },
+        [&hosting] { return hosting.count(); });
 
     // Reads the file again and changes only the channels that changed in it.
     auto const reload = [&] {
@@ -642,7 +734,8 @@ int main(int argc, char** argv)
         if (next && !hosting.readPasswords(*next, options->configFile, why))
             next.reset();
         if (!next) {
-            logEvent("not reloaded, keeping the running configuration: " + why);
+            logEvent("not reloaded, keeping the running configuration: " + why, host::Priority::Warning);
+            readiness.refused(why);
             return;
         }
         for (host::NetworkConfig const& was : config->networks)
@@ -650,10 +743,14 @@ int main(int argc, char** argv)
                 if (host::sameServer(was.server, now.server) &&
                     (was.nick != now.nick || was.passwordFile != now.passwordFile || was.account != now.account ||
                         was.insecure != now.insecure))
-                    logEvent(now.server.server() + ": the login changes when drillhost starts again");
+                    logEvent(now.server.server() + ": the login changes when drillhost starts again",
+                        host::Priority::Notice);
                 else if (host::sameServer(was.server, now.server) &&
                     (was.linesPerSecond != now.linesPerSecond || was.burst != now.burst))
-                    logEvent(now.server.server() + ": the rate limit changes when drillhost starts again");
+                    logEvent(now.server.server() + ": the rate limit changes when drillhost starts again",
+                        host::Priority::Notice);
+        if (next->webListen != config->webListen)
+            logEvent("the team page's address changes when drillhost starts again", host::Priority::Notice);
         host::ConfigChange const change = host::diffConfigs(*config, *next);
         for (host::ChannelRef const& part : change.parts)
             hosting.part(part.server, part.channel.name);
@@ -678,13 +775,14 @@ int main(int argc, char** argv)
         config = std::move(next);
     };
 
-    // Under systemd the service is ready once every channel has been asked for.
-    host::Readiness readiness(host::ServiceNotice::fromEnvironment(), [&hosting] { return hosting.allAsked(); });
-    core::Scheduler::ListenerId const readinessCheck =
-        drills.scheduler().onDispatched([&readiness] { readiness.check(); });
+    core::Scheduler::ListenerId const readinessCheck = drills.scheduler().onDispatched([&readiness, &page] {
+        readiness.check();
+        if (page)
+            page->publish();
+    });
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0) {
-        std::perror("drillhost: socketpair");
+        logFatal(std::string("socketpair: ") + std::strerror(errno));
         return 1;
     }
     QSocketNotifier notifier(signalSockets[1], QSocketNotifier::Read);
@@ -692,10 +790,11 @@ int main(int argc, char** argv)
         char byte = 0;
         [[maybe_unused]] ssize_t const read = ::read(signalSockets[1], &byte, 1);
         if (byte == 'h') {
-            if (options->configFile.empty())
-                logEvent("not reloaded: drillhost was started without a configuration file");
-            else {
-                readiness.reloading();
+            readiness.reloading();
+            if (options->configFile.empty()) {
+                logEvent("not reloaded: drillhost was started without a configuration file", host::Priority::Warning);
+                readiness.refused("drillhost was started without a configuration file");
+            } else {
                 drills.dispatch(reload);
             }
             return;

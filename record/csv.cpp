@@ -53,19 +53,6 @@ std::string flag(std::optional<bool> value)
     return value ? (*value ? "1" : "0") : "";
 }
 
-std::string isoTime(std::int64_t wallMs)
-{
-    std::int64_t const seconds = wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000;
-    auto const millis = static_cast<int>(wallMs - seconds * 1000);
-    auto const time = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    gmtime_r(&time, &utc);
-    char text[40];
-    std::size_t const length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + length, sizeof text - length, ".%03dZ", millis);
-    return text;
-}
-
 // Reads one record of fields, and which of them were quoted; false at the end of the
 // input. A quoted field may hold line breaks.
 bool readRecord(std::istream& in, std::vector<std::string>& fields, std::vector<bool>& quotedFields, int& line)
@@ -190,6 +177,19 @@ private:
 };
 
 } // namespace
+
+std::string isoTime(std::int64_t wallMs)
+{
+    std::int64_t const seconds = wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000;
+    auto const millis = static_cast<int>(wallMs - seconds * 1000);
+    auto const time = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    char text[40];
+    std::size_t const length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + length, sizeof text - length, ".%03dZ", millis);
+    return text;
+}
 
 void writeCsvHeader(std::ostream& out)
 {

@@ -21,12 +21,15 @@
 #include <iosfwd>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace record {
 
 void writeCsvHeader(std::ostream& out);
+// The time column: "2026-12-22T17:04:05.123Z", in UTC.
+std::string isoTime(std::int64_t wallMs);
 // Whether the attempt succeeded comes from the description of its kind among `drills`.
 void writeCsvRow(std::ostream& out, StoredAttempt const& stored, shell::DrillList drills = practice::drills());
 // Writes the header and every attempt of `program`, or of every program, and tells

@@ -47,6 +47,7 @@ who = "operators"
 [[network.channel]]
 name = "#open"
 who = ["Alice", "bob"]
+page = true
 
 [[network]]
 url = "irc://127.0.0.1"
@@ -78,6 +79,9 @@ name = "#practice"
     EXPECT_EQ(team.line, 11);
     EXPECT_EQ(first.channels[1].who, (Who{Who::Kind::Named, {"Alice", "bob"}}));
     EXPECT_EQ(first.channels[1].prefix, '!');
+    EXPECT_FALSE(team.page);
+    EXPECT_TRUE(first.channels[1].page);
+    EXPECT_EQ(config.webListen, "");
     NetworkConfig const& second = config.networks[1];
     EXPECT_EQ(second.server.port, irc::kPlainPort);
     EXPECT_FALSE(second.server.tls);
@@ -86,6 +90,16 @@ name = "#practice"
     EXPECT_EQ(second.burst, 0);
     EXPECT_EQ(second.channels[0].who.kind, Who::Kind::Anyone);
     EXPECT_THAT(second.channels[0].drills, IsEmpty());
+}
+
+TEST(ConfigTest, TheTeamPageListensWhereTheFileSays)
+{
+    for (char const* address : {"127.0.0.1:8780", "[::1]:8780", "0.0.0.0:80"}) {
+        ParsedConfig const parsed = parse(std::string("[web]\nlisten = \"") + address +
+            "\"\n[[network]]\nurl = \"irc://127.0.0.1\"\n[[network.channel]]\nname = \"#a\"\npage = true\n");
+        ASSERT_THAT(parsed.errors, IsEmpty()) << address;
+        EXPECT_EQ(parsed.config->webListen, address);
+    }
 }
 
 TEST(ConfigTest, TheExampleFileIsGood)
@@ -164,6 +178,13 @@ TEST(ConfigTest, EveryFaultNamesFileLineAndKey)
         {channel + "who = 3\n", "host.toml:5: network.channel.who: must be \"anyone\""},
         {channel + "who = []\n", "host.toml:5: network.channel.who: must be \"anyone\""},
         {channel + "who = [\"alice\", \"a b\"]\n", "host.toml:5: network.channel.who: a b is no nickname"},
+        {channel + "page = \"yes\"\n", "host.toml:5: network.channel.page: must be true or false"},
+        {"[web]\nlisten = \"localhost:8780\"\n" + channel, "host.toml:2: web.listen: must be a numeric address"},
+        {"[web]\nlisten = \"127.0.0.1\"\n" + channel, "host.toml:2: web.listen: must be an address and a port"},
+        {"[web]\nlisten = \"127.0.0.1:65536\"\n" + channel, "host.toml:2: web.listen: must be a port from 0"},
+        {"[web]\nlisten = 8780\n" + channel, "host.toml:2: web.listen: must be a string"},
+        {"[web]\nport = 8780\n" + channel, "host.toml:2: web.port: no such key"},
+        {"web = 1\n" + channel, "host.toml:1: web: must be a [web] table"},
     };
     for (Fault const& fault : faults) {
         ParsedConfig const parsed = parse(fault.text);
@@ -270,6 +291,7 @@ TEST(ConfigTest, AReloadJoinsPartsAndUpdatesChannelByChannel)
         {a + channel("#x"), a + channel("#x", "prefix = \".\"\n"), {}, {}, {"a#x"}},
         {a + channel("#x"), a + channel("#x", "who = \"voiced\"\n"), {}, {}, {"a#x"}},
         {a + channel("#x"), a + channel("#x", "drills = [\"orbhunt\"]\n"), {}, {}, {"a#x"}},
+        {a + channel("#x"), a + channel("#x", "page = true\n"), {}, {}, {"a#x"}},
         {a + channel("#x", "who = [\"al\"]\n"), a + channel("#x", "who = [\"al\", \"bo\"]\n"), {}, {}, {"a#x"}},
         {a + channel("#x"), a + channel("#x", "key = \"k\"\n"), {"a#x"}, {"a#x"}, {}},
         {a + channel("#x"), "[[network]]\nurl = \"ircs://a\"\n" + channel("#x"), {"a#x"}, {"a#x"}, {}},
