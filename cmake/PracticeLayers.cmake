@@ -5,7 +5,7 @@
 # a Qt header appears in a toolkit-free folder.
 
 set(practice_toolkit_free_layers practice_core practice_channel_seam practice_shell practice_irc practice_channel
-    practice_record practice_drill_list practice_host
+    practice_record practice_coach practice_drill_list practice_host
     scorebook_wording practice_page practice_web)
 set(practice_headless_layers practice_net_driver practice_net_irc)
 

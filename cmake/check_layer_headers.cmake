@@ -1,7 +1,7 @@
 cmake_policy(VERSION 3.25)
 # Qt headers appear only in the Qt backend, the headless Qt parts, scorebook, the
 # host and the drills' main.cpp: every other folder builds without Qt.
-set(folders core shell channel irc record drills host)
+set(folders core shell channel irc record coach drills host)
 set(found "")
 foreach(folder IN LISTS folders)
     file(GLOB_RECURSE sources ${SOURCE}/${folder}/*.h ${SOURCE}/${folder}/*.cpp)

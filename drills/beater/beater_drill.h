@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace beaterdrill {
@@ -108,9 +109,12 @@ private:
     // The submit path of either input line.
     void submit(TextBox& input);
 
-    // For the practice record: when the pending opening hit and its follow-up came.
+    // For the practice record: when the pending opening hit and its follow-up came,
+    // the part it was thrown at, and the first line since that was no hit.
     std::optional<Time> openingAt_;
     std::optional<Time> followUpAt_;
+    std::string openingPart_;
+    std::optional<Time> wrongLineAt_;
 };
 
 } // namespace beaterdrill

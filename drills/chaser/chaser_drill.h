@@ -111,8 +111,12 @@ private:
     void timer7Tick();
     void recordAttack(Outcome outcome);
 
-    // For the practice record: when the first move of the attack under way came.
+    // For the practice record: when the first move of the attack under way came, and
+    // the goal it went for: the goal shot at, or else the goal approached.
     std::optional<Time> attackStart_;
+    std::string attackGoal_;
+    bool shotSeen_ = false;
+    void forgetAttack();
 };
 
 } // namespace chaserdrill

@@ -86,6 +86,7 @@ private:
     // One of the enemy chaser's plays: its timer, its step counter, the lines of its
     // last three steps, and how it ends when the keeper does not block it.
     struct Play {
+        std::string_view name;
         Timer& timer;
         Int16& step;
         std::string_view approach;
