@@ -2,6 +2,7 @@
 // delay out; and "auto", which steps one option after every ten attempts and never
 // goes past the drill's options.
 
+#include "auto_pace.h"
 #include "beater_description.h"
 #include "catch_description.h"
 #include "pacer.h"
@@ -145,6 +146,49 @@ TEST(Pacer, BeginsAtThePaceOfTheRecordAndGoesNoFurtherThanTheOptions)
                     period);
         EXPECT_EQ(period, succeeds ? 500 : 2500);
     }
+}
+
+// A window's pace, its trainee's record read on another thread as a host reads it.
+TEST(AutoPace, FollowsEachTraineeFromTheirOwnRecordOnceItArrives)
+{
+    std::vector<std::pair<std::string, coach::AutoPace::Done>> asked;
+    coach::AutoPace pace(orbhunt,
+        [&asked](std::string const& trainee, coach::AutoPace::Done done) { asked.emplace_back(trainee, done); });
+    std::vector<int> told;
+    pace.onPace = [&told](int periodMs) { told.push_back(periodMs); };
+
+    EXPECT_EQ(pace.begin("Kai", 2000), 2000);
+    ASSERT_EQ(asked.size(), 1u);
+    // Follows made while the record is read count once it is: the tenth steps.
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(pace.after({.kind = catchdrill::kFollow,
+                                 .outcome = catchdrill::outcomes::kFollowed,
+                                 .periodMs = 1500,
+                                 .nickname = "KAI"},
+                      1500),
+            1500);
+    asked[0].second(attemptsAt(orbhunt, {{1500, 1, 1}}));
+    EXPECT_THAT(told, ::testing::ElementsAre(1500));
+    EXPECT_EQ(pace.after({.kind = catchdrill::kFollow,
+                             .outcome = catchdrill::outcomes::kFollowed,
+                             .periodMs = 1500,
+                             .nickname = "Kai"},
+                  1500),
+        1000);
+
+    // Another trainee takes the turn: their own record, and a read of Kai's that comes
+    // late is dropped.
+    EXPECT_EQ(pace.after({.kind = catchdrill::kFollow,
+                             .outcome = catchdrill::outcomes::kMissed,
+                             .periodMs = 1000,
+                             .nickname = "Mira"},
+                  1000),
+        1000);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].first, "Mira");
+    asked[0].second(attemptsAt(orbhunt, {{500, 50, 50}}));
+    asked[1].second(attemptsAt(orbhunt, {{2000, 30, 30}}));
+    EXPECT_THAT(told, ::testing::ElementsAre(1500, 2000));
 }
 
 } // namespace

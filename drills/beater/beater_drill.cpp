@@ -70,7 +70,7 @@ BeaterDrill::BeaterDrill(Application& application)
     : PracticeWindow(
           application, "Vorlash V1.0 - Qorvane ", {7770, 4770}, "------ Welcome To Vorlash - Qorvane -------")
 {
-    usePracticeControls({List1, Text1, Text2, nullptr, Timer2, delayOptions});
+    usePracticeControls({List1, Text1, Text2, nullptr, Timer2, delayOptions, &Auto});
     Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
     Command1.onClick = [this] { command1Click(); };
     Form2.onEnter = [this] { form2Text3Enter(); };

@@ -37,7 +37,7 @@ ChaserDrill::ChaserDrill(Application& application)
     : PracticeWindow(application, "Pellmark", {7050, 4755}, "---- Welcome To Pellmark Created By Qorvane -------"),
       Form2(application)
 {
-    usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions});
+    usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions, &Auto});
     Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
     Command1.onClick = [this] { command1Click(); };
     Command3.onClick = [this] { command3Click(); };

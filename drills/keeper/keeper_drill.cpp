@@ -43,7 +43,7 @@ KeeperDrill::KeeperDrill(Application& application)
               "(E-Chaser)Passes to chaser2", outcomes::kPass},
       }}
 {
-    usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions});
+    usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions, &Auto});
     Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
     Command1.onClick = [this] { command1Click(); };
     for (Play const& each : plays_)

@@ -198,6 +198,17 @@ TEST(DrillList, TheNamedControlsAreTheWindowsOwn)
         if (!controls.timeOption.empty()) {
             EXPECT_TRUE(controlNamed<shell::CheckBox>(*window, controls.timeOption));
         }
+        // The auto choice stands on the Tab path right before the delay options.
+        if (!controls.autoPace.empty()) {
+            auto* const box = controlNamed<shell::CheckBox>(*window, controls.autoPace);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->caption(), "auto");
+            std::vector<shell::Control*> const order = window->tabOrder();
+            auto const at = std::ranges::find(order, box);
+            ASSERT_NE(at, order.end());
+            ASSERT_NE(at + 1, order.end());
+            EXPECT_TRUE(dynamic_cast<shell::OptionButton*>(*(at + 1)));
+        }
         // A drill may have no delay to choose; its attempts then record no period.
         if (controls.delays.empty()) {
             window->record({});
