@@ -14,6 +14,7 @@
 // largest lateness, then every lateness, in microseconds.
 
 #include "bench_drills.h"
+#include "drill_list.h"
 #include "qt/run.h"
 #include "stats.h"
 
@@ -172,7 +173,8 @@ int main(int argc, char** argv)
         return 2;
     }
     DrillProbe probe(*drill, ms, countdowns, begin);
-    int const status = shell::qt::run(qtArgc, argv, {drill->program.c_str(), drill->desktopId.c_str()},
+    int const status = shell::qt::run(qtArgc, argv,
+        {.name = drill->program.c_str(), .desktopId = drill->desktopId.c_str(), .drills = practice::drills()},
         [&probe](shell::Application& application) { return probe.make(application); });
     bench::printSamples(drill->program + "/" + std::to_string(ms), probe.lateness());
     return status;

@@ -652,13 +652,14 @@ int main(int argc, char** argv)
     std::unique_ptr<host::ThreadedReader> reader;
     if (!options->noRecord) {
         record::Places const places = record::Places::forHost(options->recordFolder);
-        recorder = std::make_unique<record::SqliteRecorder>(
-            kProgram, record::SqliteRecorder::Options{.database = places.database, .offNote = places.offNote});
+        recorder = std::make_unique<record::SqliteRecorder>(kProgram, practice::drills(),
+            record::SqliteRecorder::Options{.database = places.database, .offNote = places.offNote});
         // The record's answers come back to the event loop as any other event.
-        reader = std::make_unique<host::ThreadedReader>(places.database, [&drills](std::function<void()> answer) {
-            QMetaObject::invokeMethod(
-                qApp, [&drills, answer = std::move(answer)] { drills.dispatch(answer); }, Qt::QueuedConnection);
-        });
+        reader = std::make_unique<host::ThreadedReader>(
+            places.database, practice::drills(), [&drills](std::function<void()> answer) {
+                QMetaObject::invokeMethod(
+                    qApp, [&drills, answer = std::move(answer)] { drills.dispatch(answer); }, Qt::QueuedConnection);
+            });
     }
 
     // The team page reads the record on threads of its own; the IRC loop only hands

@@ -30,8 +30,8 @@ std::string attemptsText(std::size_t count)
 
 } // namespace
 
-SqliteRecorder::SqliteRecorder(std::string program, Options options)
-    : program_(std::move(program)), options_(std::move(options))
+SqliteRecorder::SqliteRecorder(std::string program, shell::DrillList drills, Options options)
+    : program_(std::move(program)), drills_(drills), options_(std::move(options))
 {
     if (!options_.wallMs)
         options_.wallMs = systemWallMs;
@@ -192,8 +192,8 @@ void SqliteRecorder::keepWhatWaits()
             waiting.sessions.push_back(stored ? *sessions_[each.session] : begun_[each.session]);
             place = waiting.sessions.size() - 1;
         }
-        waiting.attempts.push_back(
-            {*place, std::string(each.attempt.kind.name), std::string(each.attempt.outcome.name), each.attempt});
+        waiting.attempts.push_back({*place, std::string(each.attempt.kind.name), std::string(each.attempt.outcome.name),
+            each.attempt, shell::isSuccess(drills_, each.attempt.kind, each.attempt.outcome)});
     }
     queue_.clear();
     status_.waiting = 0;
@@ -232,7 +232,7 @@ std::optional<SqliteRecorder::Result> SqliteRecorder::ensureOpen()
     if (store_)
         return std::nullopt;
     try {
-        store_.emplace(Store::open(options_.database, options_.store));
+        store_.emplace(Store::open(options_.database, drills_, options_.store));
         if (store_->keptAside())
             tellKeptAside(*store_->keptAside());
         return std::nullopt;
@@ -404,12 +404,13 @@ void SqliteRecorder::say(std::string const& line) const
         std::fprintf(stderr, "%s: %s\n", program_.c_str(), line.c_str());
 }
 
-std::unique_ptr<shell::Recorder> recorderFor(std::string const& program, bool noRecord, Places const& places)
+std::unique_ptr<shell::Recorder> recorderFor(
+    std::string const& program, shell::DrillList drills, bool noRecord, Places const& places)
 {
     if (noRecord || !recordingEnabled(places.settings))
         return std::make_unique<NoRecorder>();
     return std::make_unique<SqliteRecorder>(
-        program, SqliteRecorder::Options{.database = places.database, .offNote = places.offNote});
+        program, drills, SqliteRecorder::Options{.database = places.database, .offNote = places.offNote});
 }
 
 } // namespace record

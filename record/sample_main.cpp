@@ -2,6 +2,7 @@
 // attempts over the last DAYS days (365 unless given) into DATABASE; with --host, a
 // host's record, played in six channels on two networks by twelve trainees.
 
+#include "drill_list.h"
 #include "sample.h"
 
 #include <chrono>
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        record::Store store = record::Store::open(argv[1]);
+        record::Store store = record::Store::open(argv[1], practice::drills());
         auto const now =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();

@@ -1,6 +1,7 @@
 #include "scorebook_window.h"
 
 #include "csv_command.h"
+#include "drill_list.h"
 #include "drill_tab.h"
 #include "qt/announcer.h"
 #include "settings.h"
@@ -415,7 +416,7 @@ void ScorebookWindow::clearRecord()
         // Only a practice record that is there is cleared: none is made, none kept aside.
         state.store.reset();
         try {
-            record::Store::open(state.places.database, {.ownRecord = false}).clear();
+            record::Store::open(state.places.database, practice::drills(), {.ownRecord = false}).clear();
         } catch (record::StoreError const&) {
             // The reading that follows says why the record cannot be used.
         }

@@ -630,7 +630,8 @@ TEST(ChannelHostRecordTest, EachDrillTheChannelHoldsIsASessionOfItsOwnInTheRecor
     shell::testing::Session session;
     chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
     {
-        record::SqliteRecorder recorder("drillhost", {.database = places.database, .offNote = places.offNote});
+        record::SqliteRecorder recorder(
+            "drillhost", practice::drills(), {.database = places.database, .offNote = places.offNote});
         ChannelHost host{
             session.app, channel, practice::drills(), {.network = "127.0.0.1:6667", .recorder = &recorder}};
         for (std::string const nick : {"Alice", "Bob"}) {
@@ -640,7 +641,7 @@ TEST(ChannelHostRecordTest, EachDrillTheChannelHoldsIsASessionOfItsOwnInTheRecor
             }
         }
     }
-    record::Store const store = record::Store::open(places.database);
+    record::Store const store = record::Store::open(places.database, practice::drills());
     std::vector<record::StoredAttempt> const stored = store.latest(std::nullopt, 100);
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(stored.front().attempt.nickname, "Bob");
@@ -714,7 +715,7 @@ protected:
     }
 
     record::testing::TempFolder folder;
-    record::Store store = record::Store::open(folder / "record.sqlite3");
+    record::Store store = record::Store::open(folder / "record.sqlite3", practice::drills());
     host::ImmediateReader reader{store};
     chat::testing::FakeChannel recorded{session.app.scheduler(), "#practice", "Practice"};
     ChannelHost recordedHost{

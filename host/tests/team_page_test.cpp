@@ -42,7 +42,7 @@ public:
         held_ = true;
         changed_.notify_all();
         changed_.wait(lock, [this] { return released_; });
-        return record::Store::view(database_, {.ownRecord = false});
+        return record::Store::view(database_, practice::drills(), {.ownRecord = false});
     }
     bool waitUntilHeld()
     {
@@ -108,7 +108,7 @@ class TeamPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        record::Store store = record::Store::open(database);
+        record::Store store = record::Store::open(database, practice::drills());
         store.beginSession("orbhunt", 0);
         page.channel("irc.example.org:6697", "#practice", host, true);
         std::string error;

@@ -19,6 +19,7 @@
 #include <QStyleHints>
 #include <QTimer>
 
+#include <array>
 #include <cstdio>
 
 namespace shell::qt {
@@ -122,7 +123,7 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
     MersenneRandom random;
     // Made before the application, so that it writes what is still queued after the
     // last window has closed.
-    std::unique_ptr<Recorder> const recorder = record::recorderFor(info.name, !commandLine.options.record);
+    std::unique_ptr<Recorder> const recorder = record::recorderFor(info.name, info.drills, !commandLine.options.record);
     Application application(clock, timeOfDay, random);
     application.setRecorder(recorder.get());
     // Declared before the shell, so that the widgets go before the controls they
@@ -181,12 +182,14 @@ int run(int argc, char** argv, DrillDescription const& drill)
     std::string const summary(drill.summary);
     std::string const help(drill.help);
     std::string const scriptedPlayer(drill.scriptedPlayer);
+    std::array<DrillDescription const*, 1> const own{&drill};
     return run(argc, argv,
         {.name = name.c_str(),
             .desktopId = desktopId.c_str(),
             .summary = summary.c_str(),
             .drill = help.c_str(),
-            .scriptedPlayer = scriptedPlayer.c_str()},
+            .scriptedPlayer = scriptedPlayer.c_str(),
+            .drills = own},
         [&drill](Application& application) -> std::unique_ptr<Window> { return drill.makeWindow(application); });
 }
 

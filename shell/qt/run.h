@@ -19,6 +19,8 @@ struct ProgramInfo {
     char const* summary = "";
     char const* drill = "";
     char const* scriptedPlayer = "";
+    // The drills whose attempts it records: a drill's program, its own alone.
+    DrillList drills = {};
 };
 
 using WindowFactory = std::function<std::unique_ptr<Window>(Application&)>;
