@@ -129,7 +129,29 @@ void DrillBridge::renamed(std::string const& from, std::string const& to)
 
 void DrillBridge::statusChanged()
 {
-    window_.setCaption(caption_ + " - " + channel_.description());
+    std::string const description = channel_.description();
+    window_.setCaption(caption_ + " - " + description);
+    // Trying again tells nothing new: the status says what the tries come to.
+    Told told = told_;
+    switch (channel_.status().state) {
+    case ChannelState::Joined:
+        told = Told::In;
+        break;
+    case ChannelState::NotInChannel:
+    case ChannelState::Reconnecting:
+        told = Told::Out;
+        break;
+    case ChannelState::Refused:
+        told = Told::Refused;
+        break;
+    case ChannelState::Connecting:
+    case ChannelState::Registering:
+    case ChannelState::Joining:
+        break;
+    }
+    if (told != told_)
+        window_.setStatus(description);
+    told_ = told;
     bool const joined = channel_.status().inChannel();
     // The channel learns which drill has come to it.
     if (joined && !inChannel_)

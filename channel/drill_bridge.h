@@ -11,7 +11,9 @@
 // channel and how the connection stands, and the channel hears the banner whenever
 // the bot joins it. A trainee whose lines keep arriving a whole move late, as a chat
 // client's flood queue holds them, is told so once, privately; the drill judges them
-// as they came.
+// as they came. The window's status, which a screen reader hears, says how the
+// connection stands only when that changes meaning: lost (or never made), back,
+// refused and why, each once, not at every try between.
 
 #include "channel.h"
 #include "practice_window.h"
@@ -62,6 +64,9 @@ private:
     std::string lateTrainee_;
     int lateFollows_ = 0;
     bool toldLate_ = false;
+    // What the status last said: in the channel, out of it, refused, or nothing yet.
+    enum class Told { Nothing, In, Out, Refused };
+    Told told_ = Told::Nothing;
 };
 
 } // namespace chat

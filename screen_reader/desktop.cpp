@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -217,20 +219,6 @@ bool Output::waitFor(std::function<bool(std::string_view)> const& done, std::chr
     }
 }
 
-bool Output::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) const
-{
-    auto const deadline = Clock::now() + timeout;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        auto const now = Clock::now();
-        if (now >= deadline)
-            return false;
-        std::size_t const size = text_.size();
-        if (!changed_.wait_until(lock, std::min(now + quiet, deadline), [&] { return text_.size() != size; }))
-            return now + quiet <= deadline;
-    }
-}
-
 void Output::append(std::string_view text)
 {
     {
@@ -362,8 +350,8 @@ bool Desktop::startOrca()
         failure_ = "no terminal for Orca's debug output";
         return false;
     }
-    std::string const terminal = ptsname(master);
-    orcaTerminal_ = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    orcaTerminalName_ = ptsname(master);
+    orcaTerminal_ = open(orcaTerminalName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios raw{};
     tcgetattr(orcaTerminal_, &raw);
     cfmakeraw(&raw);
@@ -374,20 +362,35 @@ bool Desktop::startOrca()
     if (pipe2(ends, O_CLOEXEC) != 0)
         return false;
     readInto(ends[0], orcaSays_);
+    orcaOutput_ = ends[1];
+    return launchOrca();
+}
+
+bool Desktop::restartOrca()
+{
+    if (orcaPid_ > 0)
+        stop(orcaPid_, 10s);
+    orcaPid_ = -1;
+    return launchOrca();
+}
+
+bool Desktop::launchOrca()
+{
     // Orca refuses to start while another Orca runs, such as the one of another test
     // run or another user's; it is never told to replace it. A test run's Orca ends
     // within seconds, and waiting longer only delays saying that the test is skipped.
     auto const deadline = Clock::now() + 15s;
     while (Clock::now() < deadline) {
         std::size_t const before = orcaSays_->text().size();
-        orcaPid_ = launch({.command = {"orca", "--user-prefs", folder_ + "/orca", "--debug-file", terminal},
+        std::size_t const logged = orcaLog_->text().size();
+        orcaPid_ = launch({.command = {"orca", "--user-prefs", folder_ + "/orca", "--debug-file", orcaTerminalName_},
             .environment = environment_,
-            .output = ends[1]});
+            .output = orcaOutput_});
         bool on = false;
         bool gone = false;
         pollUntil(
             [&] {
-                on = orcaLog_->text().find("SPEECH OUTPUT: 'Screen reader on.'") != std::string::npos;
+                on = orcaLog_->text().find("SPEECH OUTPUT: 'Screen reader on.'", logged) != std::string::npos;
                 gone = !on && exited(orcaPid_);
                 return on || gone;
             },
@@ -405,7 +408,6 @@ bool Desktop::startOrca()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500 + std::rand() % 1000));
     }
-    close(ends[1]);
     if (orcaPid_ < 0 && failure_.empty())
         unavailable_ = "another Orca of this user kept running";
     return failure_.empty() && unavailable_.empty();
@@ -420,7 +422,13 @@ Desktop::Program Desktop::start(
         return started;
     std::vector<std::string> command{program};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> all = environment_;
+    // A name given again replaces the desktop's own: a process reads the first.
+    std::vector<std::string> all;
+    for (std::string const& own : environment_)
+        if (std::none_of(environment.begin(), environment.end(), [&](std::string const& given) {
+                return given.substr(0, given.find('=')) == own.substr(0, own.find('='));
+            }))
+            all.push_back(own);
     all.insert(all.end(), environment.begin(), environment.end());
     started.pid = launch({.command = command, .environment = all, .output = ends[1]});
     close(ends[1]);
@@ -440,21 +448,43 @@ bool Desktop::stop(pid_t pid, std::chrono::milliseconds grace)
     return false;
 }
 
+bool Desktop::waitForHandled(std::string_view what, std::size_t from, std::chrono::milliseconds timeout) const
+{
+    auto const lower = [](std::string_view text) {
+        std::string folded(text);
+        for (char& c : folded)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return folded;
+    };
+    std::string const wanted = lower(what);
+    std::size_t scanned = from;
+    return orca().waitFor(
+        [&](std::string_view all) {
+            // Orca closes the handling of each event with a line of carets.
+            for (std::size_t at = all.find("\n^^^^^ ", std::min(scanned, all.size())); at != std::string_view::npos;
+                 at = all.find("\n^^^^^ ", at + 1)) {
+                std::size_t const end = all.find('\n', at + 1);
+                if (end == std::string_view::npos)
+                    return false;
+                scanned = end;
+                if (lower(all.substr(at + 1, end - at - 1)).find(wanted) != std::string::npos)
+                    return true;
+            }
+            return false;
+        },
+        timeout);
+}
+
 bool Desktop::typeAsHeard(std::string const& text)
 {
-    // Long enough for the program's events of a key to reach Orca after Orca has
-    // handled the key itself.
-    constexpr auto kQuiet = 60ms;
-    std::vector<std::vector<std::string>> keys;
-    for (char const c : text)
-        keys.push_back({"xdotool", "type", "--delay", "0", std::string(1, c)});
-    keys.push_back({"xdotool", "key", "Return"});
-    for (auto const& key : keys) {
-        if (!run(key, 10s))
+    for (char const c : text) {
+        std::size_t const from = orca().text().size();
+        if (!run({"xdotool", "type", "--delay", "0", std::string(1, c)}, 10s) ||
+            !waitForHandled("text-caret-moved", from, 30s))
             return false;
-        orca().waitForQuiet(kQuiet, 5s);
     }
-    return true;
+    std::size_t const from = orca().text().size();
+    return run({"xdotool", "key", "Return"}, 10s) && waitForHandled("KEY_RELEASED_EVENT: 'Return'", from, 30s);
 }
 
 std::optional<std::string> Desktop::run(std::vector<std::string> const& command, std::chrono::milliseconds timeout)
@@ -527,9 +557,11 @@ void Desktop::endEverything()
     }
     for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG)) > 0;) {}
     // With every writer gone, each reader meets the end of its stream.
-    if (orcaTerminal_ >= 0)
-        close(orcaTerminal_);
-    orcaTerminal_ = -1;
+    for (int* fd : {&orcaTerminal_, &orcaOutput_}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
     readers_.clear();
 }
 

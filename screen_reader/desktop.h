@@ -29,9 +29,6 @@ public:
     // Waits until `done` holds for all that has come, at most `timeout`; returns
     // whether it held.
     bool waitFor(std::function<bool(std::string_view)> const& done, std::chrono::milliseconds timeout) const;
-    // Waits until nothing more has come for `quiet`, at most `timeout`; returns
-    // whether it went quiet.
-    bool waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) const;
 
     void append(std::string_view text);
 
@@ -63,7 +60,7 @@ public:
         std::shared_ptr<Output> output;
     };
     // Starts `program` on the desktop, with `environment` ("NAME=value") added to
-    // the desktop's own.
+    // the desktop's own, or in place of the desktop's value of the same name.
     Program start(std::string const& program, std::vector<std::string> const& arguments,
         std::vector<std::string> const& environment);
     // Ends a process that start() began: SIGTERM, then SIGKILL after `grace`.
@@ -72,10 +69,20 @@ public:
     // Runs a tool on the desktop, such as xdotool, and waits for it at most
     // `timeout`; what it wrote, or nothing when it failed or ran out of time.
     std::optional<std::string> run(std::vector<std::string> const& command, std::chrono::milliseconds timeout);
+    // Waits until Orca has handled an event whose handling it closes, after the offset
+    // `from` of its debug output, with a line that holds `what` in any case, such as
+    // "text-caret-moved" or "KEY_PRESSED_EVENT: 'Alt_L'"; returns whether it has.
+    bool waitForHandled(std::string_view what, std::size_t from, std::chrono::milliseconds timeout) const;
+    // Ends Orca and starts it again, its debug output going on in orca(), once no
+    // program runs: Orca 48 takes a new program's objects for objects of the last
+    // one, dead, for up to a minute after it went (it remembers the dead by an
+    // identity that new objects reuse). Returns whether Orca speaks again.
+    bool restartOrca();
     // Types `text` and then Enter with xdotool as a trainee does who hears each key
-    // echoed: each key once Orca has gone quiet after the one before. Orca drops
-    // events once it falls far behind, so a fixed pace would lose lines on a
-    // machine too slow for it; false when xdotool fails.
+    // echoed: each key once Orca has handled what the one before did to the input
+    // line. Orca drops events once it falls far behind, so a fixed pace would lose
+    // lines on a machine too slow for it; false when xdotool fails or Orca never
+    // hears of a key.
     bool typeAsHeard(std::string const& text);
 
 private:
@@ -83,6 +90,7 @@ private:
     bool startBuses();
     bool startSpeech();
     bool startOrca();
+    bool launchOrca();
     // Reads `fd` into `output` until it ends, on a thread of its own.
     void readInto(int fd, std::shared_ptr<Output> output);
     void endEverything();
@@ -95,6 +103,9 @@ private:
     // The terminal that Orca writes its debug output to, which Python flushes line
     // by line, unlike a file: the side Orca opens, kept open meanwhile.
     int orcaTerminal_ = -1;
+    std::string orcaTerminalName_;
+    // Where Orca writes its standard output and error.
+    int orcaOutput_ = -1;
     std::shared_ptr<Output> orcaLog_ = std::make_shared<Output>();
     std::shared_ptr<Output> orcaSays_ = std::make_shared<Output>();
     std::vector<std::jthread> readers_;

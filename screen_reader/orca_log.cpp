@@ -1,5 +1,6 @@
 #include "orca_log.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -46,6 +47,18 @@ template <class Each> void forEachLine(std::string_view text, Each&& each)
         each(text.substr(offset, end - offset), offset);
         offset = end + 1;
     }
+}
+
+// Where a change of the locus of focus went, from "[a] to [b]" or, when the object it
+// was on has gone, "None to [b]".
+std::optional<std::string_view> movedTo(std::string_view change)
+{
+    if (change.starts_with("None to ["))
+        return change.substr(8);
+    std::size_t const to = change.rfind("] to [");
+    if (to == std::string_view::npos)
+        return std::nullopt;
+    return change.substr(to + 5);
 }
 
 } // namespace
@@ -130,11 +143,9 @@ std::vector<Focus> focusesIn(std::string_view log)
         std::size_t const end = line.rfind(kMovedEnd);
         if (mark == std::string_view::npos || end == std::string_view::npos || end < mark)
             return;
-        std::string_view const change = line.substr(mark + kMoved.size(), end - mark - kMoved.size());
-        std::size_t const to = change.rfind("] to [");
-        if (to == std::string_view::npos)
-            return;
-        focuses.push_back({objectNamed(change.substr(to + 5)), offset});
+        if (std::optional<std::string_view> const to =
+                movedTo(line.substr(mark + kMoved.size(), end - mark - kMoved.size())))
+            focuses.push_back({objectNamed(*to), offset});
     });
     return focuses;
 }
@@ -153,9 +164,9 @@ std::vector<Focus> focusMovesIn(std::string_view log)
             std::size_t const end = line.rfind(kMovedEnd);
             if (mark == std::string_view::npos || end == std::string_view::npos || end < mark)
                 continue;
-            std::string_view const change = line.substr(mark + moved.size(), end - mark - moved.size());
-            if (std::size_t const to = change.rfind("] to ["); to != std::string_view::npos)
-                moves.push_back({objectNamed(change.substr(to + 5)), offset});
+            if (std::optional<std::string_view> const to =
+                    movedTo(line.substr(mark + moved.size(), end - mark - moved.size())))
+                moves.push_back({objectNamed(*to), offset});
         }
     });
     return moves;
@@ -176,7 +187,10 @@ std::vector<std::string> keyWindowsIn(std::string_view log)
     return windows;
 }
 
-int interruptionsByLines(std::string_view log)
+// Calls `each` with every line of the log and whether it stands inside Orca's
+// presenting of a new line: a notification coming into view (Orca 43) or an
+// announcement (Orca 48).
+template <class Each> void forEachInLineEvents(std::string_view log, Each&& each)
 {
     // Orca 43 opens an event "vvvvv PROCESS OBJECT EVENT object:state-changed:showing vvvvv",
     // Orca 48 "vvvvv START PRIORITY-4 OBJECT EVENT OBJECT:ANNOUNCEMENT (queue size: 0) vvvvv";
@@ -185,17 +199,39 @@ int interruptionsByLines(std::string_view log)
         return line.find("OBJECT EVENT object:state-changed:showing ") != std::string_view::npos ||
             line.find("OBJECT EVENT OBJECT:ANNOUNCEMENT ") != std::string_view::npos;
     };
-    int interruptions = 0;
     bool inside = false;
-    forEachLine(log, [&](std::string_view line, std::size_t) {
+    forEachLine(log, [&](std::string_view line, std::size_t offset) {
         if (line.starts_with("vvvvv "))
             inside = isLineEvent(line);
         else if (line.starts_with("^^^^^ "))
             inside = false;
-        else if (inside && line.find("Interrupting presentation") != std::string_view::npos)
+        else
+            each(line, offset, inside);
+    });
+}
+
+int interruptionsByLines(std::string_view log)
+{
+    int interruptions = 0;
+    forEachInLineEvents(log, [&](std::string_view line, std::size_t, bool inside) {
+        if (inside && line.find("Interrupting presentation") != std::string_view::npos)
             ++interruptions;
     });
     return interruptions;
+}
+
+std::vector<Spoken> announcedIn(std::string_view log)
+{
+    std::vector<std::size_t> inside;
+    forEachInLineEvents(log, [&](std::string_view, std::size_t offset, bool in) {
+        if (in)
+            inside.push_back(offset);
+    });
+    std::vector<Spoken> announced;
+    for (Spoken const& spoken : spokenIn(log))
+        if (std::binary_search(inside.begin(), inside.end(), spoken.offset))
+            announced.push_back(spoken);
+    return announced;
 }
 
 Micros elapsed(Micros from, Micros to)

@@ -57,6 +57,9 @@ std::vector<std::string> keyWindowsIn(std::string_view log);
 // How often Orca stopped its speech while it presented a new line: a notification
 // coming into view (Orca 43) or an announcement (Orca 48).
 int interruptionsByLines(std::string_view log);
+// What Orca spoke as it presented new lines, as against what it spoke of the
+// objects it came to, such as a list's item of the same text.
+std::vector<Spoken> announcedIn(std::string_view log);
 
 // The time from `from` to `to` on the same day or the next.
 Micros elapsed(Micros from, Micros to);

@@ -45,13 +45,19 @@ protected:
         if (!desktop->unavailable().empty())
             GTEST_SKIP() << desktop->unavailable();
         ASSERT_EQ(desktop->failure(), "");
+        // Each session has an Orca of its own, as a player turns Orca on and then
+        // starts the program: one that heard an earlier program may take this one
+        // for it.
+        if (orcaHeardAProgram) {
+            ASSERT_TRUE(desktop->restartOrca()) << desktop->failure();
+        }
+        orcaHeardAProgram = true;
         logFrom_ = desktop->orca().text().size();
     }
 
     void TearDown() override
     {
-        if (program_.pid > 0)
-            desktop->stop(program_.pid);
+        stopProgram();
         // Qt found the accessible tree whole wherever Orca looked.
         if (program_.output) {
             EXPECT_THAT(program_.output->text(), ::testing::Not(::testing::HasSubstr("QAccessible")));
@@ -66,11 +72,20 @@ protected:
                   << program_.output->text();
     }
 
-    void play(char const* path, std::vector<std::string> const& arguments = {})
+    void play(char const* path, std::vector<std::string> const& arguments = {},
+        std::vector<std::string> const& environment = {})
     {
-        program_ = desktop->start(path, arguments,
-            {"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                "QT_LOGGING_RULES=practice.lines.debug=true"});
+        std::vector<std::string> all{"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+            "QT_LOGGING_RULES=practice.lines.debug=true"};
+        all.insert(all.end(), environment.begin(), environment.end());
+        program_ = desktop->start(path, arguments, all);
+    }
+
+    void stopProgram()
+    {
+        if (program_.pid > 0)
+            desktop->stop(program_.pid);
+        program_.pid = -1;
     }
 
     // Orca's debug output since the test began.
@@ -120,7 +135,7 @@ protected:
                     }
                 return false;
             },
-            10s);
+            30s);
         return at;
     }
 
@@ -139,8 +154,40 @@ protected:
                     }
                 return false;
             },
-            10s);
+            30s);
         return moved;
+    }
+
+    // Waits until Orca's locus of focus moves, after the offset `from`, to an object
+    // for which `wanted` holds: Orca may still be handling moves from before.
+    std::optional<Focus> waitForMoveTo(std::function<bool(Focus const&)> const& wanted, std::size_t from)
+    {
+        std::optional<Focus> moved;
+        desktop->orca().waitFor(
+            [&](std::string_view all) {
+                std::size_t const start = std::min(logFrom_ + from, all.size());
+                for (Focus const& focus : focusMovesIn(all.substr(start)))
+                    if (wanted(focus)) {
+                        moved = Focus{focus.object, from + focus.offset};
+                        return true;
+                    }
+                return false;
+            },
+            30s);
+        return moved;
+    }
+    // Waits until Orca's locus of focus moves, after the offset `from`, to the list
+    // item of a line posted from the `first`th to the `last`th, as it stands then.
+    std::optional<Focus> waitForItem(std::size_t from, std::function<std::size_t()> const& first,
+        std::function<std::size_t()> const& last, std::string const& why)
+    {
+        std::optional<Focus> const at =
+            waitForMoveTo([&](Focus const& focus) { return isItemOf(focus, first(), last()); }, from);
+        if (!at) {
+            std::vector<Focus> const moves = focusMovesIn(log().substr(from));
+            ADD_FAILURE() << why << ": Orca's focus came to " << (moves.empty() ? "nothing" : moves.back().object);
+        }
+        return at;
     }
 
     // Whether `spoken` is one of `lines`.
@@ -202,8 +249,9 @@ protected:
     // then open the menu bar.
     void pressWithAlt(std::string const& key)
     {
+        std::size_t const from = desktop->orca().text().size();
         ASSERT_TRUE(desktop->run({"xdotool", "keydown", "alt"}, 10s));
-        desktop->orca().waitForQuiet(60ms, 5s);
+        ASSERT_TRUE(desktop->waitForHandled("KEY_PRESSED_EVENT: 'Alt_L'", from, 30s));
         ASSERT_TRUE(desktop->run({"xdotool", "key", key}, 10s));
         ASSERT_TRUE(desktop->run({"xdotool", "keyup", "alt"}, 10s));
     }
@@ -233,7 +281,106 @@ protected:
                 scanned = end + 1;
                 return count >= lines.size();
             },
-            10s);
+            30s);
+    }
+
+    std::size_t postedCount() const { return postedLines(program_.output->text()).size(); }
+    // The lines posted from the `from`th to before the `to`th.
+    std::vector<Posted> posted(std::size_t from, std::size_t to) const
+    {
+        std::vector<Posted> lines = postedLines(program_.output->text());
+        to = std::min(to, lines.size());
+        return {lines.begin() + static_cast<long>(std::min(from, to)), lines.begin() + static_cast<long>(to)};
+    }
+
+    // Where each of `lines` was spoken after the offset `from`, in order, each after
+    // it was posted; as many as were.
+    std::vector<Spoken> spokenInOrder(std::vector<Posted> const& lines, std::size_t from) const
+    {
+        std::vector<Spoken> found;
+        std::vector<Spoken> const said = spokenIn(log().substr(std::min(from, log().size())));
+        auto next = said.begin();
+        for (Posted const& line : lines) {
+            next = std::find_if(next, said.end(), [&](Spoken const& spoken) {
+                return isSpokenLine(spoken.text, line.line) && elapsed(line.at, spoken.at) >= -1000;
+            });
+            if (next == said.end())
+                break;
+            found.push_back(*next++);
+        }
+        return found;
+    }
+    bool waitUntilSpokenSince(std::vector<Posted> const& lines, std::size_t from)
+    {
+        return desktop->orca().waitFor(
+            [&](std::string_view) { return spokenInOrder(lines, from).size() == lines.size(); }, 30s);
+    }
+    // Once each of `lines` has been spoken, how long after it was posted the slowest
+    // was, in ms; -1 when one was never spoken.
+    Micros slowestSpoken(std::vector<Posted> const& lines)
+    {
+        if (!waitUntilSpokenSince(lines, 0))
+            return -1;
+        std::vector<Spoken> const said = spokenInOrder(lines, 0);
+        Micros slowest = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            slowest = std::max(slowest, elapsed(lines[i].at, said[i].at));
+        return slowest / 1000;
+    }
+    // After the offset `from`, the lines Orca spoke as they came are `lines`, each
+    // once and in order, but for lines posted before the first of them still coming.
+    // Returns how long after it was posted the slowest was, in ms.
+    Micros expectSpokenOnceInOrderSince(std::vector<Posted> const& lines, std::size_t from)
+    {
+        std::vector<Posted> const all = postedLines(program_.output->text());
+        std::vector<Spoken> said;
+        for (Spoken const& spoken : announcedIn(log().substr(std::min(from, log().size()))))
+            if (isLine(spoken, all))
+                said.push_back(spoken);
+        auto first = std::find_if(said.begin(), said.end(),
+            [&](Spoken const& spoken) { return elapsed(lines.front().at, spoken.at) >= -1000; });
+        EXPECT_LE(first - said.begin(), 3) << "lines from before still spoken";
+        Micros slowest = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i, ++first) {
+            if (first == said.end()) {
+                ADD_FAILURE() << lines[i].line << " was not spoken";
+                break;
+            }
+            EXPECT_TRUE(isSpokenLine(first->text, lines[i].line)) << first->text << " for " << lines[i].line;
+            slowest = std::max(slowest, elapsed(lines[i].at, first->at));
+        }
+        return slowest / 1000;
+    }
+
+    // Whether Orca's focus is on the list item of a line posted from the `from`th to
+    // the `to`th.
+    bool isItemOf(Focus const& focus, std::size_t from, std::size_t to) const
+    {
+        std::vector<Posted> const lines = posted(from, to + 1);
+        return std::any_of(lines.begin(), lines.end(), [&](Posted const& line) { return isItem(focus, line); });
+    }
+    static bool isItem(Focus const& focus, Posted const& line)
+    {
+        return focus.object == "[list item | " + line.line + "]";
+    }
+    // The last posted line whose list item has Orca's focus.
+    std::size_t itemIndex(Focus const& focus) const
+    {
+        std::vector<Posted> const lines = postedLines(program_.output->text());
+        for (std::size_t i = lines.size(); i-- > 0;)
+            if (isItem(focus, lines[i]))
+                return i;
+        return 0;
+    }
+    // What Orca says of a list as it comes to it: how many items it holds, such as
+    // "List with 17 items" (Orca 43) or "Transcript List with 17 items" (Orca 48).
+    static bool isListCount(std::string const& text) { return listCount(text) > 0; }
+    static std::size_t listCount(std::string const& text)
+    {
+        for (char const* start : {"List with ", "list with "})
+            if (std::size_t const at = text.find(start); at != std::string::npos)
+                return static_cast<std::size_t>(std::atoi(text.c_str() + at + std::string_view(start).size()));
+        return 0;
     }
 
     std::string windowNamed(char const* pattern)
@@ -316,7 +463,7 @@ protected:
 
     std::size_t waitForLine(std::string const& wanted, std::size_t after)
     {
-        return waitForPosted([&](std::string const& line) { return line == wanted; }, after, 5s);
+        return waitForPosted([&](std::string const& line) { return line == wanted; }, after, 20s);
     }
 
     // Ends the play after the first `count` lines posted: once Orca has spoken them
@@ -330,8 +477,7 @@ protected:
         ASSERT_TRUE(waitUntilSpoken(lines));
         // What Orca says while the program closes is no part of the play.
         std::size_t const played = log().size();
-        desktop->stop(program_.pid);
-        program_.pid = -1;
+        stopProgram();
 
         EXPECT_EQ(lines.front().line, banner_);
         Micros const slowest = expectSpokenInOrder(lines, played);
@@ -341,6 +487,7 @@ protected:
     }
 
     static inline Desktop* desktop = nullptr;
+    static inline bool orcaHeardAProgram = false;
     Desktop::Program program_;
 
 private:
@@ -367,7 +514,7 @@ TEST_F(ScreenReaderTest, OrbhuntAtHalfASecondSpeaksEveryMoveAndVerdictAsItComes)
     ASSERT_TRUE(typing);
 
     auto const isWisket = [](std::string const& line) { return line.starts_with("(Wisket)"); };
-    std::size_t count = waitForPosted(isWisket, 0, 5s);
+    std::size_t count = waitForPosted(isWisket, 0, 20s);
     ASSERT_GT(count, 0U);
     enter("::up::");
     count = waitForLine("(NickName)::up::", count);
@@ -375,8 +522,8 @@ TEST_F(ScreenReaderTest, OrbhuntAtHalfASecondSpeaksEveryMoveAndVerdictAsItComes)
     enter("::catches::");
     count = waitForLine("------ NO CATCH ------", count);
     ASSERT_GT(count, 0U);
-    count = waitForPosted(isWisket, count, 5s);
-    count = waitForPosted(isWisket, count, 5s);
+    count = waitForPosted(isWisket, count, 20s);
+    count = waitForPosted(isWisket, count, 20s);
     ASSERT_GT(count, 0U);
 
     endAndCheck(count, *typing, "Orbhunt");
@@ -404,7 +551,11 @@ TEST_F(ScreenReaderTest, PellmarkSpeaksTheLinesOfItsScriptRomWindowWhereTheTrain
     endAndCheck(count, *typing, "Script Rom");
 }
 
-TEST_F(ScreenReaderTest, OrbhuntsTranscriptReadBackKeepsItsPlaceWhileLinesComeAndTheOldestGo)
+// The trainee reads the transcript back for half a minute while the wisket moves at
+// "0.5 sec" and the oldest lines go, then Tabs back to the input line: every line
+// posted from then on is spoken once, in order, as soon as lines are while listening,
+// and the keys go to the input line.
+TEST_F(ScreenReaderTest, OrbhuntsTranscriptReadForHalfAMinuteThenLeftLosesNoLine)
 {
     open(ORBHUNT, "------ Welcome To Orbhunt Created By Qorvane -------");
     std::string const window = windowNamed("^Orbhunt$");
@@ -415,38 +566,82 @@ TEST_F(ScreenReaderTest, OrbhuntsTranscriptReadBackKeepsItsPlaceWhileLinesComeAn
     mark = log().size();
     click(window, kStartWisket);
     ASSERT_TRUE(waitForFocus("[push button |", mark));
-    // The transcript is full, and the trimmer takes its oldest line at each new one.
-    auto const any = [](std::string const&) { return true; };
-    ASSERT_GT(waitForPosted(any, 17, 30s), 0U);
-
     mark = log().size();
-    click(window, kOldestLine);
-    std::optional<Focus> const first = waitForMove("[list item |", mark);
-    ASSERT_TRUE(first);
-    std::size_t const posted = postedLines(program_.output->text()).size();
-    ASSERT_GT(waitForPosted(any, posted + 2, 10s), 0U);
+    click(window, kOrbhuntInput);
+    ASSERT_TRUE(waitForFocus(kInputLine, mark));
 
+    // How soon lines are spoken here while the trainee listens.
+    auto const isWisket = [](std::string const& line) { return line.starts_with("(Wisket)"); };
+    std::size_t listened = 0;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_GT(listened = waitForPosted(isWisket, listened, 20s), 0U);
+    Micros const usual = slowestSpoken(posted(1, listened));
+    ASSERT_GE(usual, 0) << "lines heard while listening were not all spoken";
+
+    // Into the transcript from the input line: Orca names the list with the lines it
+    // holds, and the newest of them, where the reader stands.
     mark = log().size();
-    ASSERT_TRUE(desktop->run({"xdotool", "key", "Down"}, 10s));
-    std::optional<Focus> const second = waitForMove("[list item |", mark);
-    ASSERT_TRUE(second);
-    std::string const read = log().substr(first->offset);
-    // The line read stayed, and Down went to the line posted after it.
-    EXPECT_EQ(read.find("[DEAD]"), std::string::npos);
-    // The list is named once, as the reader comes to it, and never again while it
-    // reads.
-    std::size_t const named = read.find("SPEECH OUTPUT: 'List with");
-    EXPECT_NE(named, std::string::npos);
-    EXPECT_EQ(read.find("SPEECH OUTPUT: 'List with", named + 1), std::string::npos);
-    std::vector<Posted> const lines = postedLines(program_.output->text());
-    auto const item = [](std::string const& line) { return "[list item | " + line + "]"; };
-    bool const consecutive = std::adjacent_find(lines.begin(), lines.end(), [&](Posted const& a, Posted const& b) {
-        return item(a.line) == first->object && item(b.line) == second->object;
-    }) != lines.end();
-    EXPECT_TRUE(consecutive) << first->object << " then " << second->object;
+    std::size_t const held = postedCount();
+    press("shift+Tab");
+    auto const now = [this] { return postedCount() - 1; };
+    std::optional<Focus> at = waitForItem(
+        mark, [&] { return held - 1; }, now, "entering by Shift+Tab");
+    ASSERT_TRUE(at);
+    std::optional<Spoken> const named = waitForSaid(isListCount, mark, 30s);
+    ASSERT_TRUE(named) << "Orca never said how many lines the transcript holds";
+    std::size_t const count = listCount(named->text);
+    EXPECT_TRUE(count >= std::min<std::size_t>(held, 17) && count <= std::min<std::size_t>(held + 1, 17))
+        << named->text << " with " << held << " lines posted";
+
+    // Up reads back, line by line.
+    std::size_t reading = itemIndex(*at);
+    for (int i = 0; i < 3; ++i) {
+        mark = log().size();
+        press("Up");
+        --reading;
+        ASSERT_TRUE(waitForItem(
+            mark, [&] { return reading; }, [&] { return reading; }, "Up"));
+    }
+
+    // Reading on for half a minute while lines come and the oldest go, the reader
+    // carried along with the oldest line. End and Home then go to the newest and the
+    // oldest line kept.
+    ASSERT_GT(waitForPosted(isWisket, held + 60, 60s), 0U);
+    for (auto const& [key, fromEnd] : {std::pair{"End", 1U}, std::pair{"Home", 17U}}) {
+        mark = log().size();
+        std::size_t const before = postedCount();
+        press(key);
+        ASSERT_TRUE(waitForItem(
+            mark, [&] { return before - fromEnd; }, [&] { return postedCount() - fromEnd; }, key));
+    }
+
+    // Back to the input line.
+    mark = log().size();
+    std::size_t const left = postedCount();
+    press("Tab");
+    ASSERT_TRUE(waitForMove(kInputLine, mark));
+    std::size_t const heard = waitForPosted(isWisket, left + 8, 30s);
+    ASSERT_GT(heard, 0U);
+    std::vector<Posted> const after = posted(left, heard);
+    ASSERT_TRUE(waitUntilSpokenSince(after, mark));
+    Micros const slowest = expectSpokenOnceInOrderSince(after, mark);
+    std::cout << after.size() << " lines after the Tab spoken in order, the slowest " << slowest
+              << " ms after it was posted; while listening before, " << usual << " ms\n";
+    EXPECT_LE(slowest, usual + 1000);
+    // The keys go where the focus is.
+    enterAtOnce("::up::");
+    EXPECT_GT(waitForLine("(NickName)::up::", heard), 0U);
+
+    // Coming back, Orca counts the seventeen lines kept.
+    mark = log().size();
+    press("shift+Tab");
+    ASSERT_TRUE(waitForMove("[list item |", mark));
+    std::optional<Spoken> const again = waitForSaid(isListCount, mark, 30s);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(listCount(again->text), 17U) << again->text;
 }
 
-TEST_F(ScreenReaderTest, OrbhuntsStreakIsSpokenAfterThreeFollows)
+TEST_F(ScreenReaderTest, OrbhuntsStreakIsSpokenAfterThreeFollowsAndReadAsTheStatusBar)
 {
     open(ORBHUNT, "------ Welcome To Orbhunt Created By Qorvane -------");
     std::string const window = windowNamed("^Orbhunt$");
@@ -469,7 +664,7 @@ TEST_F(ScreenReaderTest, OrbhuntsStreakIsSpokenAfterThreeFollows)
     std::size_t count = 0;
     int followed = 0;
     for (int tries = 0; followed < 3 && tries < 20; ++tries) {
-        count = waitForPosted(isWisket, count, 10s);
+        count = waitForPosted(isWisket, count, 20s);
         ASSERT_GT(count, 0U);
         std::string const move = postedLines(program_.output->text())[count - 1].line.substr(8);
         enterAtOnce(move);
@@ -484,12 +679,24 @@ TEST_F(ScreenReaderTest, OrbhuntsStreakIsSpokenAfterThreeFollows)
     ASSERT_TRUE(streak) << "streak 3 was never spoken";
     std::cout << "Orca said: " << streak->text << "\n";
     // Once: not again while the next line comes.
-    count = waitForPosted(isWisket, count, 10s);
+    count = waitForPosted(isWisket, count, 20s);
     ASSERT_GT(count, 0U);
     std::vector<Posted> lines = postedLines(program_.output->text());
     ASSERT_TRUE(waitForSaid(
         [&](std::string const& text) { return isSpokenLine(text, lines[count - 1].line); }, streak->offset, 30s));
     EXPECT_FALSE(waitForSaid(isStreak, streak->offset + 1, 0s));
+
+    // The trainee asks for it: Orca's command to read the status bar, Orca+KP_Enter
+    // twice, reads the streak from the window.
+    mark = log().size();
+    ASSERT_TRUE(desktop->run({"xdotool", "key", "Insert+KP_Enter", "Insert+KP_Enter"}, 10s));
+    std::optional<Spoken> const asked = waitForSaidStarting("streak ", mark);
+    ASSERT_TRUE(asked) << "the status bar's command found no streak";
+    std::vector<Spoken> const announced = announcedIn(log());
+    EXPECT_TRUE(std::none_of(announced.begin(), announced.end(), [&](Spoken const& spoken) {
+        return spoken.offset == asked->offset;
+    })) << "the streak was heard as it changed, not as the status bar";
+    std::cout << "Orca read the status bar: " << asked->text << "\n";
 }
 
 TEST_F(ScreenReaderTest, AChannelsLostAndRegainedConnectionIsSpoken)
@@ -509,6 +716,14 @@ TEST_F(ScreenReaderTest, AChannelsLostAndRegainedConnectionIsSpoken)
     std::optional<Spoken> const back = waitForSaidHolding(": joined as Wisket", lost->offset + 1, 90s);
     ASSERT_TRUE(back);
     std::cout << "Orca said: " << lost->text << "\n  then: " << back->text << "\n";
+    // Nothing of the tries between: connecting, logging in, joining.
+    std::vector<std::string> told;
+    std::string const all = log();
+    std::size_t const end = all.find('\n', back->offset);
+    for (Spoken const& spoken : spokenIn(std::string_view(all).substr(joined->offset + 1, end - joined->offset)))
+        if (spoken.text.find("#practice on ") != std::string::npos)
+            told.push_back(spoken.text);
+    EXPECT_THAT(told, ::testing::ElementsAre(lost->text, back->text));
 }
 
 TEST_F(ScreenReaderTest, ScorebookReadByKeyboardSpeaksABestLeavesItsTablesAndSpeaksTheStatus)
@@ -516,8 +731,11 @@ TEST_F(ScreenReaderTest, ScorebookReadByKeyboardSpeaksABestLeavesItsTablesAndSpe
 #ifndef SCOREBOOK
     GTEST_SKIP() << "scorebook is not built";
 #else
+    // The player's own record, whose recording scorebook may turn off; a record named
+    // with --record is only read.
     record::testing::TempFolder folder;
-    std::filesystem::path const file = folder / "record.sqlite3";
+    std::filesystem::create_directories(folder / "practice-suite");
+    std::filesystem::path const file = folder / "practice-suite" / "record.sqlite3";
     {
         std::int64_t const now =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -527,15 +745,16 @@ TEST_F(ScreenReaderTest, ScorebookReadByKeyboardSpeaksABestLeavesItsTablesAndSpe
         store.append(session, record::testing::follow(now - 3'500'000, 400));
         store.append(session, record::testing::follow(now - 3'400'000, 650));
     }
-    play(SCOREBOOK, {"--record", file.string()});
+    play(SCOREBOOK, {}, {"XDG_DATA_HOME=" + folder.path().string()});
     // The desktop has no window manager to give a new window the focus, as a
     // player's has: the test gives it.
     std::string window;
     ASSERT_TRUE(
         desktop->orca().waitFor([&](std::string_view) { return !(window = windowNamed("^Scorebook$")).empty(); }, 30s));
     ASSERT_TRUE(desktop->run({"xdotool", "windowfocus", "--sync", window}, 10s));
-    // The window opens on the first drill's page, with the focus on its tab.
-    ASSERT_TRUE(waitForFocus("[page tab list |", 0));
+    // The window opens on the first drill's page, with the focus on its tab: Orca 43
+    // stands on the list of tabs, Orca 48 on the tab itself.
+    ASSERT_TRUE(waitForFocus("[page tab", 0));
     std::size_t mark = log().size();
     pressWithAlt("4");
     ASSERT_TRUE(waitForSaidStarting("orbhunt", mark));

@@ -31,7 +31,7 @@ void ListBox::removeItem(int index)
     willChange();
     items_.erase(items_.begin() + index);
     if (currentRow_ == index)
-        currentRow_ = -1;
+        currentRow_ = index > 0 ? index - 1 : (items_.empty() ? -1 : 0);
     else if (currentRow_ > index)
         --currentRow_;
     tellPeer([this, index](ListBoxPeer& peer) {

@@ -29,7 +29,9 @@ public:
     std::string const& item(int index) const;
 
     void addItem(std::string item);
-    // Removing the chosen row leaves no row chosen; the rows below it move up.
+    // The rows below `index` move up. When the chosen row goes, the one before it is
+    // chosen, or the one after it when it was the first: a reader of the list stays
+    // among its lines, as Qt's list views keep their current row.
     void removeItem(int index);
 
     // The chosen row, or -1 when there is none.

@@ -6,7 +6,7 @@
 namespace shell {
 
 Window::Window(Application& application, std::string name, WindowLook look)
-    : application_(application), name_(std::move(name)), look_(std::move(look))
+    : application_(application), name_(std::move(name)), look_(std::move(look)), caption_(look_.caption)
 {
 }
 
@@ -14,10 +14,18 @@ Window::~Window() = default;
 
 void Window::setCaption(std::string caption)
 {
-    if (caption == look_.caption)
+    if (caption == caption_)
         return;
-    look_.caption = std::move(caption);
-    tellPeer([this](WindowPeer& peer) { peer.setCaption(look_.caption); });
+    caption_ = std::move(caption);
+    tellPeer([this](WindowPeer& peer) { peer.setCaption(caption_); });
+}
+
+void Window::setStatus(std::string status)
+{
+    if (status == status_)
+        return;
+    status_ = std::move(status);
+    tellPeer([this](WindowPeer& peer) { peer.setStatus(status_); });
 }
 
 std::vector<Control*> Window::tabOrder()

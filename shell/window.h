@@ -34,6 +34,7 @@ class WindowPeer : public ControlPeer {
 public:
     virtual void raise() = 0;
     virtual void activate() = 0;
+    virtual void setStatus(std::string const& status) = 0;
 
 protected:
     ~WindowPeer() = default;
@@ -61,9 +62,16 @@ public:
     Scheduler& scheduler() override;
     StateJournal& journal() override;
     std::string const& name() const { return name_; }
+    // The window as designed: its caption there is the one it was made with.
     WindowLook const& look() const { return look_; }
-    std::string const& caption() const { return look_.caption; }
+    std::string const& caption() const { return caption_; }
     void setCaption(std::string caption);
+    // The state of what the window stands for in a few words, such as how its
+    // channel's connection stands, which a screen reader hears whenever it changes.
+    // It changes only when the state changes meaning, while the caption may show
+    // more of it, such as the seconds until the next try. Empty for none.
+    std::string const& status() const { return status_; }
+    void setStatus(std::string status);
     // Every control of the window in creation order, frames' controls included.
     std::vector<Control*> const& controls() const { return controls_; }
     std::vector<Menu*> const& menus() const { return menus_; }
@@ -94,6 +102,8 @@ private:
     Application& application_;
     std::string name_;
     WindowLook look_;
+    std::string caption_;
+    std::string status_;
     std::vector<Control*> controls_;
     std::vector<Menu*> menus_;
     std::vector<Timer*> timers_;

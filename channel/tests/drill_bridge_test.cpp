@@ -1,11 +1,16 @@
+#include "connection.h"
 #include "drill_bridge.h"
+#include "membership.h"
 #include "practice_window.h"
 #include "testing/echo_window.h"
 #include "testing/fake_channel.h"
+#include "testing/scripted_transport.h"
 #include "testing/session.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 namespace shell {
@@ -205,6 +210,137 @@ TEST_F(PracticeChannelTest, WithTheBridgeGoneTheWindowIsItsOwnAgain)
     channel.arrive("NickName", "::down::");
     EXPECT_THAT(window.List1.items(), ElementsAre("--- hello ---", "(NickName)::up::"));
     EXPECT_TRUE(channel.said.empty());
+}
+
+// What a screen reader hears of a window: each status it is told, in order.
+struct HeardStatus final : WindowPeer {
+    void setCaption(std::string const& caption) override { captions.push_back(caption); }
+    void raise() override {}
+    void activate() override {}
+    void setStatus(std::string const& status) override { statuses.push_back(status); }
+    std::vector<std::string> captions;
+    std::vector<std::string> statuses;
+};
+
+using chat::ChannelState;
+using chat::ChannelStatus;
+
+struct StatusCase {
+    char const* name;
+    ChannelState start;
+    std::vector<ChannelStatus> then;
+    // The states whose words the status took, in order, after the start's.
+    std::vector<ChannelState> heard;
+    friend void PrintTo(StatusCase const& c, std::ostream* out) { *out << c.name; }
+};
+
+ChannelStatus const kLost{ChannelState::Reconnecting, "Connection refused", 2};
+ChannelStatus const kConnecting{ChannelState::Connecting};
+ChannelStatus const kKicked{ChannelState::NotInChannel, "kicked by Bob", 1};
+ChannelStatus const kJoining{ChannelState::Joining};
+ChannelStatus const kJoined{ChannelState::Joined};
+
+StatusCase const kStatusCases[] = {
+    {"an outage", ChannelState::Joined,
+        {kLost, kConnecting, kLost, kConnecting, {ChannelState::Registering}, kJoining, kJoined},
+        {ChannelState::Reconnecting, ChannelState::Joined}},
+    {"a server never reached, then refusing", ChannelState::Connecting,
+        {kLost, kConnecting, kLost, kConnecting, {ChannelState::Refused, "banned from the channel"}},
+        {ChannelState::Reconnecting, ChannelState::Refused}},
+    {"a start that goes well", ChannelState::Connecting, {{ChannelState::Registering}, kJoining, kJoined},
+        {ChannelState::Joined}},
+    {"kicked, then lost while out", ChannelState::Joined, {kKicked, kJoining, kKicked, kLost, kConnecting, kJoined},
+        {ChannelState::NotInChannel, ChannelState::Joined}},
+};
+
+class ChannelStatusTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(ChannelStatusTest, IsHeardOnlyWhenItChangesMeaning)
+{
+    testing::Session session;
+    EchoWindow window{session.app};
+    HeardStatus heard;
+    window.attachPeer(&heard);
+    chat::testing::FakeChannel channel{session.app.scheduler()};
+    channel.setStatus({GetParam().start});
+    window.show();
+    DrillBridge bridge(window, channel, "Wisket");
+    std::size_t const atStart = heard.statuses.size();
+    std::vector<std::string> expected;
+    for (ChannelStatus const& status : GetParam().then) {
+        channel.setStatus(status);
+        if (std::find(GetParam().heard.begin(), GetParam().heard.end(), status.state) != GetParam().heard.end() &&
+            (expected.empty() || expected.back() != channel.description()))
+            expected.push_back(channel.description());
+    }
+    EXPECT_EQ(atStart, GetParam().start == ChannelState::Joined ? 1U : 0U);
+    EXPECT_EQ(
+        std::vector<std::string>(heard.statuses.begin() + static_cast<long>(atStart), heard.statuses.end()), expected);
+    // The caption shows every step.
+    EXPECT_GT(heard.captions.size(), heard.statuses.size());
+    window.detachPeer(&heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transitions, ChannelStatusTest, ::testing::ValuesIn(kStatusCases),
+    [](::testing::TestParamInfo<StatusCase> const& tested) {
+        std::string name;
+        for (char const* c = tested.param.name; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c)))
+                name += *c;
+        return name;
+    });
+
+// A server that refuses every try for 20 s, through the real client's retries on the
+// manual clock: the window is told of the loss once and of the return once.
+TEST(ChannelOutageTest, ATwentySecondOutageIsHeardTwice)
+{
+    testing::Session session;
+    EchoWindow window{session.app};
+    HeardStatus heard;
+    window.attachPeer(&heard);
+    irc::testing::ScriptedTransport server;
+    auto const address = *irc::parseChannelUrl("irc://irc.test/#practice").address;
+    irc::ConnectionConfig config;
+    config.nick = "Wisket";
+    irc::Connection connection(session.app.scheduler(), server, session.random, address, std::move(config));
+    irc::ChannelMembership channel(connection, address.channel, "");
+    window.show();
+    DrillBridge bridge(window, channel, "Wisket");
+    connection.start();
+    auto const join = [&] {
+        server.accept();
+        server.saysLine(":irc.test CAP * LS :multi-prefix");
+        session.clock.advance(1000);
+        server.saysLine(":irc.test 001 Wisket :Welcome");
+        server.saysLine(":irc.test 376 Wisket :End of MOTD");
+        session.clock.advance(1000);
+        server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
+    };
+    join();
+    ASSERT_TRUE(channel.status().inChannel());
+    ASSERT_EQ(heard.statuses.size(), 1U);
+
+    server.hangUp("Connection refused");
+    core::Time const lost = session.clock.now();
+    int tries = 0;
+    for (int step = 0; step < 100; ++step) {
+        ASSERT_TRUE(session.clock.nextDueDelay());
+        session.clock.advance(*session.clock.nextDueDelay());
+        if (channel.status().state != ChannelState::Connecting)
+            continue;
+        if (session.clock.now() - lost >= std::chrono::seconds(20))
+            break;
+        server.hangUp("Connection refused");
+        ++tries;
+    }
+    join();
+    ASSERT_TRUE(channel.status().inChannel());
+    EXPECT_GE(tries, 4);
+    ASSERT_EQ(heard.statuses.size(), 3U);
+    EXPECT_THAT(heard.statuses[1], ::testing::HasSubstr("connection lost (Connection refused)"));
+    EXPECT_THAT(heard.statuses[2], ::testing::HasSubstr("joined as Wisket"));
+    EXPECT_GT(heard.captions.size(), 2U * static_cast<std::size_t>(tries));
+    window.detachPeer(&heard);
 }
 
 } // namespace

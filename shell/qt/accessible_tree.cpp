@@ -1,5 +1,7 @@
 #include "qt/accessible_tree.h"
 
+#include "qt/peers.h"
+
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -43,6 +45,16 @@ QAccessibleInterface* scrollBarsAccessible(QString const&, QObject* object)
     return view ? new BesideTheView(widget, view) : nullptr;
 }
 
+QAccessibleInterface* windowAccessible(QString const&, QObject* object)
+{
+    // Asked while the window is being made, too: a window's first title makes its
+    // accessible object.
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !widget->isWindow() || !dynamic_cast<AnyPeer*>(widget))
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Window);
+}
+
 } // namespace
 
 void placeItemViewScrollBars()
@@ -50,6 +62,15 @@ void placeItemViewScrollBars()
     // Qt asks the factory installed last first, before its own for the widgets.
     static bool const installed = [] {
         QAccessible::installFactory(scrollBarsAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+void frameTheWindows()
+{
+    static bool const installed = [] {
+        QAccessible::installFactory(windowAccessible);
         return true;
     }();
     (void)installed;

@@ -12,4 +12,10 @@ namespace shell::qt {
 // own parent, which answers that they are none of its listed children.
 void placeItemViewScrollBars();
 
+// From now on a top-level widget of the shell's windows (those that mirror a
+// window of the model) is a frame to a screen reader, as a main window is, where a
+// plain widget would be a filler: a screen reader looks for a window's status bar,
+// such as orbhunt's streak, only inside the frame that holds the focus.
+void frameTheWindows();
+
 } // namespace shell::qt

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 
 namespace shell::qt {
 
@@ -78,11 +80,14 @@ private:
     }
 };
 
-// A transcript keeps its place for a screen reader that reads it back: while the
-// list has the focus, the lines that the model lets go stay at the front of the
-// widget, so that neither the line being read nor the next one vanishes under the
-// reader, and they go once the focus leaves. The model's rows are the widget's
-// after those.
+// A list that a screen reader reads back while lines come and the oldest go, as the
+// transcript is: each row leaves the widget as it leaves the model, so that nothing
+// piles up to leave in a burst, and the reader's place (the current row) stays on its
+// line while older lines go. When its own line goes, the reader steps to the line
+// the model chose in its place before the line goes, so that it hears a move from
+// one line to the next rather than a line vanishing under it. Coming into a
+// transcript from the keyboard, the reader lands on the newest line, chosen, so that
+// it is named on entry and Up reads back from it.
 class ListPeer final : public Peer<ListBox, QListWidget> {
 public:
     ListPeer(ListBox& list, QWidget* parent) : Peer(list, parent)
@@ -90,15 +95,16 @@ public:
         setSelectionMode(QAbstractItemView::SingleSelection);
         for (std::string const& item : list.items())
             QListWidget::addItem(toQt(item));
-        push([&] { QListWidget::setCurrentRow(list.currentRow()); });
+        // From now on Qt chooses no row of its own when the list takes the focus.
+        push([&] { setCurrentIndex({}); });
+        setCurrentRow(list.currentRow());
         lines_ = LineAnnouncer::forList(*this, list.items());
         connect(this, &QListWidget::currentRowChanged, [this](int row) {
             if (pushing_)
                 return;
-            int const modelRow = row < retired_ ? -1 : row - retired_;
-            onModel([modelRow](ListBox& model) {
-                if (modelRow != model.currentRow())
-                    model.choose(modelRow);
+            onModel([row](ListBox& model) {
+                if (row != model.currentRow())
+                    model.choose(row);
             });
             onModel([this](ListBox& model) { setCurrentRow(model.currentRow()); });
         });
@@ -122,42 +128,92 @@ public:
             },
             Qt::QueuedConnection);
     }
-    // Qt moves the current row on its own when rows go; the model's row follows.
     void removeItem(int index) override
     {
-        if (index == 0 && lines_ && hasFocus()) {
-            ++retired_;
+        if (currentRow() != index) {
+            push([&] { delete takeItem(index); });
             return;
         }
-        push([&] { delete takeItem(index + retired_); });
+        // The reader steps to the row the model chose in its place while its own row
+        // still stands, so that a screen reader hears a move from one line to the
+        // next rather than the line going from under it. The model counts the row as
+        // the rows stand once this one has gone.
+        onModel([this, index](ListBox& model) {
+            int const chosen = model.currentRow();
+            withoutScrollBarShowing([&] {
+                if (chosen >= 0)
+                    setCurrentRow(chosen >= index ? chosen + 1 : chosen);
+                push([&] { delete takeItem(index); });
+            });
+        });
     }
     void setCurrentRow(int row) override
     {
-        // The reader on a line the model has let go stays there.
-        if (row == -1 && currentRow() >= 0 && currentRow() < retired_)
+        if (currentRow() == row)
             return;
-        int const shown = row < 0 ? -1 : row + retired_;
-        if (currentRow() != shown)
-            push([&] { QListWidget::setCurrentRow(shown); });
+        push([&] {
+            if (hasFocus()) {
+                QListWidget::setCurrentRow(row);
+                return;
+            }
+            // Qt tells a screen reader that the focus went to a list's new current row
+            // even while the list has no focus, which would take the screen reader
+            // away from where the keys go; so a list without the focus takes its row
+            // without a word.
+            QSignalBlocker const quiet(selectionModel());
+            QListWidget::setCurrentRow(row);
+            viewport()->update();
+        });
     }
 
 protected:
-    void focusOutEvent(QFocusEvent* event) override
+    void focusInEvent(QFocusEvent* event) override
     {
-        QListWidget::focusOutEvent(event);
-        dropRetired();
+        QListWidget::focusInEvent(event);
+        // A screen reader hears of the list taking the focus once this is done, and
+        // of the line where the reader stands after that, so that it names both.
+        if (lines_ && entersFromKeyboard(event->reason()))
+            QMetaObject::invokeMethod(
+                this, [this] { standOnNewest(); }, Qt::QueuedConnection);
     }
 
 private:
-    void dropRetired()
+    // The change reaches the model as the user's, as a press of End would.
+    void standOnNewest()
     {
-        if (retired_ == 0)
+        if (!hasFocus() || count() == 0)
             return;
-        push([&] {
-            for (; retired_ > 0; --retired_)
-                delete takeItem(0);
-        });
-        onModel([this](ListBox& model) { setCurrentRow(model.currentRow()); });
+        int const newest = count() - 1;
+        if (currentRow() != newest) {
+            QListWidget::setCurrentRow(newest);
+            return;
+        }
+        QAccessibleEvent standing(this, QAccessible::Focus);
+        standing.setChild(newest);
+        QAccessible::updateAccessibility(&standing);
+    }
+
+    // Qt lays out a list whose current row moves at once: between a line added and
+    // the oldest taken, with one row too many, which would show the scroll bar for a
+    // moment and hide it again, each a screen reader's event.
+    template <class Change> void withoutScrollBarShowing(Change&& change)
+    {
+        bool const hidden = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !verticalScrollBar()->isVisible();
+        if (hidden)
+            setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        change();
+        if (hidden) {
+            doItemsLayout();
+            setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        }
+    }
+
+    // A click chooses its own row, and a window or a menu that gives the focus back
+    // returns the reader to its place.
+    static bool entersFromKeyboard(Qt::FocusReason reason)
+    {
+        return reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason;
     }
 
     // What the model pushes, including what Qt does on its own meanwhile, is no
@@ -173,8 +229,6 @@ private:
 
     bool pushing_ = false;
     bool scrollPending_ = false;
-    // Lines at the front that the model has let go while the reader was here.
-    int retired_ = 0;
     std::unique_ptr<LineAnnouncer> lines_;
 };
 

@@ -1,5 +1,6 @@
 #include "qt/qt_shell.h"
 
+#include "qt/accessible_tree.h"
 #include "qt/announcer.h"
 #include "qt/peers.h"
 
@@ -21,6 +22,10 @@ public:
     {
         WindowLook const& look = window.look();
         setObjectName(toQt(window.name()));
+        // A screen reader names the window by its designed caption, so that it never
+        // reads the caption out at each change, such as each retry of a channel; the
+        // window's status is what it hears of those.
+        setAccessibleName(toQt(look.caption));
         setAttribute(Qt::WA_DeleteOnClose, false);
 
         auto* layout = new QVBoxLayout(this);
@@ -102,15 +107,14 @@ public:
             firstFocus_->setFocus(Qt::ActiveWindowFocusReason);
     }
 
-protected:
-    // A window's caption changes only with the state of its channel, which is heard
-    // even with quiet lines: it tells why the play stopped, or that it goes on.
-    void captionChanged() override
+    // Heard even with quiet lines: it tells why the play stopped, or that it goes on.
+    void setStatus(std::string const& status) override
     {
-        if (LineAnnouncer* announcer = LineAnnouncer::ofWindow(this))
-            announcer->postState(QStringLiteral("caption"), windowTitle(), Quiet::Spares);
+        if (LineAnnouncer* announcer = LineAnnouncer::ofWindow(this); announcer && !status.empty())
+            announcer->postState(QStringLiteral("status"), toQt(status), Quiet::Spares);
     }
 
+protected:
     void closeEvent(QCloseEvent* event) override
     {
         // The model closes the window, running its unload step; the shell then drops
@@ -143,6 +147,7 @@ private:
 
 QtShell::QtShell(Application& application) : application_(application)
 {
+    frameTheWindows();
     application_.setBackend(this);
 }
 

@@ -84,6 +84,26 @@ TEST_F(ToolkitTest, TypingPressesAKeyPerCharacterBeforeItTakesEffect)
     EXPECT_EQ(window.box.text(), "Zoë");
 }
 
+// A reader of the list stays among its lines as they go.
+TEST_F(ToolkitTest, ARemovedChosenRowPassesTheChoiceToItsNeighbour)
+{
+    struct Case {
+        int chosen;
+        int removed;
+        int after;
+    };
+    for (Case const c : {Case{0, 0, 0}, {1, 1, 0}, {2, 1, 1}, {2, 2, 1}, {1, 0, 0}, {0, 2, 0}}) {
+        ListBox list(window, "List2", {}, {"a", "b", "c"});
+        list.setCurrentRow(c.chosen);
+        list.removeItem(c.removed);
+        EXPECT_EQ(list.currentRow(), c.after) << c.chosen << " " << c.removed;
+    }
+    ListBox single(window, "List3", {}, {"a"});
+    single.setCurrentRow(0);
+    single.removeItem(0);
+    EXPECT_EQ(single.currentRow(), -1);
+}
+
 TEST_F(ToolkitTest, ListReadsPastEitherEndAsEmpty)
 {
     EXPECT_EQ(window.list.item(-1), "");

@@ -211,49 +211,6 @@ TEST_F(AnnouncerTest, QuietLinesAndListsOtherThanTheTranscriptSayNothing)
     EXPECT_THAT(linesHeard(), ElementsAre("------ Welcome ------"));
 }
 
-// The reader moves through the transcript while lines come and the oldest go, as
-// the trimmer takes them at seventeen.
-TEST_F(AnnouncerTest, TheTranscriptReadBackKeepsItsPlaceWhileLinesComeAndGo)
-{
-    QLineEdit* input = open();
-    auto* list = shownWindow->findChild<QListWidget*>("List1");
-    for (int i = 0; i < 16; ++i)
-        session.app.dispatch([this, i] { window.List1.addItem("line " + std::to_string(i)); });
-    list->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(list, Qt::Key_Home);
-    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list)->focusChild();
-    ASSERT_NE(read, nullptr);
-    ASSERT_EQ(read->text(QAccessible::Name), "------ Welcome ------");
-    QAccessible::Id const readId = QAccessible::uniqueId(read);
-
-    for (int i = 0; i < 3; ++i)
-        session.app.dispatch([this, i] {
-            window.List1.addItem("new " + std::to_string(i));
-            window.List1.removeItem(0);
-        });
-    ASSERT_EQ(window.List1.count(), 17);
-    ASSERT_EQ(QAccessible::accessibleInterface(readId), read);
-    EXPECT_EQ(read->text(QAccessible::Name), "------ Welcome ------");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->focusChild(), read);
-
-    // Down goes on to the next line, whether the model still holds it or not.
-    QStringList downs;
-    for (int i = 0; i < 3; ++i) {
-        QTest::keyClick(list, Qt::Key_Down);
-        downs << list->currentItem()->text();
-    }
-    EXPECT_EQ(downs, (QStringList{"line 0", "line 1", "line 2"}));
-    EXPECT_EQ(window.List1.item(window.List1.currentRow()), "line 2");
-
-    // Once the reader leaves, the widget shows what the model holds.
-    input->setFocus(Qt::TabFocusReason);
-    QStringList held;
-    for (std::string const& item : window.List1.items())
-        held << QString::fromStdString(item);
-    EXPECT_EQ(shell::qt::testing::itemsOf(list), held);
-    EXPECT_EQ(list->currentRow(), window.List1.currentRow());
-}
-
 // A screen reader that hears the transcript's scroll bar move, as each new line
 // scrolls it, asks where the bar and each of its ancestors stand.
 TEST_F(AnnouncerTest, TheTranscriptsScrollBarsHaveAPlaceInTheAccessibleTree)
@@ -282,8 +239,10 @@ TEST_F(AnnouncerTest, ChangesOfStateAreHeardAfterTheLinesOfTheirEvent)
     input->setFocus(Qt::TabFocusReason);
     session.app.dispatch([this] {
         window.Command1.setCaption("Start");
-        window.setCaption("Host - connection lost (Connection refused), trying again in 4 s");
+        window.setStatus("#qqpractice: connection lost (Connection refused)");
     });
+    // The caption's changes are the status's to tell.
+    session.app.dispatch([this] { window.setCaption("Host - trying again in 4 s"); });
     QCoreApplication::processEvents();
     // A click whose work shows nowhere is confirmed after the lines it posted.
     QTest::mouseClick(shownWindow->findChild<QPushButton*>("Command2"), Qt::LeftButton);
@@ -293,7 +252,7 @@ TEST_F(AnnouncerTest, ChangesOfStateAreHeardAfterTheLinesOfTheirEvent)
     QCoreApplication::processEvents();
     EXPECT_THAT(linesHeard(),
         ElementsAre("------ Welcome ------", "------ NO CATCH ------", "streak 3", "Stop",
-            "Host - connection lost (Connection refused), trying again in 4 s", "------ RESET ------", "Record reset",
+            "#qqpractice: connection lost (Connection refused)", "------ RESET ------", "Record reset",
             "------ Welcome ------", "Host window shown"));
     // The confirmation is no line of the transcript.
     EXPECT_EQ(window.List1.item(window.List1.count() - 1), "------ RESET ------");
@@ -309,13 +268,13 @@ TEST_F(AnnouncerTest, QuietLinesLeaveOnlyTheChannelsStateToBeHeard)
         window.List1.addItem("------ NO CATCH ------");
         window.gotf.setCaption("3");
         window.Command1.setCaption("Stop");
-        window.setCaption("Host - joined as Wisket");
+        window.setStatus("#qqpractice: joined as Wisket");
     });
     QTest::mouseClick(shownWindow->findChild<QPushButton*>("Command2"), Qt::LeftButton);
     input->setFocus(Qt::TabFocusReason);
     other.show();
     QCoreApplication::processEvents();
-    EXPECT_THAT(linesHeard(), ElementsAre("Host - joined as Wisket"));
+    EXPECT_THAT(linesHeard(), ElementsAre("#qqpractice: joined as Wisket"));
 }
 
 } // namespace

@@ -270,11 +270,14 @@ TEST_F(PeersTest, AListsChosenRowFollowsEveryPathAndTheRowsThatGo)
     EXPECT_EQ(window.List1.currentRow(), list->currentRow());
     list->setCurrentRow(1);
     EXPECT_EQ(window.List1.currentRow(), 1);
-    // Rows leaving the front move the chosen one up with them; when it goes, none is
-    // chosen.
+    // Rows leaving the front move the chosen one up with them; when it goes, the row
+    // that takes its place is chosen, and none once no row is left.
     session.app.dispatch([this] { window.List1.removeItem(0); });
     EXPECT_EQ(window.List1.currentRow(), 0);
     EXPECT_EQ(list->currentRow(), 0);
+    session.app.dispatch([this] { window.List1.removeItem(0); });
+    EXPECT_EQ(window.List1.item(window.List1.currentRow()), "third");
+    EXPECT_EQ(list->currentItem()->text(), "third");
     session.app.dispatch([this] { window.List1.removeItem(0); });
     EXPECT_EQ(window.List1.currentRow(), -1);
     EXPECT_EQ(list->currentRow(), -1);

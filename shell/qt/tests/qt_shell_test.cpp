@@ -1,5 +1,7 @@
 #include "companion_window.h"
 #include "qt/qt_shell.h"
+#include "qt/testing/accessibility_events.h"
+#include "qt/testing/accessible.h"
 #include "qt/testing/keys.h"
 #include "qt/testing/widgets.h"
 #include "qt_driver.h"
@@ -82,6 +84,50 @@ TEST_F(QtShellTest, TheCompanionWindowOpensWithoutTakingTheFocusAndComesForwardW
     companion.close();
     EXPECT_EQ(shell.widgetOf(companion), nullptr);
     EXPECT_FALSE(session.app.hasEnded());
+}
+
+// The first of `root`'s descendants with `role`, searched as a screen reader looks
+// for a window's status bar.
+QAccessibleInterface* findRole(QAccessibleInterface* root, QAccessible::Role role, int depth = 0)
+{
+    if (root->role() == role)
+        return root;
+    for (int i = 0; depth < 12 && i < root->childCount(); ++i)
+        if (QAccessibleInterface* child = root->child(i))
+            if (QAccessibleInterface* found = findRole(child, role, depth + 1))
+                return found;
+    return nullptr;
+}
+
+struct Counted final : Window {
+    explicit Counted(Application& application) : Window(application, "Form1", {"Counted", {3000, 2000}}) {}
+    Frame Frame1{*this, "Frame1", {0, 0, 2500, 1500}, "Play"};
+    TextBox Text1{Frame1, "Text1", {100, 300, 2000, 285}};
+    Label gotf{*this, "gotf", {2600, 1600, 300, 300}, "0", {.counts = "streak"}};
+};
+
+// A screen reader looks for a window's status bar inside the frame that holds the
+// focus, and names the window by it without reading out each change of its caption.
+TEST(WindowFrameTest, AWindowIsAFrameNamedByItsDesignedCaptionThatHoldsItsCounterAsItsStatusBar)
+{
+    shell::testing::Session session;
+    Counted window(session.app);
+    QtShell shell(session.app);
+    testing::AccessibilityEvents events;
+    window.show();
+    QAccessibleInterface* const frame = testing::accessibleOf(shell.widgetOf(window));
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    session.app.dispatch([&] { window.gotf.setCaption("3"); });
+    QAccessibleInterface* const status = findRole(frame, QAccessible::StatusBar);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(QAccessible::Name), "streak 3");
+
+    events.take();
+    session.app.dispatch([&] { window.setCaption("Counted - connection lost, trying again in 4 s"); });
+    EXPECT_EQ(shell.widgetOf(window)->windowTitle(), "Counted - connection lost, trying again in 4 s");
+    EXPECT_EQ(frame->text(QAccessible::Name), "Counted");
+    for (testing::AccessibilityEvents::Event const& event : events.take())
+        EXPECT_NE(event.type, QAccessible::NameChanged) << event.name.toStdString();
 }
 
 } // namespace
