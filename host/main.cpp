@@ -8,6 +8,7 @@
 #include "environment.h"
 #include "irc_socket.h"
 #include "membership.h"
+#include "membership_channel.h"
 #include "nick.h"
 #include "places.h"
 #include "qt_driver.h"
@@ -276,50 +277,55 @@ irc::RateLimit rateOf(host::NetworkConfig const& network)
 
 std::string connectionEvent(irc::Connection const& connection)
 {
-    chat::ChannelStatus const& status = connection.status();
+    irc::ConnectionStatus const& status = connection.status();
     std::string const reason = status.reason.empty() ? "" : " (" + status.reason + ")";
     switch (status.state) {
-    case chat::ChannelState::Connecting:
+    case irc::ConnectionState::Connecting:
         return connection.unverified() ? "connecting; its certificate is not checked" : "connecting";
-    case chat::ChannelState::Joining:
+    case irc::ConnectionState::Registered:
         return "logged in as " + connection.nick();
-    case chat::ChannelState::Reconnecting:
+    case irc::ConnectionState::Reconnecting:
         return "connection lost" + reason +
             (status.retrySeconds > 0 ? ", reconnecting in " + std::to_string(status.retrySeconds) + " s"
                                      : ", reconnecting at once");
-    case chat::ChannelState::Refused:
+    case irc::ConnectionState::Refused:
         return "refused" + reason;
-    case chat::ChannelState::Registering:
-    case chat::ChannelState::Joined:
-    case chat::ChannelState::NotInChannel:
+    case irc::ConnectionState::Registering:
         break;
     }
     return {};
 }
 
-// What a channel's own status says, apart from its connection's; empty when it only
-// shows how the connection stands.
-std::string channelEvent(irc::ChannelMembership const& channel, irc::Connection const& connection)
+// What a channel's own status says; empty while it joins or waits for its connection,
+// whose own events say how it stands.
+std::string channelEvent(irc::ChannelMembership const& channel)
 {
-    chat::ChannelStatus const& status = channel.status();
+    irc::MembershipStatus const& status = channel.status();
     std::string const reason = status.reason.empty() ? "" : " (" + status.reason + ")";
     switch (status.state) {
-    case chat::ChannelState::Joined:
-        return "joined as " + channel.nick() + reason;
-    case chat::ChannelState::NotInChannel:
+    case irc::MembershipState::Joined:
+        return "joined as " + channel.connection().nick() + reason;
+    case irc::MembershipState::NotInChannel:
         return "not in the channel" + reason + ", trying again in " + std::to_string(status.retrySeconds) + " s";
-    case chat::ChannelState::Refused:
-        if (connection.status().state != chat::ChannelState::Refused)
-            return "refused" + reason;
-        break;
-    case chat::ChannelState::Connecting:
-    case chat::ChannelState::Registering:
-    case chat::ChannelState::Joining:
-    case chat::ChannelState::Reconnecting:
+    case irc::MembershipState::Refused:
+        return "refused" + reason;
+    case irc::MembershipState::Waiting:
+    case irc::MembershipState::Joining:
         break;
     }
     return {};
 }
+
+// A channel on a server: the bot's membership, and the seam the channel's host plays
+// the drill through.
+struct Member {
+    Member(irc::Connection& connection, std::string const& name, std::string const& key)
+        : membership(connection, name, key), channel(membership)
+    {
+    }
+    irc::ChannelMembership membership;
+    net::MembershipChannel channel;
+};
 
 // One server: its socket and connection, and the channels on it.
 struct Server {
@@ -334,7 +340,7 @@ struct Server {
     irc::Connection connection;
     // One bucket for each person on the server, whichever channel they command in.
     host::CommandLimiter limiter;
-    std::vector<std::unique_ptr<irc::ChannelMembership>> channels;
+    std::vector<std::unique_ptr<Member>> channels;
     std::vector<std::unique_ptr<host::ChannelHost>> hosts;
     // The last line logged of the connection, so that each event is logged once.
     std::string logged;
@@ -413,14 +419,13 @@ public:
     void join(host::NetworkConfig const& network, host::ChannelConfig const& channel)
     {
         Server& server = serverFor(network);
-        server.channels.push_back(
-            std::make_unique<irc::ChannelMembership>(server.connection, channel.name, channel.key));
-        irc::ChannelMembership& membership = *server.channels.back();
+        server.channels.push_back(std::make_unique<Member>(server.connection, channel.name, channel.key));
+        irc::ChannelMembership& membership = server.channels.back()->membership;
         host::Recording recording{.network = network.server.server(), .recorder = recorder, .reader = reader};
         if (page)
             recording.onAttempt = [page = page](shell::Attempt const& attempt) { page->attempt(attempt); };
-        server.hosts.push_back(
-            std::make_unique<host::ChannelHost>(drills_, membership, practice::drills(), std::move(recording)));
+        server.hosts.push_back(std::make_unique<host::ChannelHost>(
+            drills_, server.channels.back()->channel, practice::drills(), std::move(recording)));
         host::ChannelHost& host = *server.hosts.back();
         if (page)
             page->channel(network.server.server(), channel.name, host, channel.page);
@@ -430,7 +435,7 @@ public:
         host.isMember = [&membership](std::string const& nick) { return membership.hasMember(nick); };
         host.accountOf = [&membership](std::string const& nick) { return membership.accountOf(nick); };
         host.onStatusChanged = [&server, &membership, logged = std::string()]() mutable {
-            std::string const event = channelEvent(membership, server.connection);
+            std::string const event = channelEvent(membership);
             if (!event.empty() && event != logged)
                 logEvent(server.connection.address().server() + " " + membership.name() + ": " + event);
             logged = event;
@@ -506,9 +511,12 @@ public:
     {
         for (auto const& server : servers_)
             for (auto const& channel : server->channels) {
-                chat::ChannelState const state = channel->status().state;
-                if (!channel->joinAsked() && state != chat::ChannelState::Reconnecting &&
-                    state != chat::ChannelState::Refused && state != chat::ChannelState::NotInChannel)
+                irc::MembershipState const own = channel->membership.status().state;
+                irc::ConnectionState const connection = server->connection.status().state;
+                bool const failedForNow = own == irc::MembershipState::NotInChannel ||
+                    own == irc::MembershipState::Refused || connection == irc::ConnectionState::Reconnecting ||
+                    connection == irc::ConnectionState::Refused;
+                if (!channel->membership.joinAsked() && !failedForNow)
                     return false;
             }
         return true;
@@ -543,7 +551,7 @@ private:
     std::size_t indexOf(Server& server, std::string const& name) const
     {
         std::size_t at = 0;
-        while (at < server.channels.size() && !server.connection.sameName(server.channels[at]->name(), name))
+        while (at < server.channels.size() && !server.connection.sameName(server.channels[at]->membership.name(), name))
             ++at;
         return at;
     }
@@ -575,13 +583,14 @@ private:
             server.logged = event;
         };
         // Answered through the first channel that can: a NOTICE to the asker alone.
-        server.connection.onPrivateMessage = [&server](chat::ChannelMessage const& message) {
+        server.connection.onPrivateMessage = [&server](irc::ChatMessage const& said) {
+            chat::ChannelMessage const message = net::messageOf(said);
             std::vector<host::ChannelHost*> hosts;
             for (auto const& host : server.hosts)
                 hosts.push_back(host.get());
             host::ChannelHost::answerPrivately(hosts, message, [&server, nick = message.nick](std::string const& text) {
                 for (auto const& channel : server.channels)
-                    if (channel->tell(nick, text))
+                    if (channel->membership.tell(nick, text))
                         return;
             });
         };

@@ -141,7 +141,7 @@ void Connection::remove(ChannelMembership& membership)
 }
 
 bool Connection::sendText(
-    Outbox::ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait)
+    Outbox::ChannelId channel, Priority priority, std::string line, std::optional<core::Time> maxWait)
 {
     return outbox_.text(channel, priority, std::move(line), maxWait);
 }
@@ -290,7 +290,7 @@ void Connection::connect()
     lastError_.clear();
     heardAny_ = false;
     support_ = {.nickLength = support_.nickLength};
-    setStatus(chat::ChannelState::Connecting);
+    setStatus(ConnectionState::Connecting);
     timeout_.onFire = [this] { drop("the server did not answer"); };
     timeout_.setIn(kConnectTimeout);
     transport_.connect({address_, config_.insecure});
@@ -302,7 +302,7 @@ void Connection::connected()
         return;
     phase_ = Phase::Capabilities;
     lastHeard_ = scheduler_.clock().now();
-    setStatus(chat::ChannelState::Registering);
+    setStatus(ConnectionState::Registering);
     registrationTimeout_.setIn(kRegistrationTimeout);
     timeout_.onFire = [this] { finishCapabilities(); };
     timeout_.setIn(kCapTimeout);
@@ -647,7 +647,7 @@ void Connection::welcomed(Message const& message)
         nick_ = message.param(0);
     if (nickInUse_.empty())
         collisions_ = 0;
-    setStatus(chat::ChannelState::Joining);
+    setStatus(ConnectionState::Registered);
     timeout_.onFire = [this] { greet(); };
     timeout_.setIn(kJoinAfterWelcome);
     pingSentAt_.reset();
@@ -857,7 +857,7 @@ void Connection::privateMessage(Message const& message)
     if (nick.empty() || isUs(nick))
         return;
     std::string const text = decodeText(message.param(1));
-    chat::ChannelMessage arrived{nick};
+    ChatMessage arrived{nick};
     arrived.account = accountOf(message, channel);
     arrived.userHost = decodeText(source.substr(std::min(source.size(), nickOf(source).size() + 1)));
     if (channel && accountTag_)
@@ -916,7 +916,7 @@ void Connection::refuse(std::string reason)
     phase_ = Phase::Stopped;
     retry_.cancel();
     timeout_.cancel();
-    setStatus(chat::ChannelState::Refused, std::move(reason));
+    setStatus(ConnectionState::Refused, std::move(reason));
 }
 
 void Connection::scheduleReconnect(std::string reason)
@@ -934,12 +934,12 @@ void Connection::scheduleReconnect(std::string reason)
         // likelihood, in one process or two, and takes its own back later, carefully.
         ++collisions_;
         fallbackFrom_ = 1 + static_cast<int>(random_.next() * kCollisionFallbacks);
-        setStatus(chat::ChannelState::Reconnecting, std::move(reason), 0);
+        setStatus(ConnectionState::Reconnecting, std::move(reason), 0);
         retry_.setIn(milliseconds(0));
         return;
     }
     milliseconds const delay = retryDelay(reconnects_++, random_.next());
-    setStatus(chat::ChannelState::Reconnecting, std::move(reason), secondsOf(delay));
+    setStatus(ConnectionState::Reconnecting, std::move(reason), secondsOf(delay));
     retry_.setIn(delay);
 }
 
@@ -969,7 +969,7 @@ void Connection::closeConnection(Ending ending)
     accountTag_ = extendedJoin_ = accountNotify_ = echoMessage_ = false;
 }
 
-void Connection::setStatus(chat::ChannelState state, std::string reason, int retrySeconds)
+void Connection::setStatus(ConnectionState state, std::string reason, int retrySeconds)
 {
     if (status_.state == state && status_.reason == reason && status_.retrySeconds == retrySeconds)
         return;

@@ -6,7 +6,7 @@
 // says of itself. It holds any number of channel memberships, each with its own
 // state, all on the scheduler's clock and through its one door.
 
-#include "channel.h"
+#include "chat_message.h"
 #include "environment.h"
 #include "isupport.h"
 #include "line_reader.h"
@@ -29,6 +29,30 @@
 namespace irc {
 
 class ChannelMembership;
+
+// How a connection stands.
+enum class ConnectionState {
+    // Opening the connection to the server.
+    Connecting,
+    // Connected and logging in.
+    Registering,
+    // Logged in: its channels join.
+    Registered,
+    // The connection was lost or could not be made; it tries again after
+    // `retrySeconds`.
+    Reconnecting,
+    // Refused for good (banned, a wrong password, a certificate that does not
+    // verify, ...): it tries no more on its own.
+    Refused,
+};
+
+struct ConnectionStatus {
+    ConnectionState state = ConnectionState::Connecting;
+    // Why, in words for a caption, such as "the server stopped answering"; empty when
+    // nothing needs saying.
+    std::string reason;
+    int retrySeconds = 0;
+};
 
 // How the bot makes sure that the server still reads what it writes, and when it
 // takes the server for lost. A connection given up is reset, so that nothing it still
@@ -106,9 +130,7 @@ public:
     ServerAddress const& address() const { return address_; }
     // Whether a TLS server's certificate goes unchecked.
     bool unverified() const { return address_.tls && config_.insecure; }
-    // How the connection stands, as every channel on it shows it: connecting,
-    // registering, reconnecting or refused, and joining once it is logged in.
-    chat::ChannelStatus const& status() const { return status_; }
+    ConnectionStatus const& status() const { return status_; }
     // The bot's own nickname: the one it asked for until the server has given one.
     std::string const& nick() const { return nick_; }
     // The nickname the bot asked for while another holds it and the bot waits to take
@@ -130,7 +152,7 @@ public:
     std::size_t waitingOutgoing() const { return outbox_.waiting() + joinsAsked_.size(); }
 
     // A private message to the bot, read as a channel's messages are.
-    std::function<void(chat::ChannelMessage const&)> onPrivateMessage;
+    std::function<void(ChatMessage const&)> onPrivateMessage;
     // After every change of `status()`, once for the connection however many
     // channels it holds.
     std::function<void()> onStatusChanged;
@@ -150,8 +172,7 @@ private:
     // loop go together, in as few lines as the server takes.
     void askToJoin(ChannelMembership& membership);
     void sendJoins();
-    bool sendText(
-        Outbox::ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait);
+    bool sendText(Outbox::ChannelId channel, Priority priority, std::string line, std::optional<core::Time> maxWait);
     void forgetText(Outbox::ChannelId channel) { outbox_.forget(channel); }
     // The longest text of a PRIVMSG to `target` that the server can relay whole.
     std::size_t textBudget(std::string_view target) const;
@@ -225,7 +246,7 @@ private:
     // A connection given up is reset; one ended on purpose or by the server closes.
     enum class Ending { Close, Reset };
     void closeConnection(Ending ending = Ending::Close);
-    void setStatus(chat::ChannelState state, std::string reason = {}, int retrySeconds = 0);
+    void setStatus(ConnectionState state, std::string reason = {}, int retrySeconds = 0);
 
     core::Scheduler& scheduler_;
     Transport& transport_;
@@ -248,7 +269,7 @@ private:
     Outbox::ChannelId lastId_ = 0;
 
     Phase phase_ = Phase::Idle;
-    chat::ChannelStatus status_;
+    ConnectionStatus status_;
     // Counts connections, so that lines of a closed one are not read on.
     std::uint64_t connection_ = 0;
     std::string nick_;

@@ -60,47 +60,10 @@ ChannelMembership::~ChannelMembership()
     connection_.remove(*this);
 }
 
-std::string ChannelMembership::description() const
+bool ChannelMembership::say(
+    std::string_view text, Priority priority, std::optional<std::chrono::milliseconds> longestWait)
 {
-    std::string text = name() + " on " + connection_.address().server() + ": ";
-    switch (status_.state) {
-    case chat::ChannelState::Connecting:
-        text += "connecting";
-        break;
-    case chat::ChannelState::Registering:
-        text += "logging in";
-        break;
-    case chat::ChannelState::Joining:
-        text += "joining";
-        break;
-    case chat::ChannelState::Joined:
-        text += "joined as " + nick();
-        if (!connection_.nickToRegain().empty())
-            text += " (" + connection_.nickToRegain() + " is taken; taking it back when it is free)";
-        break;
-    case chat::ChannelState::NotInChannel:
-        text += "not in the channel";
-        break;
-    case chat::ChannelState::Reconnecting:
-        text += "connection lost";
-        break;
-    case chat::ChannelState::Refused:
-        text += "refused";
-        break;
-    }
-    if (!status_.reason.empty())
-        text += " (" + status_.reason + ")";
-    if (status_.state == chat::ChannelState::Reconnecting || status_.state == chat::ChannelState::NotInChannel)
-        text += status_.retrySeconds > 0 ? ", trying again in " + std::to_string(status_.retrySeconds) + " s"
-                                         : ", trying again at once";
-    if (connection_.unverified())
-        text += "; its certificate is not checked";
-    return text;
-}
-
-bool ChannelMembership::send(std::string_view text, chat::Priority priority)
-{
-    return queue("PRIVMSG", name_, text, priority);
+    return queue("PRIVMSG", name_, text, priority, longestWait);
 }
 
 bool ChannelMembership::tell(std::string_view nick, std::string_view text)
@@ -109,11 +72,11 @@ bool ChannelMembership::tell(std::string_view nick, std::string_view text)
     if (nick.empty() || nick.find_first_of(", ") != std::string_view::npos ||
         connection_.support().channelTypes.find(nick.front()) != std::string::npos)
         return false;
-    return queue("NOTICE", nick, text, chat::Priority::Chat);
+    return queue("NOTICE", nick, text, Priority::Chat, std::nullopt);
 }
 
-bool ChannelMembership::queue(
-    std::string_view command, std::string_view target, std::string_view text, chat::Priority priority)
+bool ChannelMembership::queue(std::string_view command, std::string_view target, std::string_view text,
+    Priority priority, std::optional<std::chrono::milliseconds> longestWait)
 {
     if (!status_.inChannel())
         return false;
@@ -136,7 +99,7 @@ bool ChannelMembership::queue(
         }
         if (piece.empty())
             piece = rest.substr(0, 1);
-        if (!connection_.sendText(id_, priority, formatLine(command, {target, piece}), drillWait()))
+        if (!connection_.sendText(id_, priority, formatLine(command, {target, piece}), longestWait))
             break;
         queued = true;
         rest.remove_prefix(piece.size());
@@ -148,23 +111,22 @@ bool ChannelMembership::queue(
 
 void ChannelMembership::connectionChanged()
 {
-    chat::ChannelStatus const& connection = connection_.status();
     members_.clear();
-    if (connection.state == chat::ChannelState::Joining) {
-        // A new connection: the channel joins afresh, whatever the last one made of it.
-        joinAsked_ = false;
-        setStatus(chat::ChannelState::Joining);
-        return;
-    }
-    retry_.cancel();
     joinAsked_ = false;
-    rejoins_ = 0;
-    setStatus(connection.state, connection.reason, connection.retrySeconds);
+    // A new connection: the channel joins afresh, whatever the last one made of it.
+    bool const registered = connection_.status().state == ConnectionState::Registered;
+    if (!registered) {
+        retry_.cancel();
+        rejoins_ = 0;
+    }
+    // The channel's own status may stay as it was while its connection's changes.
+    if (!setStatus(registered ? MembershipState::Joining : MembershipState::Waiting) && onStatusChanged)
+        onStatusChanged();
 }
 
 void ChannelMembership::greeted()
 {
-    if (!joinAsked_ && status_.state == chat::ChannelState::Joining)
+    if (!joinAsked_ && status_.state == MembershipState::Joining)
         join();
 }
 
@@ -175,7 +137,7 @@ void ChannelMembership::joined()
     members_.clear();
     joinedAt_ = connection_.scheduler_.clock().now();
     retry_.cancel();
-    setStatus(chat::ChannelState::Joined);
+    setStatus(MembershipState::Joined);
 }
 
 void ChannelMembership::left(std::string reason)
@@ -199,19 +161,19 @@ void ChannelMembership::refused(int code)
 
 void ChannelMembership::invited()
 {
-    if (status_.state == chat::ChannelState::Refused)
+    if (status_.state == MembershipState::Refused)
         join();
 }
 
 void ChannelMembership::cannotSpeak()
 {
-    if (status_.state == chat::ChannelState::Joined)
-        setStatus(chat::ChannelState::Joined, "the channel does not let the bot speak");
+    if (status_.state == MembershipState::Joined)
+        setStatus(MembershipState::Joined, "the channel does not let the bot speak");
 }
 
-void ChannelMembership::received(chat::ChannelMessage const& message)
+void ChannelMembership::received(ChatMessage const& message)
 {
-    if (status_.state == chat::ChannelState::Joined && onMessage)
+    if (status_.state == MembershipState::Joined && onMessage)
         onMessage(message);
 }
 
@@ -226,7 +188,7 @@ void ChannelMembership::memberRenamed(std::string const& from, std::string const
     memberLeft(to);
     if (Member* const member = memberNamed(from))
         member->nick = to;
-    if (status_.state == chat::ChannelState::Joined && onRenamed)
+    if (status_.state == MembershipState::Joined && onRenamed)
         onRenamed(from, to);
 }
 
@@ -236,7 +198,7 @@ MemberRank ChannelMembership::rankOf(std::string_view nick) const
 {
     std::string const& order = connection_.support().memberModes;
     for (Member const& member : members_) {
-        if (!sameNick(member.nick, nick))
+        if (!connection_.sameName(member.nick, nick))
             continue;
         std::size_t highest = std::string::npos;
         for (char const mode : member.modes)
@@ -264,7 +226,7 @@ std::optional<std::string> ChannelMembership::accountOf(std::string_view nick) c
 ChannelMembership::Member* ChannelMembership::memberNamed(std::string_view nick)
 {
     for (Member& member : members_)
-        if (sameNick(member.nick, nick))
+        if (connection_.sameName(member.nick, nick))
             return &member;
     return nullptr;
 }
@@ -272,7 +234,7 @@ ChannelMembership::Member* ChannelMembership::memberNamed(std::string_view nick)
 ChannelMembership::Member const* ChannelMembership::memberNamed(std::string_view nick) const
 {
     for (Member const& member : members_)
-        if (sameNick(member.nick, nick))
+        if (connection_.sameName(member.nick, nick))
             return &member;
     return nullptr;
 }
@@ -317,7 +279,7 @@ void ChannelMembership::memberAccount(std::string_view nick, std::optional<std::
 void ChannelMembership::memberParted(std::string_view nick)
 {
     memberLeft(nick);
-    if (status_.state == chat::ChannelState::Joined && onLeft && !nick.empty())
+    if (status_.state == MembershipState::Joined && onLeft && !nick.empty())
         onLeft(decodeText(nick));
 }
 
@@ -329,7 +291,7 @@ void ChannelMembership::memberQuit(std::string_view nick)
 
 void ChannelMembership::memberLeft(std::string_view nick)
 {
-    std::erase_if(members_, [&](Member const& member) { return sameNick(member.nick, nick); });
+    std::erase_if(members_, [&](Member const& member) { return connection_.sameName(member.nick, nick); });
 }
 
 void ChannelMembership::modesChanged(Message const& message)
@@ -382,7 +344,7 @@ void ChannelMembership::join()
         refuse("the server allows channel names of at most " + std::to_string(support.channelLength) + " bytes");
         return;
     }
-    setStatus(chat::ChannelState::Joining);
+    setStatus(MembershipState::Joining);
     connection_.askToJoin(*this);
 }
 
@@ -391,25 +353,26 @@ void ChannelMembership::join()
 void ChannelMembership::refuse(std::string reason)
 {
     retry_.cancel();
-    setStatus(chat::ChannelState::Refused, std::move(reason));
+    setStatus(MembershipState::Refused, std::move(reason));
 }
 
 void ChannelMembership::retryIn(std::string reason)
 {
     milliseconds const delay = retryDelay(rejoins_++, connection_.random_.next());
-    setStatus(chat::ChannelState::NotInChannel, std::move(reason), secondsOf(delay));
+    setStatus(MembershipState::NotInChannel, std::move(reason), secondsOf(delay));
     retry_.setIn(delay);
 }
 
-void ChannelMembership::setStatus(chat::ChannelState state, std::string reason, int retrySeconds)
+bool ChannelMembership::setStatus(MembershipState state, std::string reason, int retrySeconds)
 {
     if (status_.state == state && status_.reason == reason && status_.retrySeconds == retrySeconds)
-        return;
-    if (state != chat::ChannelState::Joined)
+        return false;
+    if (state != MembershipState::Joined)
         connection_.forgetText(id_);
     status_ = {state, std::move(reason), retrySeconds};
     if (onStatusChanged)
         onStatusChanged();
+    return true;
 }
 
 } // namespace irc

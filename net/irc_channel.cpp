@@ -5,7 +5,7 @@ namespace net {
 IrcChannel::IrcChannel(
     core::Scheduler& scheduler, irc::ChannelAddress const& address, std::string key, irc::ConnectionConfig config)
     : connection_(scheduler, socket_, random_, address, std::move(config)),
-      membership_(connection_, address.channel, std::move(key))
+      membership_(connection_, address.channel, std::move(key)), channel_(membership_)
 {
     connection_.start();
 }

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "irc_socket.h"
 #include "membership.h"
+#include "membership_channel.h"
 #include "seeded_random.h"
 
 namespace net {
@@ -20,7 +21,7 @@ public:
     IrcChannel(IrcChannel const&) = delete;
     IrcChannel& operator=(IrcChannel const&) = delete;
 
-    chat::Channel& channel() { return membership_; }
+    MembershipChannel& channel() { return channel_; }
     irc::ChannelMembership& membership() { return membership_; }
     irc::Connection& connection() { return connection_; }
 
@@ -29,6 +30,7 @@ private:
     IrcSocket socket_;
     irc::Connection connection_;
     irc::ChannelMembership membership_;
+    MembershipChannel channel_;
 };
 
 } // namespace net

@@ -1,6 +1,7 @@
 #include "connection.h"
 #include "drill_bridge.h"
 #include "membership.h"
+#include "membership_channel.h"
 #include "practice_window.h"
 #include "testing/echo_window.h"
 #include "testing/fake_channel.h"
@@ -303,7 +304,8 @@ TEST(ChannelOutageTest, ATwentySecondOutageIsHeardTwice)
     irc::ConnectionConfig config;
     config.nick = "Wisket";
     irc::Connection connection(session.app.scheduler(), server, session.random, address, std::move(config));
-    irc::ChannelMembership channel(connection, address.channel, "");
+    irc::ChannelMembership membership(connection, address.channel, "");
+    net::MembershipChannel channel(membership);
     window.show();
     DrillBridge bridge(window, channel, "Wisket");
     connection.start();

@@ -103,7 +103,7 @@ struct Bot {
     Bot(Loop& loop, BotConfig config, core::RandomSource* random = nullptr)
         : socket(config.handshake), connection(loop.scheduler, recording, random ? *random : loop.random,
                                         config.address, std::move(config.connection)),
-          client(connection, config.address.channel)
+          membership(connection, config.address.channel), client(membership)
     {
         client.onMessage = [this](chat::ChannelMessage const& message) {
             arrived.push_back((message.action ? "*" : "") + message.nick + ":" + message.text);
@@ -124,7 +124,9 @@ struct Bot {
     IrcSocket socket;
     RecordingTransport recording{socket};
     irc::Connection connection;
-    irc::ChannelMembership client;
+    irc::ChannelMembership membership;
+    // The channel as a drill sees it.
+    MembershipChannel client;
     std::vector<std::string> arrived;
 };
 

@@ -81,7 +81,7 @@ public:
     }
 
     IrcServer& server() { return server_; }
-    irc::ChannelMembership& bot() { return channel_->membership(); }
+    net::MembershipChannel& bot() { return channel_->channel(); }
     IrcTrainee& trainee() { return *trainee_; }
     // How many messages of the channel have reached the window.
     std::size_t arrived() const { return arrived_; }
