@@ -13,7 +13,7 @@
 #include "drill_list.h"
 #include "places.h"
 #include "qt/qt_shell.h"
-#include "qt/run.h"
+#include "qt/application.h"
 #include "recorder.h"
 #include "stats.h"
 

@@ -1,9 +1,9 @@
-#include "qt/channel_loader.h"
+#include "channel_loader.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
 
-namespace shell::qt {
+namespace program {
 
 std::unique_ptr<net::JoinedChannel> joinChannel(net::ChannelRequest& request, std::string& error)
 {
@@ -22,4 +22,4 @@ std::unique_ptr<net::JoinedChannel> joinChannel(net::ChannelRequest& request, st
     return std::unique_ptr<net::JoinedChannel>(join(request));
 }
 
-} // namespace shell::qt
+} // namespace program

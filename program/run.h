@@ -1,30 +1,23 @@
 #pragma once
 
+// A desktop program's start: its command line, its Qt application and windows, the
+// event-loop driver of its scheduler, its record, and its chat channel when asked for
+// one.
+
 #include "drill_description.h"
+#include "qt/application.h"
 #include "qt/options.h"
 #include "toolkit.h"
 
 #include <functional>
 #include <memory>
 
-namespace shell::qt {
+namespace program {
 
-struct ProgramInfo {
-    // The program's name, as the user starts it.
-    char const* name;
-    // The name of its desktop entry, without ".desktop".
-    char const* desktopId;
-    // What --help and the manual page say of it: one line naming the program, what
-    // it drills, and the nickname of the scripted player it plays in a channel.
-    char const* summary = "";
-    char const* drill = "";
-    char const* scriptedPlayer = "";
-    // The drills whose attempts it records: a drill's program, its own alone.
-    DrillList drills = {};
-};
-
-using WindowFactory = std::function<std::unique_ptr<Window>(Application&)>;
-using OptionsWindowFactory = std::function<std::unique_ptr<Window>(Application&, Options const&)>;
+using shell::qt::ProgramInfo;
+using WindowFactory = std::function<std::unique_ptr<shell::Window>(shell::Application&)>;
+using OptionsWindowFactory =
+    std::function<std::unique_ptr<shell::Window>(shell::Application&, shell::qt::Options const&)>;
 
 // Runs a practice program: reads its command line, which may answer at once (--help,
 // --version, a wrong option) and return the exit status; otherwise makes its main
@@ -33,14 +26,6 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
 // The same for a window that reads no options.
 int run(int argc, char** argv, ProgramInfo const& info, WindowFactory const& makeWindow);
 // The same for the program of a drill, as its description declares it.
-int run(int argc, char** argv, DrillDescription const& drill);
+int run(int argc, char** argv, shell::DrillDescription const& drill);
 
-// Gives every window of the program the icon built into it, if one is.
-void useProgramIcon();
-
-// The settings that every practice program's QApplication gets: no quitting on
-// its own, a caret that rests when the player does, the designed default font, and
-// scroll bars that a screen reader finds in their place.
-void configureApplication(ProgramInfo const& info);
-
-} // namespace shell::qt
+} // namespace program

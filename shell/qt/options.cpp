@@ -1,7 +1,7 @@
 #include "qt/options.h"
 
 #include "nick.h"
-#include "qt/run.h"
+#include "qt/application.h"
 
 #include <QCommandLineParser>
 #include <QFile>
