@@ -25,7 +25,9 @@
 // Usage: bench_host DRILLHOST [idle seconds] [play seconds] [exempt [web]]. Prints lines as
 // bench_latency does ("name count median largest sample..."): host_joined_ms,
 // host_idle_wakeups (a second), host_idle_cpu_ms, host_idle_rss_kib,
-// host_idle_hwm_kib, host_drill_kib (a channel), host_peak_kib, host_verdict_us,
+// host_idle_hwm_kib, host_drill_kib (a channel), host_peak_kib, host_played_kib (a
+// channel: the peak once they have played and their attempts are recorded, over the
+// resident memory idle), host_verdict_us,
 // host_ping_us, host_lost (verdicts that never came) and host_moves (the share of the
 // wisket's moves that reached the channels).
 
@@ -540,6 +542,8 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds, bool exempt
     double const possible =
         played * static_cast<double>(trainees.size()) * 1000.0 / static_cast<double>(kShortestDelay.count());
     bench::printSamples("host_peak_kib", {static_cast<double>(atEnd.peakKiB)});
+    bench::printSamples("host_played_kib",
+        {static_cast<double>(atEnd.peakKiB - idleTo.residentKiB) / static_cast<double>(trainees.size())});
     bench::printSamples("host_one_by_one_us", lessRoundTrip(oneByOne, quietPings));
     bench::printSamples("host_one_by_one_ping_us", together(quietPings));
     bench::printSamples("host_verdict_us", lessRoundTrip(verdicts, pings));

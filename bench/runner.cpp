@@ -87,8 +87,11 @@ Child spawn(std::vector<std::string> const& args, std::vector<std::string> const
     posix_spawn_file_actions_adddup2(&actions, log, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
-    std::vector<std::string> set{"QT_QPA_PLATFORM=offscreen"};
-    set.insert(set.end(), extraEnv.begin(), extraEnv.end());
+    // Qt's offscreen platform, unless the caller names another.
+    std::vector<std::string> set = extraEnv;
+    if (std::none_of(
+            set.begin(), set.end(), [](std::string const& mine) { return mine.starts_with("QT_QPA_PLATFORM="); }))
+        set.push_back("QT_QPA_PLATFORM=offscreen");
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) {
         std::string_view const current = *entry;
@@ -187,6 +190,47 @@ std::string run(std::vector<std::string> const& args, seconds limit)
 std::string path(std::string const& name)
 {
     return (binDir / name).string();
+}
+
+// An X server of the runner's own, Xvfb, for the rows measured on a real display, as
+// the screen reader's desktop starts it: it writes the number of the display it took
+// once it is ready. Empty when there is no Xvfb or it did not start.
+struct XServer {
+    Child child;
+    std::string display;
+};
+
+std::optional<XServer> startXServer()
+{
+    std::string found;
+    std::istringstream folders(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    for (std::string folder; found.empty() && std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/Xvfb").c_str(), X_OK) == 0)
+            found = folder + "/Xvfb";
+    if (found.empty())
+        return std::nullopt;
+    XServer server{
+        spawn({found, "-displayfd", "1", "-screen", "0", "1280x800x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"})};
+    Child& child = server.child;
+    Clock::time_point const deadline = Clock::now() + seconds(20);
+    while (child.output.find('\n') == std::string::npos && Clock::now() < deadline) {
+        pollfd ready{child.out, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char buffer[64];
+        ssize_t const got = read(child.out, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        child.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    std::size_t const end = child.output.find('\n');
+    if (end == std::string::npos || end == 0) {
+        kill(child.pid, SIGTERM);
+        finish(child);
+        return std::nullopt;
+    }
+    server.display = ":" + child.output.substr(0, end);
+    return server;
 }
 
 // Lines of "name count median largest sample..." as the helpers print them.
@@ -391,8 +435,9 @@ int main()
     if (hosting) {
         std::printf("practice bench: drillhost in 200 channels\n");
         host = parseSamples(run({path("bench_host"), path("drillhost"), "30", "45", "exempt"}, seconds(300)));
-        for (char const* figure : {"host_joined_ms", "host_idle_wakeups", "host_idle_cpu_ms", "host_idle_rss_kib",
-                 "host_drill_kib", "host_peak_kib", "host_one_by_one_us", "host_lost", "host_catches"})
+        for (char const* figure :
+            {"host_joined_ms", "host_idle_wakeups", "host_idle_cpu_ms", "host_idle_rss_kib", "host_drill_kib",
+                "host_peak_kib", "host_played_kib", "host_one_by_one_us", "host_lost", "host_catches"})
             if (!host.contains(figure) || host[figure].empty())
                 fail(std::string("no figure ") + figure + " of drillhost");
         // The same with the team page on, its pages asked for while the channels play.
@@ -487,12 +532,15 @@ int main()
 
     // Showing the record: scorebook opens a made-up record of 100,000 attempts, and
     // one of a million, from process start until every page holds it and the window
-    // has been painted.
+    // has been painted; the million also on an X server, turn about with the
+    // offscreen platform.
     struct Shown {
         std::vector<double> ms;
         std::vector<double> peakMiB;
+        std::vector<double> onX;
     };
-    auto showRecord = [&](int attempts, std::string const& label) {
+    std::optional<XServer> xServer = startXServer();
+    auto showRecord = [&](int attempts, std::string const& label, bool onX) {
         std::printf("practice bench: scorebook showing %s attempts\n", label.c_str());
         Shown shown;
         std::string folder = (fs::temp_directory_path() / "practice-bench-record-XXXXXX").string();
@@ -505,26 +553,42 @@ int main()
         std::vector<std::string> const env{"XDG_DATA_HOME=" + (home / "data").string(),
             "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_STATE_HOME=" + (home / "state").string(),
             "LD_PRELOAD=" PRACTICE_SCOREBOOK_HOOK};
+        std::vector<std::string> xEnv = env;
+        if (onX && xServer)
+            xEnv.insert(xEnv.end(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + xServer->display});
         // The first round warms the caches and is left out.
         for (int round = 0; round < 9; ++round) {
-            Child child = spawn({path("scorebook")}, env);
-            readAll({&child}, Clock::now() + seconds(30));
-            finish(child, milliseconds(2000));
-            long long shownNs = 0;
-            long peakKiB = 0;
-            if (std::sscanf(child.output.c_str(), "%lld %ld", &shownNs, &peakKiB) != 2 || shownNs <= 0)
-                fail("scorebook did not show the record");
-            if (round > 0) {
-                shown.ms.push_back(static_cast<double>(shownNs - child.started.time_since_epoch().count()) / 1e6);
-                shown.peakMiB.push_back(static_cast<double>(peakKiB) / 1024.0);
+            for (bool const x : {false, true}) {
+                if (x && !(onX && xServer))
+                    continue;
+                Child child = spawn({path("scorebook")}, x ? xEnv : env);
+                readAll({&child}, Clock::now() + seconds(30));
+                finish(child, milliseconds(2000));
+                long long shownNs = 0;
+                long peakKiB = 0;
+                if (std::sscanf(child.output.c_str(), "%lld %ld", &shownNs, &peakKiB) != 2 || shownNs <= 0)
+                    fail(std::string("scorebook did not show the record") + (x ? " on Xvfb" : ""));
+                if (round == 0)
+                    continue;
+                double const ms = static_cast<double>(shownNs - child.started.time_since_epoch().count()) / 1e6;
+                if (x) {
+                    shown.onX.push_back(ms);
+                } else {
+                    shown.ms.push_back(ms);
+                    shown.peakMiB.push_back(static_cast<double>(peakKiB) / 1024.0);
+                }
             }
         }
         std::error_code error;
         fs::remove_all(home, error);
         return shown;
     };
-    Shown const shown100k = showRecord(100'000, "100,000");
-    Shown const shown1m = showRecord(1'000'000, "1,000,000");
+    Shown const shown100k = showRecord(100'000, "100,000", false);
+    Shown const shown1m = showRecord(1'000'000, "1,000,000", true);
+    if (xServer) {
+        kill(xServer->child.pid, SIGTERM);
+        finish(xServer->child);
+    }
 
     // Idle cost and delay accuracy run side by side: the idle programs only sleep, and
     // the delay probes start once the idle programs have loaded.
@@ -702,6 +766,14 @@ int main()
     add({"scorebook", "show 1,000,000 attempts, median", format("%.1f ms", bench::median(shown1m.ms)), "", "",
         "< 300 ms", judge(bench::median(shown1m.ms) < 300)});
     add({"scorebook", "show 1,000,000 attempts, largest", format("%.1f ms", bench::largest(shown1m.ms))});
+    if (shown1m.onX.empty()) {
+        add({"scorebook", "show 1,000,000 attempts under Xvfb", "not measured: Xvfb did not start"});
+    } else {
+        add({"scorebook", "show 1,000,000 attempts under Xvfb, median", format("%.1f ms", bench::median(shown1m.onX)),
+            "", "", "< 300 ms", judge(bench::median(shown1m.onX) < 300)});
+        add({"scorebook", "show 1,000,000 attempts under Xvfb, largest",
+            format("%.1f ms", bench::largest(shown1m.onX))});
+    }
     add({"scorebook", "show 1,000,000 attempts, peak memory (VmHWM)",
         format("%.1f MiB", bench::largest(shown1m.peakMiB)), "", "", "< 60 MiB",
         judge(bench::largest(shown1m.peakMiB) < 60)});
@@ -731,6 +803,9 @@ int main()
             judge(hostPeakMiB < 32)});
         add({kHost, "memory per channel with a drill", format("%.1f KiB", one("host_drill_kib")), "", "", "< 64 KiB",
             judge(one("host_drill_kib") < 64)});
+        // Once they have played, with every attempt recorded.
+        add({kHost, "memory per channel with a drill, played and recorded", format("%.1f KiB", one("host_played_kib")),
+            "", "", "< 16 KiB", judge(one("host_played_kib") < 16)});
         std::vector<double> const& oneByOne = host["host_one_by_one_us"];
         add({kHost, "verdict latency, one channel at a time, median",
             format("%.3f ms", bench::median(oneByOne) / 1000)});

@@ -7,6 +7,7 @@
 #include "drill_list.h"
 #include "environment.h"
 #include "irc_socket.h"
+#include "log.h"
 #include "membership.h"
 #include "membership_channel.h"
 #include "nick.h"
@@ -28,11 +29,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -158,7 +161,8 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
 {
     status = 2;
     auto fail = [](std::string const& what) {
-        std::fprintf(stderr, "%s: %s; 'drillhost --help' lists the options\n", kProgram, what.c_str());
+        host::log(
+            host::Priority::Error, std::string(kProgram) + ": " + what + "; 'drillhost --help' lists the options");
         return std::nullopt;
     };
     QCommandLineParser parser;
@@ -255,9 +259,15 @@ std::optional<Options> parse(QStringList const& arguments, int& status)
 // One line on standard error for each event, without the program's name, which a
 // service's log adds itself. No line holds a password: what the connections say
 // of a refusal is in their own words.
-void logEvent(std::string const& text)
+void logEvent(std::string const& text, host::Priority priority = host::Priority::Info)
 {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    host::log(priority, text);
+}
+
+// A fault that stops the host, named by the program as a command's error is.
+void logFatal(std::string const& text)
+{
+    host::log(host::Priority::Error, std::string(kProgram) + ": " + text);
 }
 
 // A network's own flood limit. A long line costs as many short ones as it does at the
@@ -436,8 +446,12 @@ public:
         host.accountOf = [&membership](std::string const& nick) { return membership.accountOf(nick); };
         host.onStatusChanged = [&server, &membership, logged = std::string()]() mutable {
             std::string const event = channelEvent(membership);
+            // A channel that will not have the bot, or not hear it, waits on its operators.
+            bool const refused = membership.status().state == irc::MembershipState::Refused ||
+                (membership.status().state == irc::MembershipState::Joined && !membership.status().reason.empty());
             if (!event.empty() && event != logged)
-                logEvent(server.connection.address().server() + " " + membership.name() + ": " + event);
+                logEvent(server.connection.address().server() + " " + membership.name() + ": " + event,
+                    refused ? host::Priority::Warning : host::Priority::Info);
             logged = event;
         };
     }
@@ -522,6 +536,18 @@ public:
         return true;
     }
 
+    host::ChannelCount count() const
+    {
+        host::ChannelCount count;
+        for (auto const& server : servers_)
+            for (auto const& channel : server->channels) {
+                ++count.total;
+                if (channel->membership.status().inChannel())
+                    ++count.joined;
+            }
+        return count;
+    }
+
     void clear()
     {
         for (auto* list : {&servers_, &retired_})
@@ -578,8 +604,10 @@ private:
         Server& server = *servers_.back();
         server.connection.onStatusChanged = [&server] {
             std::string const event = connectionEvent(server.connection);
+            bool const givenUp = server.connection.status().state == irc::ConnectionState::Refused;
             if (!event.empty() && event != server.logged)
-                logEvent(server.connection.address().server() + ": " + event);
+                logEvent(server.connection.address().server() + ": " + event,
+                    givenUp ? host::Priority::Warning : host::Priority::Info);
             server.logged = event;
         };
         // Answered through the first channel that can: a NOTICE to the asker alone.
@@ -646,7 +674,7 @@ int main(int argc, char** argv)
     std::optional<host::Config> config =
         options->configFile.empty() ? configOf(*options, resolve) : readConfig(options->configFile, resolve, error);
     if (!config) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+        logFatal(error);
         return 2;
     }
 
@@ -662,7 +690,11 @@ int main(int argc, char** argv)
     if (!options->noRecord) {
         record::Places const places = record::Places::forHost(options->recordFolder);
         recorder = std::make_unique<record::SqliteRecorder>(kProgram, practice::drills(),
-            record::SqliteRecorder::Options{.database = places.database, .offNote = places.offNote});
+            record::SqliteRecorder::Options{.database = places.database,
+                .offNote = places.offNote,
+                .say = [](std::string const& fault) { logEvent(kProgram + (": " + fault), host::Priority::Warning); },
+                .tell = [](std::string const& news) { logEvent(kProgram + (": " + news)); },
+                .openAtStart = true});
         // The record's answers come back to the event loop as any other event.
         reader = std::make_unique<host::ThreadedReader>(
             places.database, practice::drills(), [&drills](std::function<void()> answer) {
@@ -678,7 +710,7 @@ int main(int argc, char** argv)
         page = std::make_unique<host::TeamPage>(
             web::ServerOptions{.address = *web::parseListenAddress(config->webListen, error)},
             options->noRecord ? std::filesystem::path() : record::Places::forHost(options->recordFolder).database,
-            practice::drills(), logEvent);
+            practice::drills(), [](std::string const& fault) { logEvent(fault, host::Priority::Warning); });
 
     Hosting hosting(drills, retries);
     hosting.page = page.get();
@@ -686,18 +718,24 @@ int main(int argc, char** argv)
     hosting.reader = reader.get();
     hosting.commandLinePassword = irc::Secret(std::move(options->password));
     if (!hosting.readPasswords(*config, options->configFile, error)) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+        logFatal(error);
         return 2;
     }
     for (host::NetworkConfig const& network : config->networks)
         for (host::ChannelConfig const& channel : network.channels)
             hosting.join(network, channel);
     if (page && !page->start(error)) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+        logFatal(error);
         return 1;
     }
     if (page)
         logEvent("serving the team page on " + page->url());
+
+    // Under systemd the service is ready once every channel has been asked for, or
+    // the bound has passed.
+    host::Readiness readiness(
+        host::ServiceNotice::fromEnvironment(), drills.scheduler(), [&hosting] { return hosting.allAsked(); },
+        [&hosting] { return hosting.count(); });
 
     // Reads the file again and changes only the channels that changed in it.
     auto const reload = [&] {
@@ -706,7 +744,8 @@ int main(int argc, char** argv)
         if (next && !hosting.readPasswords(*next, options->configFile, why))
             next.reset();
         if (!next) {
-            logEvent("not reloaded, keeping the running configuration: " + why);
+            logEvent("not reloaded, keeping the running configuration: " + why, host::Priority::Warning);
+            readiness.refused(why);
             return;
         }
         for (host::NetworkConfig const& was : config->networks)
@@ -714,12 +753,14 @@ int main(int argc, char** argv)
                 if (host::sameServer(was.server, now.server) &&
                     (was.nick != now.nick || was.passwordFile != now.passwordFile || was.account != now.account ||
                         was.insecure != now.insecure))
-                    logEvent(now.server.server() + ": the login changes when drillhost starts again");
+                    logEvent(now.server.server() + ": the login changes when drillhost starts again",
+                        host::Priority::Notice);
                 else if (host::sameServer(was.server, now.server) &&
                     (was.linesPerSecond != now.linesPerSecond || was.burst != now.burst))
-                    logEvent(now.server.server() + ": the rate limit changes when drillhost starts again");
+                    logEvent(now.server.server() + ": the rate limit changes when drillhost starts again",
+                        host::Priority::Notice);
         if (next->webListen != config->webListen)
-            logEvent("the team page's address changes when drillhost starts again");
+            logEvent("the team page's address changes when drillhost starts again", host::Priority::Notice);
         host::ConfigChange const change = host::diffConfigs(*config, *next);
         for (host::ChannelRef const& part : change.parts)
             hosting.part(part.server, part.channel.name);
@@ -744,8 +785,6 @@ int main(int argc, char** argv)
         config = std::move(next);
     };
 
-    // Under systemd the service is ready once every channel has been asked for.
-    host::Readiness readiness(host::ServiceNotice::fromEnvironment(), [&hosting] { return hosting.allAsked(); });
     core::Scheduler::ListenerId const readinessCheck = drills.scheduler().onDispatched([&readiness, &page] {
         readiness.check();
         if (page)
@@ -753,7 +792,7 @@ int main(int argc, char** argv)
     });
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0) {
-        std::perror("drillhost: socketpair");
+        logFatal(std::string("socketpair: ") + std::strerror(errno));
         return 1;
     }
     QSocketNotifier notifier(signalSockets[1], QSocketNotifier::Read);
@@ -761,10 +800,11 @@ int main(int argc, char** argv)
         char byte = 0;
         [[maybe_unused]] ssize_t const read = ::read(signalSockets[1], &byte, 1);
         if (byte == 'h') {
-            if (options->configFile.empty())
-                logEvent("not reloaded: drillhost was started without a configuration file");
-            else {
-                readiness.reloading();
+            readiness.reloading();
+            if (options->configFile.empty()) {
+                logEvent("not reloaded: drillhost was started without a configuration file", host::Priority::Warning);
+                readiness.refused("drillhost was started without a configuration file");
+            } else {
                 drills.dispatch(reload);
             }
             return;

@@ -1,5 +1,6 @@
 #include "service_notice.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -48,26 +49,39 @@ bool ServiceNotice::send(std::string_view state) const
     return sent == static_cast<ssize_t>(state.size());
 }
 
-Readiness::Readiness(ServiceNotice notice, std::function<bool()> settled)
-    : notice_(std::move(notice)), settled_(std::move(settled))
+std::string joinedText(ChannelCount count)
 {
+    return "joined " + std::to_string(count.joined) + " of " + std::to_string(count.total) +
+        (count.total == 1 ? " channel" : " channels");
+}
+
+Readiness::Readiness(ServiceNotice notice, core::Scheduler& scheduler, std::function<bool()> settled,
+    std::function<ChannelCount()> count)
+    : notice_(std::move(notice)), settled_(std::move(settled)), count_(std::move(count)), bound_(scheduler)
+{
+    bound_.onFire = [this] {
+        boundPassed_ = true;
+        check();
+    };
+    if (notice_.listening())
+        bound_.setIn(kBound);
 }
 
 void Readiness::check()
 {
-    if (!waiting_ || !settled_())
-        return;
-    waiting_ = false;
-    told_ = true;
-    notice_.send("READY=1");
+    if (notice_.listening() && !stopped_)
+        tell(waiting_ && (boundPassed_ || settled_()));
 }
 
 void Readiness::reloading()
 {
+    refusal_.clear();
     // Before the first READY=1 the manager still waits for the start, which goes on.
-    if (!told_ || waiting_)
+    if (!told_ || waiting_ || stopped_)
         return;
     waiting_ = true;
+    boundPassed_ = false;
+    bound_.setIn(kBound);
     // systemd 253 and later want the moment the reload began along with it.
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -75,10 +89,44 @@ void Readiness::reloading()
     notice_.send("RELOADING=1\nMONOTONIC_USEC=" + std::to_string(microseconds));
 }
 
+void Readiness::refused(std::string_view reason)
+{
+    // Each notice is lines of KEY=VALUE: a line end in the reason would begin another.
+    refusal_.assign(reason);
+    std::replace_if(
+        refusal_.begin(), refusal_.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; },
+        ' ');
+    // A reload that changed nothing is over at once; during the start, the start waits on.
+    if (notice_.listening() && !stopped_)
+        tell(told_ && waiting_);
+}
+
 void Readiness::stopping()
 {
     waiting_ = false;
+    stopped_ = true;
+    bound_.cancel();
     notice_.send("STOPPING=1");
+}
+
+void Readiness::tell(bool ready)
+{
+    std::string state;
+    if (ready) {
+        waiting_ = false;
+        told_ = true;
+        bound_.cancel();
+        state = "READY=1";
+    }
+    std::string status = joinedText(count_());
+    if (!refusal_.empty())
+        status += "; the last reload was refused: " + refusal_;
+    if (status != status_) {
+        status_ = status;
+        state += (state.empty() ? "STATUS=" : "\nSTATUS=") + status;
+    }
+    if (!state.empty())
+        notice_.send(state);
 }
 
 } // namespace host

@@ -1,5 +1,7 @@
 #include "standings.h"
 
+#include "log.h"
+
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -99,16 +101,15 @@ std::string statsText(
     if (!latest.step())
         return nick + " has not trained at " + program + " here yet.";
     std::int64_t const session = latest.integer(0);
-    auto figures = [&](char const* sessions) {
-        record::sqlite::Statement rows =
-            store.connection().prepare(std::string("SELECT reaction_ms, success FROM attempts") + kInPlace + ofNick +
-                " AND session_id " + sessions + " ?5");
-        bindPlace(rows, place, kind);
-        rows.bind(4, std::string_view(nick)).bind(5, session);
-        return record::figuresOf(rows, kind);
-    };
-    record::KindFigures const now = figures("=");
-    record::KindFigures const before = figures("<");
+    record::sqlite::Statement rows = store.connection().prepare(
+        std::string("SELECT reaction_ms, success FROM attempts") + kInPlace + ofNick + " AND session_id = ?5");
+    bindPlace(rows, place, kind);
+    rows.bind(4, std::string_view(nick)).bind(5, session);
+    record::KindFigures const now = record::figuresOf(rows, kind);
+    // The sessions before it come from the summaries of each day, which hold a
+    // trainee's months of practice in a few rows a day.
+    record::KindFigures const before = store.figuresBefore(
+        kind, session, record::Choice{.place = record::Place{place.network, place.channel}, .trainee = nick});
     std::string text = nick + " at " + program + ", latest session: " + figuresText(now);
     if (before.attempts == 0)
         return text + "; the first session here.";
@@ -179,10 +180,10 @@ void ThreadedReader::work()
             record::Store const store = record::Store::openToRead(database_, drills_, {.giveUp = &giveUp_});
             reply = query(store);
         } catch (record::StoreError const& error) {
-            std::fprintf(stderr, "drillhost: the record cannot be read: %s\n", error.what());
+            log(Priority::Warning, std::string("drillhost: the record cannot be read: ") + error.what());
             reply = "The record cannot be read now.";
         } catch (record::sqlite::Error const& error) {
-            std::fprintf(stderr, "drillhost: the record cannot be read: %s\n", error.what());
+            log(Priority::Warning, std::string("drillhost: the record cannot be read: ") + error.what());
             reply = "The record cannot be read now.";
         }
         post_([answer = std::move(waiting), reply = std::move(reply)] { answer(reply); });

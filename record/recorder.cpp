@@ -18,6 +18,8 @@ std::int64_t systemWallMs()
 }
 
 // Faults that no try again can mend: recording turns off for the rest of the run.
+constexpr int kWriterCacheKiB = 64;
+
 bool isLasting(Fault fault)
 {
     return fault == Fault::Folder || fault == Fault::Newer || fault == Fault::Foreign || fault == Fault::Damaged;
@@ -41,6 +43,8 @@ SqliteRecorder::SqliteRecorder(std::string program, shell::DrillList drills, Opt
     // Attempts that an earlier program left waiting go in first, before this
     // program's own.
     waitingFiles_ = !waitingBeside(options_.database).empty();
+    // A flush waits for the opening at start as for any write.
+    writing_ = options_.openAtStart;
     writer_ = std::thread([this] { work(); });
 }
 
@@ -113,6 +117,17 @@ SqliteRecorder::Status SqliteRecorder::status() const
 void SqliteRecorder::work()
 {
     std::unique_lock lock(mutex_);
+    if (options_.openAtStart) {
+        lock.unlock();
+        std::optional<Result> const failed = ensureOpen();
+        lock.lock();
+        // A record that may be written later is tried again at the first attempt.
+        if (failed && failed->written == Written::Off)
+            turnOff(failed->why);
+        writing_ = false;
+        ++rounds_;
+        idle_.notify_all();
+    }
     std::chrono::milliseconds delay = options_.firstRetry;
     for (;;) {
         if (pausedBy_)
@@ -233,6 +248,11 @@ std::optional<SqliteRecorder::Result> SqliteRecorder::ensureOpen()
         return std::nullopt;
     try {
         store_.emplace(Store::open(options_.database, drills_, options_.store));
+        // The writer only adds to the record, and the pages it adds to are few: a
+        // small cache keeps its memory flat however large the record grows, where
+        // SQLite's own would grow to 2 MiB.
+        store_->connection().exec("PRAGMA cache_size = -" + std::to_string(kWriterCacheKiB));
+        store_->prepareWrites();
         if (store_->keptAside())
             tellKeptAside(*store_->keptAside());
         return std::nullopt;
@@ -317,7 +337,7 @@ SqliteRecorder::Result SqliteRecorder::writeWaitingFiles()
         std::filesystem::remove(file, error);
         std::size_t const count = waiting->attempts.size();
         if (taken)
-            say("the " + attemptsText(count) + " that waited in \"" + file.string() + "\" " +
+            tell("the " + attemptsText(count) + " that waited in \"" + file.string() + "\" " +
                 (count == 1 ? "is" : "are") + " written into " + quotedDatabase());
     }
     return {};
@@ -354,12 +374,16 @@ void SqliteRecorder::resume(std::size_t waited)
     if (leftOut_ > 0)
         line += "; " + attemptsText(leftOut_) + " made while " + attemptsText(options_.waitingLimit) +
             " waited are not recorded";
+    bool const lost = leftOut_ > 0;
     pausedBy_.reset();
     leftOut_ = 0;
     status_.paused = false;
     status_.why.clear();
     mutex_.unlock();
-    say(line);
+    if (lost)
+        say(line);
+    else
+        tell(line);
     if (!options_.offNote.empty())
         removeOffNote(options_.offNote);
     mutex_.lock();
@@ -402,6 +426,14 @@ void SqliteRecorder::say(std::string const& line) const
         options_.say(line);
     else
         std::fprintf(stderr, "%s: %s\n", program_.c_str(), line.c_str());
+}
+
+void SqliteRecorder::tell(std::string const& line) const
+{
+    if (options_.tell)
+        options_.tell(line);
+    else
+        say(line);
 }
 
 std::unique_ptr<shell::Recorder> recorderFor(

@@ -37,6 +37,10 @@ public:
         Store::Options store;
         // Says a line to the player; standard error when not given.
         std::function<void(std::string const&)> say;
+        // Says that a fault is over and nothing was lost (recording resumed, the
+        // attempts that waited beside the record written), where a log tells that apart
+        // from a fault; as `say` when not given.
+        std::function<void(std::string const&)> tell;
         // The wall clock, in milliseconds since the epoch.
         std::function<std::int64_t()> wallMs;
         // How many attempts may wait while recording is paused; later ones are not
@@ -50,6 +54,11 @@ public:
         // the record: the attempts still waiting then are kept beside the record, and
         // the next program that records there writes them in.
         std::chrono::milliseconds stopWithin{1500};
+        // Whether the writer opens the record as soon as it starts rather than at the
+        // first attempt: for a program that runs for long, so that a record it cannot
+        // use is told at start, an older one is brought up to date before any attempt
+        // waits for it, and what SQLite costs is paid before the first drill.
+        bool openAtStart = false;
     };
 
     // Records the attempts of `drills`, a list that outlives the recorder.
@@ -114,6 +123,7 @@ private:
     void turnOff(std::string const& why);
     void tellKeptAside(std::filesystem::path const& aside);
     void say(std::string const& line) const;
+    void tell(std::string const& line) const;
     std::string quotedDatabase() const;
 
     std::string program_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <tuple>
 
 namespace record {
 
@@ -47,18 +46,7 @@ DrillReport chosenReportOf(
             sessions.push_back(attempt.sessionId);
     }
 
-    std::int64_t const sinceMs = rangeStart(range.nowMs, range.weeks);
-    std::vector<ChosenAttempt const*> inRange;
-    for (ChosenAttempt const& attempt : chosen.front())
-        if (attempt.wallMs >= sinceMs)
-            inRange.push_back(&attempt);
-    std::sort(inRange.begin(), inRange.end(), [](ChosenAttempt const* a, ChosenAttempt const* b) {
-        return std::tie(a->wallMs, a->id) < std::tie(b->wallMs, b->id);
-    });
-    DayFolder days;
-    for (ChosenAttempt const* attempt : inRange)
-        days.add(attempt->wallMs, attempt->reactionMs, attempt->success);
-    report.days = days.finish();
+    report.days = store.days(drill.kinds.front().kind, rangeStart(range.nowMs, range.weeks), choice);
 
     for (BestKind const& best : drill.bests) {
         auto const kind = std::find(kinds.begin(), kinds.end(), best.kind);

@@ -1,6 +1,9 @@
 #include "schema.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace record::schema {
 
@@ -155,6 +158,141 @@ CREATE INDEX IF NOT EXISTS attempts_by_trainee ON attempts
 // the name of each batch it has taken, in the transaction that takes it, so that a
 // batch is taken once however a program ends.
 constexpr char const* kVersion6 = "CREATE TABLE IF NOT EXISTS kept_batches (batch TEXT PRIMARY KEY) WITHOUT ROWID;";
+// Version 7: the figures of each local day, kept as attempts are written, for each
+// place and for each trainee in a place: what a chart of the last weeks, a channel's
+// page and a trainee's figures read, however many attempts the record holds. A median
+// cannot be summed from medians, so a day keeps how many attempts had each reaction
+// time, to the millisecond; and so that its middle is found without reading each of
+// those, how many fell in each bucket of 32 ms, with their successes. The day is the
+// local day of the program that writes the attempt.
+struct DaySummary {
+    char const* table;
+    // The columns that say whose attempts it sums, before the kind.
+    char const* whose;
+    // Whether it counts reaction times one by one rather than by bucket.
+    bool byReaction;
+};
+constexpr DaySummary kDaySummaries[] = {
+    {"place_day_buckets", "network, channel", false},
+    {"place_day_reactions", "network, channel", true},
+    {"trainee_day_buckets", "network, channel, nickname", false},
+    {"trainee_day_reactions", "network, channel, nickname", true},
+};
+
+// The local day of an attempt's wall_ms as a day count since 1970-01-01 (`row` is
+// NEW, OLD or empty for a plain query), and the bucket of its reaction time. A Julian
+// day is never negative, so its cast rounds down as the count of days must, before
+// 1970 as well.
+std::string dayOf(std::string const& row)
+{
+    return "CAST(julianday(" + row + "wall_ms / 1000.0, 'unixepoch', 'localtime') + 0.5 AS INTEGER) - 2440588";
+}
+
+std::string bucketOf(std::string const& row)
+{
+    return "coalesce(" + row + "reaction_ms >> " + std::to_string(kBucketShift) + ", " +
+        std::to_string(kUntimedBucket) + ")";
+}
+
+std::string tableOf(DaySummary const& summary)
+{
+    std::string const key =
+        std::string(summary.whose) + ", kind, day, " + (summary.byReaction ? "reaction_ms" : "bucket");
+    std::string columns = "network TEXT NOT NULL, channel TEXT NOT NULL, ";
+    if (std::string_view(summary.whose).ends_with("nickname"))
+        columns += "nickname TEXT NOT NULL COLLATE NOCASE, ";
+    columns += "kind TEXT NOT NULL, day INTEGER NOT NULL, ";
+    columns += summary.byReaction ? "reaction_ms INTEGER NOT NULL, attempts INTEGER NOT NULL, "
+                                  : "bucket INTEGER NOT NULL, attempts INTEGER NOT NULL, successes INTEGER NOT NULL, ";
+    return "CREATE TABLE " + std::string(summary.table) + " (" + columns + "PRIMARY KEY (" + key +
+        ")) WITHOUT ROWID;\n";
+}
+
+// The values of the key of `row`'s summary row, and the key as a condition on it.
+std::vector<std::pair<std::string, std::string>> keyOf(DaySummary const& summary, std::string const& row)
+{
+    std::vector<std::pair<std::string, std::string>> key{{"network", row + "network"}, {"channel", row + "channel"}};
+    if (std::string_view(summary.whose).ends_with("nickname"))
+        key.emplace_back("nickname", row + "nickname");
+    key.emplace_back("kind", row + "kind");
+    key.emplace_back("day", dayOf(row));
+    if (summary.byReaction)
+        key.emplace_back("reaction_ms", row + "reaction_ms");
+    else
+        key.emplace_back("bucket", bucketOf(row));
+    return key;
+}
+
+std::string counted(DaySummary const& summary)
+{
+    std::string values;
+    for (auto const& [column, value] : keyOf(summary, "NEW."))
+        values += value + ", ";
+    std::string const table = summary.table;
+    if (summary.byReaction)
+        return "INSERT INTO " + table + " SELECT " + values +
+            "1 WHERE NEW.reaction_ms IS NOT NULL ON CONFLICT DO UPDATE SET attempts = attempts + 1;\n";
+    return "INSERT INTO " + table + " VALUES (" + values +
+        "1, NEW.success) ON CONFLICT DO UPDATE SET attempts = attempts + 1, successes = successes + "
+        "excluded.successes;\n";
+}
+
+std::string uncounted(DaySummary const& summary)
+{
+    std::string where;
+    for (auto const& [column, value] : keyOf(summary, "OLD."))
+        where += (where.empty() ? " WHERE " : " AND ") + column + " = " + value;
+    std::string const table = summary.table;
+    return "UPDATE " + table + " SET attempts = attempts - 1" +
+        (summary.byReaction ? "" : ", successes = successes - OLD.success") + where + ";\nDELETE FROM " + table +
+        where + " AND attempts <= 0;\n";
+}
+
+// The triggers that keep the day summaries, as those of version 3 keep theirs.
+std::string daySummaryTriggers()
+{
+    std::string count;
+    std::string uncount;
+    for (DaySummary const& summary : kDaySummaries) {
+        count += counted(summary);
+        uncount += uncounted(summary);
+    }
+    return "CREATE TRIGGER attempts_counted_by_day AFTER INSERT ON attempts BEGIN\n" + count +
+        "END;\nCREATE TRIGGER attempts_uncounted_by_day AFTER DELETE ON attempts BEGIN\n" + uncount +
+        "END;\nCREATE TRIGGER attempts_recounted_by_day AFTER UPDATE OF kind, reaction_ms, success, wall_ms, network, "
+        "channel, nickname ON attempts BEGIN\n" +
+        uncount + count + "END;\n";
+}
+
+// Fills the day summaries from the attempts in two readings of them: the trainees'
+// reaction times and buckets, and then each place's from its trainees'.
+void summariseDays(sqlite::Connection& connection)
+{
+    std::string const bucket = bucketOf("");
+    connection.exec("INSERT INTO trainee_day_buckets SELECT network, channel, nickname, kind, " + dayOf("") + ", " +
+        bucket +
+        ", count(*), sum(success) FROM attempts GROUP BY network, channel, nickname COLLATE NOCASE, kind, 5, 6;\n"
+        "INSERT INTO trainee_day_reactions SELECT network, channel, nickname, kind, " +
+        dayOf("") +
+        ", reaction_ms, count(*) FROM attempts WHERE reaction_ms IS NOT NULL "
+        "GROUP BY network, channel, nickname COLLATE NOCASE, kind, 5, 6;\n"
+        "INSERT INTO place_day_buckets SELECT network, channel, kind, day, bucket, sum(attempts), sum(successes) "
+        "FROM trainee_day_buckets GROUP BY network, channel, kind, day, bucket;\n"
+        "INSERT INTO place_day_reactions SELECT network, channel, kind, day, reaction_ms, sum(attempts) "
+        "FROM trainee_day_reactions GROUP BY network, channel, kind, day, reaction_ms;\n");
+}
+
+// A file whose version was set back may have day summaries already; they are made
+// afresh from its attempts.
+void summariseByDay(sqlite::Connection& connection)
+{
+    connection.exec("DROP TRIGGER IF EXISTS attempts_counted_by_day; DROP TRIGGER IF EXISTS attempts_uncounted_by_day; "
+                    "DROP TRIGGER IF EXISTS attempts_recounted_by_day");
+    for (DaySummary const& summary : kDaySummaries)
+        connection.exec("DROP TABLE IF EXISTS " + std::string(summary.table) + ";\n" + tableOf(summary));
+    summariseDays(connection);
+    connection.exec(daySummaryTriggers());
+}
 
 void step(sqlite::Connection& connection, int from)
 {
@@ -164,11 +302,13 @@ void step(sqlite::Connection& connection, int from)
         addPlaces(connection);
     else if (from == 4)
         connection.exec(kVersion5);
-    else
+    else if (from == 5)
         connection.exec(kVersion6);
+    else
+        summariseByDay(connection);
 }
 
-static_assert(std::size(kSteps) + 3 == kCurrentVersion);
+static_assert(std::size(kSteps) + 4 == kCurrentVersion);
 
 } // namespace
 
@@ -253,6 +393,20 @@ void migrate(sqlite::Connection& connection)
     connection.exec("PRAGMA user_version = " + std::to_string(kCurrentVersion) +
         "; PRAGMA application_id = " + std::to_string(kApplicationId));
     transaction.commit();
+}
+
+void forgetEverything(sqlite::Connection& connection)
+{
+    std::string forget =
+        "DROP TRIGGER attempts_counted; DROP TRIGGER attempts_uncounted; DROP TRIGGER attempts_recounted;"
+        "DROP TRIGGER attempts_counted_by_day; DROP TRIGGER attempts_uncounted_by_day; "
+        "DROP TRIGGER attempts_recounted_by_day;"
+        "DELETE FROM attempts; DELETE FROM sessions; DELETE FROM session_kinds; DELETE FROM reaction_counts;";
+    for (DaySummary const& summary : kDaySummaries)
+        forget += "DELETE FROM " + std::string(summary.table) + ";";
+    connection.exec(forget);
+    connection.exec(kSummaryTriggers);
+    connection.exec(daySummaryTriggers());
 }
 
 void summariseInMemory(sqlite::Connection& connection)

@@ -8,12 +8,17 @@
 
 #include "sqlite.h"
 
+#include <cstdint>
 #include <string>
 
 namespace record::schema {
 
 // The version this build writes and reads.
-inline constexpr int kCurrentVersion = 6;
+inline constexpr int kCurrentVersion = 7;
+// The day summaries count reaction times in buckets of 2^kBucketShift ms; attempts
+// without a reaction time count in kUntimedBucket, below every bucket of one.
+inline constexpr int kBucketShift = 5;
+inline constexpr std::int64_t kUntimedBucket = -2147483648;
 // "Prac": what the header of every practice record holds.
 inline constexpr std::int32_t kApplicationId = 0x50726163;
 
@@ -43,6 +48,12 @@ Recognition recognise(sqlite::Connection& connection);
 // the application id. Throws sqlite::Error; a file from a newer build is left as it
 // is and reported as NewerSchema.
 void migrate(sqlite::Connection& connection);
+
+// Forgets every session and attempt and all that sums them up, in the caller's
+// transaction, without the triggers' work for each attempt. Only with the
+// connection's foreign keys off does SQLite empty a table at once rather than row by
+// row.
+void forgetEverything(sqlite::Connection& connection);
 
 // Builds the summaries of version 3 as temporary tables of the connection, for a
 // record of version 2 that cannot be written; the store's queries then read them as

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -154,6 +156,7 @@ std::optional<StoredAttempt> attemptAt(sqlite::Statement const& row, shell::Dril
     return stored;
 }
 
+constexpr char const* kSessionKnown = "SELECT 1 FROM sessions WHERE id = ?1";
 constexpr char const* kInsertSession = "INSERT OR IGNORE INTO sessions (id, program, started_ms) VALUES (?1, ?2, ?3)";
 constexpr char const* kInsertAttempt =
     "INSERT INTO attempts (session_id, kind, outcome, reaction_ms, second_ms, move, streak, named_goal, wall_ms, "
@@ -187,13 +190,20 @@ void insert(sqlite::Statement& statement, Session const& session, Attempt const&
         shell::isSuccess(drills, attempt.kind, attempt.outcome));
 }
 
-void insertSession(sqlite::Connection& connection, Session const& session)
+void insertSession(sqlite::Statement& statement, Session const& session)
 {
-    connection.prepare(kInsertSession)
-        .bind(1, session.id)
-        .bind(2, std::string_view(session.program))
-        .bind(3, session.startedMs)
-        .run();
+    statement.bind(1, session.id).bind(2, std::string_view(session.program)).bind(3, session.startedMs).run();
+}
+
+// A statement of the store's own, prepared at its first use; a reset leaves the
+// one a failure stopped ready again.
+sqlite::Statement& preparedOnce(
+    std::optional<sqlite::Statement>& statement, sqlite::Connection const& connection, char const* sql)
+{
+    if (!statement)
+        statement = connection.prepare(sql);
+    statement->reset();
+    return *statement;
 }
 
 constexpr char const* kPlaceIndex = "attempts_in_place";
@@ -284,18 +294,15 @@ std::optional<double> medianOf(std::vector<int>& values)
     return (lower + upper) / 2;
 }
 
-std::optional<double> medianOfCounts(std::vector<ValueCount> const& counts)
+namespace {
+
+// The mean of the values at two places (counted from 0, `lowerPlace` <= `upperPlace`)
+// of values given as counts in increasing order, which begin at place `first`.
+std::optional<double> meanOfPlaces(
+    std::vector<ValueCount> const& counts, std::int64_t first, std::int64_t lowerPlace, std::int64_t upperPlace)
 {
-    std::int64_t total = 0;
-    for (ValueCount const& each : counts)
-        total += each.count;
-    if (total == 0)
-        return std::nullopt;
-    // The values at the two middle places, which are one place when `total` is odd.
-    std::int64_t const lowerPlace = (total - 1) / 2;
-    std::int64_t const upperPlace = total / 2;
     std::optional<int> lower;
-    std::int64_t seen = 0;
+    std::int64_t seen = first;
     for (ValueCount const& each : counts) {
         seen += each.count;
         if (!lower && seen > lowerPlace)
@@ -304,6 +311,46 @@ std::optional<double> medianOfCounts(std::vector<ValueCount> const& counts)
             return (*lower + static_cast<double>(each.value)) / 2;
     }
     return std::nullopt;
+}
+
+std::int64_t totalOf(std::vector<ValueCount> const& counts)
+{
+    std::int64_t total = 0;
+    for (ValueCount const& each : counts)
+        total += each.count;
+    return total;
+}
+
+// The median of values counted by bucket (each bucket of kBucketShift and how many
+// values fell in it, in increasing order). Only the buckets that hold the middle
+// are read value by value: `valuesIn(first, last)` gives the counts of the values
+// of those buckets, in increasing order.
+std::optional<double> medianOfBuckets(
+    std::vector<ValueCount> const& buckets, std::function<std::vector<ValueCount>(int first, int last)> const& valuesIn)
+{
+    std::int64_t const total = totalOf(buckets);
+    if (total == 0)
+        return std::nullopt;
+    std::int64_t const lowerPlace = (total - 1) / 2;
+    std::int64_t const upperPlace = total / 2;
+    std::size_t first = 0;
+    std::int64_t before = 0;
+    while (before + buckets[first].count <= lowerPlace)
+        before += buckets[first++].count;
+    std::size_t last = first;
+    for (std::int64_t through = before + buckets[last].count; through <= upperPlace;)
+        through += buckets[++last].count;
+    return meanOfPlaces(valuesIn(buckets[first].value, buckets[last].value), before, lowerPlace, upperPlace);
+}
+
+} // namespace
+
+std::optional<double> medianOfCounts(std::vector<ValueCount> const& counts)
+{
+    std::int64_t const total = totalOf(counts);
+    if (total == 0)
+        return std::nullopt;
+    return meanOfPlaces(counts, 0, (total - 1) / 2, total / 2);
 }
 
 StoreError faultOf(sqlite::Error const& error, fs::path const& path)
@@ -662,10 +709,26 @@ Session Store::beginSession(std::string_view program, std::int64_t startedMs)
 std::int64_t Store::append(Session const& session, Attempt const& attempt)
 {
     try {
+        // An attempt of a session that the record holds is one statement and its own
+        // transaction: inside a transaction of several, SQLite copies every page the
+        // statement changes aside, so that it alone could be undone. A clear since
+        // the check fails the insert on the session's key, and the attempt then
+        // goes in as below.
+        sqlite::Statement& known = preparedOnce(sessionKnown_, connection_, kSessionKnown);
+        known.bind(1, session.id);
+        if (known.step()) {
+            known.reset();
+            try {
+                insert(preparedOnce(insertAttempt_, connection_, kInsertAttempt), session, attempt, drills_);
+                return connection_.lastInsertId();
+            } catch (sqlite::Error const& error) {
+                if (error.code() != SQLITE_CONSTRAINT_FOREIGNKEY)
+                    throw;
+            }
+        }
         sqlite::Transaction transaction(connection_);
-        insertSession(connection_, session);
-        sqlite::Statement statement = connection_.prepare(kInsertAttempt);
-        insert(statement, session, attempt, drills_);
+        insertSession(preparedOnce(insertSession_, connection_, kInsertSession), session);
+        insert(preparedOnce(insertAttempt_, connection_, kInsertAttempt), session, attempt, drills_);
         std::int64_t const id = connection_.lastInsertId();
         transaction.commit();
         return id;
@@ -678,8 +741,8 @@ void Store::appendAll(Session const& session, std::vector<Attempt> const& attemp
 {
     try {
         sqlite::Transaction transaction(connection_);
-        insertSession(connection_, session);
-        sqlite::Statement statement = connection_.prepare(kInsertAttempt);
+        insertSession(preparedOnce(insertSession_, connection_, kInsertSession), session);
+        sqlite::Statement& statement = preparedOnce(insertAttempt_, connection_, kInsertAttempt);
         for (Attempt const& attempt : attempts)
             insert(statement, session, attempt, drills_);
         transaction.commit();
@@ -688,11 +751,29 @@ void Store::appendAll(Session const& session, std::vector<Attempt> const& attemp
     }
 }
 
+void Store::prepareWrites()
+{
+    try {
+        preparedOnce(sessionKnown_, connection_, kSessionKnown);
+        preparedOnce(insertSession_, connection_, kInsertSession);
+        preparedOnce(insertAttempt_, connection_, kInsertAttempt);
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
 void Store::clear()
 {
     try {
+        // Both tables go whole, so no key can be left dangling; with the keys
+        // checked, a record of a million attempts took seconds to clear.
+        connection_.exec("PRAGMA foreign_keys = OFF");
+        struct KeysBack {
+            sqlite::Connection& connection;
+            ~KeysBack() { sqlite3_exec(connection.handle(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr); }
+        } const keysBack{connection_};
         sqlite::Transaction transaction(connection_);
-        connection_.exec("DELETE FROM attempts; DELETE FROM sessions");
+        schema::forgetEverything(connection_);
         transaction.commit();
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
@@ -722,7 +803,7 @@ bool Store::appendWaiting(WaitingAttempts const& waiting)
                 bool const found = known.step();
                 if (!found || (known.text(0) == wanted.program && known.integer(1) == wanted.startedMs)) {
                     // Held as it was, or gone with a clearing of the record: it comes back.
-                    insertSession(connection_, wanted);
+                    insertSession(preparedOnce(insertSession_, connection_, kInsertSession), wanted);
                     return stored.emplace(wanted);
                 }
             }
@@ -794,16 +875,230 @@ std::vector<DayFigures> DayFolder::finish()
     return std::move(days_);
 }
 
-std::vector<DayFigures> Store::days(AttemptKind kind, std::int64_t sinceMs) const
+namespace {
+
+using DayNumber = std::int64_t;
+
+DayNumber numberOf(Day day)
 {
+    return std::chrono::sys_days(day).time_since_epoch().count();
+}
+
+Day dayNumbered(DayNumber number)
+{
+    return Day{std::chrono::sys_days(std::chrono::days(number))};
+}
+
+bool hasDaySummaries(sqlite::Connection const& connection)
+{
+    return connection.integer("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'place_day_buckets'")
+        .has_value();
+}
+
+// Holds one read transaction over the statements of a reading, unless its caller
+// holds one already, so that they all read the record as it was at one moment.
+class Reading {
+public:
+    explicit Reading(sqlite::Connection const& connection) : connection_(connection)
+    {
+        if (sqlite3_get_autocommit(connection_.handle()) != 0) {
+            sqlite::Statement begin = connection_.prepare("BEGIN");
+            begin.run();
+            open_ = true;
+        }
+    }
+    ~Reading()
+    {
+        if (!open_)
+            return;
+        try {
+            sqlite::Statement end = connection_.prepare("COMMIT");
+            end.run();
+        } catch (sqlite::Error const&) {
+        }
+    }
+    Reading(Reading const&) = delete;
+    Reading& operator=(Reading const&) = delete;
+
+private:
+    sqlite::Connection const& connection_;
+    bool open_ = false;
+};
+
+// Whose day summaries a reading sums: a place's, or those of a trainee in a place.
+struct Slice {
+    Place place;
+    std::optional<std::string> trainee;
+};
+
+// The counts in increasing order of their values, those of one value added up.
+std::vector<ValueCount> addedUp(std::vector<ValueCount> counts)
+{
+    std::sort(counts.begin(), counts.end(), [](ValueCount a, ValueCount b) { return a.value < b.value; });
+    std::vector<ValueCount> merged;
+    for (ValueCount const each : counts) {
+        if (!merged.empty() && merged.back().value == each.value)
+            merged.back().count += each.count;
+        else
+            merged.push_back(each);
+    }
+    return merged;
+}
+
+// One row of a bucket summary: its slice, day and bucket, and the attempts and
+// successes counted in it.
+struct BucketRow {
+    std::size_t slice = 0;
+    DayNumber day = 0;
+    std::int64_t bucket = 0;
+    std::int64_t attempts = 0;
+    std::int64_t successes = 0;
+};
+
+// The day summaries of the attempts of one kind in a set of slices.
+class DaySummaries {
+public:
+    DaySummaries(sqlite::Connection const& connection, std::vector<Slice> slices, AttemptKind kind)
+        : connection_(connection), slices_(std::move(slices)), kind_(kind), reactionsOf_(slices_.size())
+    {
+    }
+
+    // Every bucket of the slices from `sinceDay` on, by day and bucket.
+    std::vector<BucketRow> buckets(DayNumber sinceDay) const
+    {
+        std::vector<BucketRow> rows;
+        for (std::size_t slice = 0; slice < slices_.size(); ++slice) {
+            sqlite::Statement statement = prepare(slice, "SELECT day, bucket, attempts, successes FROM ",
+                "_day_buckets", " AND day >= ?4 ORDER BY day, bucket");
+            statement.bind(4, sinceDay);
+            while (statement.step())
+                rows.push_back(
+                    {slice, statement.integer(0), statement.integer(1), statement.integer(2), statement.integer(3)});
+        }
+        if (slices_.size() > 1)
+            std::stable_sort(rows.begin(), rows.end(), [](BucketRow const& a, BucketRow const& b) {
+                return std::tie(a.day, a.bucket) < std::tie(b.day, b.bucket);
+            });
+        return rows;
+    }
+
+    // How many attempts of each reaction time in the buckets from `first` to `last`
+    // the rows `from` name (a slice on a day each) counted, in increasing order.
+    std::vector<ValueCount> reactions(std::vector<BucketRow const*> const& from, int first, int last) const
+    {
+        std::vector<std::pair<std::size_t, DayNumber>> read;
+        std::vector<ValueCount> values;
+        for (BucketRow const* row : from) {
+            if (row->bucket < first || row->bucket > last)
+                continue;
+            std::pair<std::size_t, DayNumber> const sliceDay{row->slice, row->day};
+            if (std::find(read.begin(), read.end(), sliceDay) != read.end())
+                continue;
+            read.push_back(sliceDay);
+            std::optional<sqlite::Statement>& prepared = reactionsOf_[row->slice];
+            if (!prepared)
+                prepared = prepare(row->slice, "SELECT reaction_ms, attempts FROM ", "_day_reactions",
+                    " AND day = ?4 AND reaction_ms BETWEEN ?6 AND ?7");
+            sqlite::Statement& statement = *prepared;
+            // A reset forgets every parameter.
+            statement.reset();
+            bindSlice(statement, row->slice);
+            statement.bind(4, row->day)
+                .bind(6, std::int64_t{first} << schema::kBucketShift)
+                .bind(7, ((std::int64_t{last} + 1) << schema::kBucketShift) - 1);
+            while (statement.step())
+                values.push_back({statement.int32(0), statement.integer(1)});
+        }
+        return addedUp(std::move(values));
+    }
+
+private:
+    sqlite::Statement prepare(std::size_t slice, char const* select, char const* table, char const* rest) const
+    {
+        Slice const& of = slices_[slice];
+        std::string const sql = std::string(select) + (of.trainee ? "trainee" : "place") + table +
+            " WHERE network = ?1 AND channel = ?2 AND kind = ?3" + (of.trainee ? " AND nickname = ?5" : "") + rest;
+        sqlite::Statement statement = connection_.prepare(sql);
+        bindSlice(statement, slice);
+        return statement;
+    }
+
+    void bindSlice(sqlite::Statement& statement, std::size_t slice) const
+    {
+        Slice const& of = slices_[slice];
+        statement.bind(1, std::string_view(of.place.network))
+            .bind(2, std::string_view(of.place.channel))
+            .bind(3, kind_.name);
+        if (of.trainee)
+            statement.bind(5, std::string_view(*of.trainee));
+    }
+
+    sqlite::Connection const& connection_;
+    std::vector<Slice> slices_;
+    AttemptKind kind_;
+    // The query of each slice's reaction times, prepared once it is first asked.
+    mutable std::vector<std::optional<sqlite::Statement>> reactionsOf_;
+};
+
+// The buckets of reaction times among `rows`, each once with the sum of its count.
+std::vector<ValueCount> bucketsOf(std::vector<BucketRow const*> const& rows)
+{
+    std::vector<ValueCount> buckets;
+    for (BucketRow const* row : rows)
+        if (row->bucket != schema::kUntimedBucket)
+            buckets.push_back({static_cast<int>(row->bucket), row->attempts});
+    return addedUp(std::move(buckets));
+}
+
+// The slices of a choice: its place, or every place of the record.
+std::vector<Slice> slicesOf(Store const& store, Choice const& choice)
+{
+    if (choice.place)
+        return {{*choice.place, choice.trainee}};
+    std::vector<Slice> slices;
+    for (Place& place : store.places())
+        slices.push_back({std::move(place), choice.trainee});
+    return slices;
+}
+
+} // namespace
+
+std::vector<DayFigures> Store::days(AttemptKind kind, std::int64_t sinceMs, Choice const& choice) const
+{
+    DayNumber const sinceDay = numberOf(localDayOf(sinceMs));
     try {
-        sqlite::Statement rows = connection_.prepare("SELECT wall_ms, reaction_ms, success FROM attempts "
-                                                     "WHERE kind = ?1 AND wall_ms >= ?2 ORDER BY wall_ms");
-        rows.bind(1, kind.name).bind(2, sinceMs);
-        DayFolder days;
-        while (rows.step())
-            days.add(rows.integer(0), rows.optionalInt(1), rows.integer(2) != 0);
-        return days.finish();
+        Reading const reading(connection_);
+        if (!hasDaySummaries(connection_)) {
+            // A record of an older version, read as it is: its attempts one by one.
+            sqlite::Statement rows =
+                connection_.prepare("SELECT wall_ms, reaction_ms, success" + fromIndexOf(connection_, choice) +
+                    " WHERE kind = ?1 AND wall_ms >= ?2" + conditionsOf(choice) + " ORDER BY wall_ms");
+            rows.bind(1, kind.name).bind(2, startOfLocalDay(dayNumbered(sinceDay)));
+            bindChoice(rows, choice);
+            DayFolder days;
+            while (rows.step())
+                days.add(rows.integer(0), rows.optionalInt(1), rows.integer(2) != 0);
+            return days.finish();
+        }
+        DaySummaries const summaries(connection_, slicesOf(*this, choice), kind);
+        std::vector<BucketRow> const rows = summaries.buckets(sinceDay);
+        std::vector<DayFigures> days;
+        for (auto first = rows.begin(); first != rows.end();) {
+            auto const last =
+                std::find_if(first, rows.end(), [&](BucketRow const& row) { return row.day != first->day; });
+            DayFigures figures{.day = dayNumbered(first->day)};
+            std::vector<BucketRow const*> ofDay;
+            for (auto row = first; row != last; ++row) {
+                figures.attempts += static_cast<int>(row->attempts);
+                figures.successes += static_cast<int>(row->successes);
+                ofDay.push_back(&*row);
+            }
+            figures.medianReactionMs = medianOfBuckets(
+                bucketsOf(ofDay), [&](int low, int high) { return summaries.reactions(ofDay, low, high); });
+            days.push_back(figures);
+            first = last;
+        }
+        return days;
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
     }
@@ -891,6 +1186,62 @@ KindFigures Store::figuresBefore(AttemptKind kind, std::int64_t sessionId) const
                 counts.push_back({value, count});
         }
         figures.medianReactionMs = medianOfCounts(counts);
+        return figures;
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+KindFigures Store::figuresBefore(AttemptKind kind, std::int64_t sessionId, Choice const& choice) const
+{
+    if (choice.everyAttempt())
+        return figuresBefore(kind, sessionId);
+    try {
+        Reading const reading(connection_);
+        std::string const chosen = fromIndexOf(connection_, choice) + " WHERE kind = ?1" + conditionsOf(choice);
+        if (!hasDaySummaries(connection_)) {
+            sqlite::Statement rows =
+                connection_.prepare("SELECT reaction_ms, success" + chosen + " AND session_id < ?2");
+            rows.bind(1, kind.name).bind(2, sessionId);
+            bindChoice(rows, choice);
+            return figuresOf(rows, kind);
+        }
+        // Every day's summary of the choice, less the attempts of the session and
+        // after, which are few.
+        DaySummaries const summaries(connection_, slicesOf(*this, choice), kind);
+        std::vector<BucketRow> const rows = summaries.buckets(std::numeric_limits<DayNumber>::min());
+        std::vector<BucketRow const*> all;
+        KindFigures figures{.kind = kind};
+        for (BucketRow const& row : rows) {
+            figures.attempts += static_cast<int>(row.attempts);
+            figures.successes += static_cast<int>(row.successes);
+            all.push_back(&row);
+        }
+        std::vector<ValueCount> buckets = bucketsOf(all);
+        std::vector<int> later;
+        sqlite::Statement laterRows =
+            connection_.prepare("SELECT reaction_ms, success" + chosen + " AND session_id >= ?2");
+        laterRows.bind(1, kind.name).bind(2, sessionId);
+        bindChoice(laterRows, choice);
+        while (laterRows.step()) {
+            --figures.attempts;
+            figures.successes -= laterRows.integer(1) != 0 ? 1 : 0;
+            if (laterRows.isNull(0))
+                continue;
+            later.push_back(laterRows.int32(0));
+            int const bucket = later.back() >> schema::kBucketShift;
+            auto const at = std::lower_bound(
+                buckets.begin(), buckets.end(), bucket, [](ValueCount each, int value) { return each.value < value; });
+            if (at != buckets.end() && at->value == bucket)
+                --at->count;
+        }
+        figures.medianReactionMs = medianOfBuckets(buckets, [&](int low, int high) {
+            std::vector<ValueCount> values = summaries.reactions(all, low, high);
+            for (int const value : later)
+                for (ValueCount& each : values)
+                    each.count -= each.value == value ? 1 : 0;
+            return values;
+        });
         return figures;
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);

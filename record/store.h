@@ -261,13 +261,16 @@ public:
     // took them now. Each goes into its session as the record holds it, or into a
     // new one where the record no longer holds it as it was.
     bool appendWaiting(WaitingAttempts const& waiting);
+    // Prepares the writes of append() now rather than at its first call.
+    void prepareWrites();
 
     // --- what scorebook shows ---
 
     std::int64_t count(std::optional<std::string_view> program = std::nullopt) const;
-    // The figures of each local day, from `sinceMs` on, of the attempts of `kind`;
-    // days without an attempt are left out.
-    std::vector<DayFigures> days(shell::AttemptKind kind, std::int64_t sinceMs) const;
+    // The figures of each local day from the one of `sinceMs` on, of the attempts of
+    // `kind` that `choice` holds, read from the summaries of each day; days without an
+    // attempt are left out.
+    std::vector<DayFigures> days(shell::AttemptKind kind, std::int64_t sinceMs, Choice const& choice = {}) const;
     // The lowest or highest of a column over the successful attempts of a kind,
     // with the attempt that set it. `where` adds a condition of this code's own
     // (never outside input).
@@ -282,6 +285,9 @@ public:
     // The figures of `kind` in one session, or over every session before it.
     KindFigures sessionFigures(shell::AttemptKind kind, std::int64_t sessionId) const;
     KindFigures figuresBefore(shell::AttemptKind kind, std::int64_t sessionId) const;
+    // The figures of `kind` over the attempts of `choice` in every session before
+    // `sessionId`: from the day summaries less the attempts from that session on.
+    KindFigures figuresBefore(shell::AttemptKind kind, std::int64_t sessionId, Choice const& choice) const;
     // The median number of attempts of `kind` per session of `program` before `sessionId`.
     std::optional<double> medianAttemptsPerSessionBefore(
         std::string_view program, shell::AttemptKind kind, std::int64_t sessionId) const;
@@ -341,6 +347,11 @@ private:
     std::optional<std::string> incomplete_;
     // Whether the attempts come from before version 4, all played nowhere.
     bool placedInMemory_ = false;
+    // The writes of attempts, prepared once: compiling an insert with the triggers of
+    // every summary took most of an attempt's time, and memory anew each time.
+    std::optional<sqlite::Statement> sessionKnown_;
+    std::optional<sqlite::Statement> insertSession_;
+    std::optional<sqlite::Statement> insertAttempt_;
 };
 
 // Whether the disk that holds `path` has next to no room left.

@@ -7,7 +7,10 @@
 #   tools/debian-check.sh SUITE FOLDER autopkgtest  ./practice package there (which runs the
 #                                                toolkit-free tests), apt install the .debs and
 #                                                the tests' dependencies, and run debian/tests
-#                                                on the installed packages as autopkgtest does
+#                                                on the installed packages as autopkgtest does;
+#                                                a test that needs a real systemd
+#                                                (isolation-container) runs in the folder
+#                                                booted with systemd-nspawn
 # SUITE is a Debian release (bookworm, trixie); FOLDER gets a minimal system made with
 # debootstrap unless it has one. The committed tree (git archive HEAD) is copied in.
 set -euo pipefail
@@ -22,14 +25,17 @@ if [[ ! -x "$root/usr/bin/apt-get" ]]; then
     debootstrap --variant=minbase "$suite" "$root" http://deb.debian.org/debian
 fi
 mounts=(proc sys dev dev/pts dev/shm)
-for mount in "${mounts[@]}"; do
-    mountpoint -q "$root/$mount" || mount --bind "/$mount" "$root/$mount"
-done
+mount_all() {
+    for mount in "${mounts[@]}"; do
+        mountpoint -q "$root/$mount" || mount --bind "/$mount" "$root/$mount"
+    done
+}
 unmount() {
     for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
         umount "$root/${mounts[i]}" 2>/dev/null || true
     done
 }
+mount_all
 trap unmount EXIT
 
 rm -rf "$root/root/suite"
@@ -40,6 +46,37 @@ git -C "$source" archive HEAD | tar -x -C "$root/root/suite"
 binaries=$(sed -n 's/^Package: *//p' "$source/debian/control" | tr '\n' ' ')
 built() {
     inside 'cd /root/suite && ./practice package' | grep '^/.*\.deb$' | tr '\n' ' '
+}
+
+# Runs debian/tests/$1 in the folder booted with its own systemd, as a unit of the
+# boot, and powers off after it; fails as the test does.
+booted() {
+    command -v systemd-nspawn >/dev/null || apt-get install -y -qq --no-install-recommends systemd-container
+    inside 'apt-get install -y -qq --no-install-recommends systemd-sysv dbus >/dev/null'
+    cat >"$root/etc/systemd/system/practice-check.service" <<UNIT
+[Unit]
+Description=debian/tests/$1
+After=multi-user.target
+[Service]
+Type=oneshot
+WorkingDirectory=/root/suite
+ExecStart=/bin/sh -c 'AUTOPKGTEST_TMP=\$\$(mktemp -d) debian/tests/$1 >/root/check.log 2>&1; echo \$\$? >/root/check.status'
+ExecStartPost=/bin/systemctl poweroff --no-block
+[Install]
+WantedBy=multi-user.target
+UNIT
+    mkdir -p "$root/etc/systemd/system/multi-user.target.wants"
+    ln -sf /etc/systemd/system/practice-check.service "$root/etc/systemd/system/multi-user.target.wants/"
+    rm -f "$root/root/check.log" "$root/root/check.status"
+    # systemd-nspawn mounts the folder's /proc, /sys and /dev itself.
+    unmount
+    timeout 900 systemd-nspawn --quiet --register=no --keep-unit --console=read-only -D "$root" --boot \
+        >"$root/root/check.boot.log" 2>&1 || true
+    mount_all
+    rm -f "$root/etc/systemd/system/practice-check.service" \
+        "$root/etc/systemd/system/multi-user.target.wants/practice-check.service"
+    cat "$root/root/check.log" 2>/dev/null || tail -n 40 "$root/root/check.boot.log"
+    [[ "$(cat "$root/root/check.status" 2>/dev/null)" == 0 ]]
 }
 
 inside() {
@@ -82,10 +119,21 @@ autopkgtest)
     depends=$(sed -n 's/^Depends: *//p' "$source/debian/tests/control" | tr ',' '\n' | sed 's/^ *//; s/ *$//' |
         { grep -v -x -e '@' $(printf -- '-e %s ' $binaries) || true; } | sort -u | tr '\n' ' ')
     inside "apt-get install -y -qq $debs $depends >/dev/null"
-    for test in $(sed -n 's/^Tests: *//p' "$source/debian/tests/control"); do
-        inside "cd /root/suite && AUTOPKGTEST_TMP=\$(mktemp -d) debian/tests/$test"
+    # Each test with its restrictions, one a line: "NAME|RESTRICTIONS".
+    tests=$(awk -v RS= '{ t = ""; r = ""; n = split($0, line, "\n")
+        for (i = 1; i <= n; i++) {
+            if (sub(/^Tests: */, "", line[i])) t = line[i]
+            if (sub(/^Restrictions: */, "", line[i])) r = line[i]
+        }
+        print t "|" r }' "$source/debian/tests/control")
+    while IFS='|' read -r test restrictions; do
+        if [[ $restrictions == *isolation-container* || $restrictions == *isolation-machine* ]]; then
+            booted "$test" </dev/null
+        else
+            inside "cd /root/suite && AUTOPKGTEST_TMP=\$(mktemp -d) debian/tests/$test" </dev/null
+        fi
         echo "autopkgtest $test: passed"
-    done
+    done <<<"$tests"
     inside "apt-get remove -y -qq $binaries >/dev/null"
     ;;
 *)

@@ -13,14 +13,17 @@
 #include <QTime>
 #include <gmock/gmock.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <netinet/in.h>
 #include <optional>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -254,11 +257,13 @@ protected:
         return {"--config", folder.filePath("drillhost.toml")};
     }
 
-    void writeConfig(std::vector<std::string> const& channels)
+    // The server's network with `channels`, and the `others` after it.
+    void writeConfig(std::vector<std::string> const& channels, std::string const& others = {})
     {
         std::string text = "[[network]]\nurl = \"irc://127.0.0.1:" + std::to_string(server.port()) + "\"\n";
         for (std::string const& channel : channels)
             text += channel;
+        text += others;
         QFile file(folder.filePath("drillhost.toml"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.data(), static_cast<qint64>(text.size()));
@@ -375,35 +380,126 @@ protected:
         ::close(manager_);
     }
 
-    // The next notice the host sends, or empty when none comes in time.
+    // The next notice the host sends that tells more than its status, without the
+    // status, or empty when none comes in time. The status line last told is kept.
     std::string nextNotice()
+    {
+        std::optional<std::string> notice;
+        while ((notice = receive()) && notice->empty()) {}
+        return notice.value_or("");
+    }
+
+    // Reads notices until the status line is `expected`; false when it is not in time.
+    bool waitForStatus(std::string const& expected)
+    {
+        while (status != expected)
+            if (!receive())
+                return false;
+        return true;
+    }
+
+    // The next notice, less its status line, or nothing when none comes in time.
+    std::optional<std::string> receive()
     {
         pollfd wait{.fd = manager_, .events = POLLIN, .revents = 0};
         if (::poll(&wait, 1, IrcTrainee::kWaitMs) != 1)
-            return {};
-        char buffer[512];
+            return std::nullopt;
+        char buffer[1024];
         ssize_t const size = ::recv(manager_, buffer, sizeof buffer, 0);
-        return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
+        if (size <= 0)
+            return std::nullopt;
+        std::string notice;
+        std::istringstream lines(std::string(buffer, static_cast<std::size_t>(size)));
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("STATUS="))
+                status = line.substr(7);
+            else
+                notice += (notice.empty() ? "" : "\n") + line;
+        return notice;
     }
 
     int manager_ = -1;
+    std::string status;
 };
 
 TEST_F(HostNoticeTest, TellsReadyWhenEveryChannelIsAskedForAndAgainAfterAReload)
 {
-    // The bot has joined both channels.
+    // The bot has asked for both channels, and is in both.
     EXPECT_EQ(nextNotice(), "READY=1");
+    EXPECT_TRUE(waitForStatus("joined 2 of 2 channels"));
+
+    // A file with a fault: the reload is over at once, and the status says why until
+    // a reload is taken.
+    writeConfig({std::string(kOne) + "who = \"nobody\"\n"});
+    reload();
+    EXPECT_THAT(nextNotice(), ::testing::StartsWith("RELOADING=1\nMONOTONIC_USEC="));
+    EXPECT_EQ(nextNotice(), "READY=1");
+    EXPECT_THAT(status,
+        ::testing::MatchesRegex("joined 2 of 2 channels; the last reload was refused: .*drillhost\\.toml:"
+                                "[0-9]+: network\\.channel\\.who: .*"));
 
     writeConfig({kOne, "[[network.channel]]\nname = \"#three\"\n"});
     reload();
     EXPECT_THAT(nextNotice(), ::testing::StartsWith("RELOADING=1\nMONOTONIC_USEC="));
     EXPECT_EQ(nextNotice(), "READY=1");
     EXPECT_TRUE(bob.waitForLine(botDoes(" PART #two")));
+    EXPECT_TRUE(waitForStatus("joined 2 of 2 channels"));
 
     host.terminate();
     EXPECT_EQ(nextNotice(), "STOPPING=1");
     ASSERT_TRUE(host.waitForFinished(IrcTrainee::kWaitMs));
     EXPECT_EQ(host.exitCode(), 0);
+}
+
+// The same host with two more networks: one whose server takes the connection and
+// never answers, one whose server is down.
+class HostNoticeBoundTest : public HostNoticeTest {
+protected:
+    QStringList hostArguments() override
+    {
+        // A socket that listens but is never read: the kernel takes the connection.
+        // One bound but not listening refuses it.
+        for (auto [socket, listens] : {std::pair{&silent_, true}, std::pair{&down_, false}}) {
+            *socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (::bind(*socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+                (listens && ::listen(*socket, 4) != 0) ||
+                ::getsockname(*socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+                ADD_FAILURE() << std::strerror(errno);
+            (listens ? silentPort_ : downPort_) = ntohs(address.sin_port);
+        }
+        std::string others;
+        for (auto [port, channel] : {std::pair{silentPort_, "#silent"}, std::pair{downPort_, "#down"}})
+            others += "[[network]]\nurl = \"irc://127.0.0.1:" + std::to_string(port) +
+                "\"\n[[network.channel]]\nname = \"" + channel + "\"\n";
+        writeConfig({kOne, "[[network.channel]]\nname = \"#two\"\n"}, others);
+        return {"--config", folder.filePath("drillhost.toml")};
+    }
+
+    void TearDown() override
+    {
+        HostNoticeTest::TearDown();
+        ::close(silent_);
+        ::close(down_);
+    }
+
+    int silent_ = -1;
+    int down_ = -1;
+    int silentPort_ = 0;
+    int downPort_ = 0;
+};
+
+TEST_F(HostNoticeBoundTest, ASilentServerIsCountedAfterTheBoundAndOneDownAtOnce)
+{
+    // Well before the silent server's login would time out, and with the channels of
+    // the server that answers joined meanwhile.
+    EXPECT_EQ(nextNotice(), "READY=1");
+    EXPECT_TRUE(waitForStatus("joined 2 of 4 channels"));
+    alice.say("!status");
+    EXPECT_TRUE(alice.waitForMessage("Practice", "Drill: orbhunt; trainee: nobody."));
 }
 
 } // namespace

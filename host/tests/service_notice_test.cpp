@@ -16,6 +16,7 @@ namespace host {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 
@@ -131,34 +132,130 @@ TEST(ServiceNotice, TellsNoOneWithoutASocketItCanName)
     EXPECT_THAT(manager.received(), IsEmpty());
 }
 
-TEST(Readiness, TellsReadyOnceSettledAndAgainAfterEachReload)
+// What the manager hears of the host's start and reloads: READY=1 once every channel
+// has been asked for or the bound has passed, the status line whenever it changes,
+// each reload's beginning and end, and a refused reload's reason until one is taken.
+TEST(Readiness, TellsReadyAndTheStatusAtEachStepOfTheStartAndTheReloads)
 {
-    Manager manager(true);
-    ASSERT_TRUE(manager.bound());
-    bool settled = false;
-    Readiness readiness(ServiceNotice(manager.name()), [&settled] { return settled; });
+    // One step: what changed before it, then the step itself.
+    struct Step {
+        enum class Do { Check, Advance, Reload, RefusedReload, Stop } what = Do::Check;
+        int ms = 0;
+        std::string reason;
+        std::optional<bool> settled;
+        std::optional<ChannelCount> count;
+    };
+    using Do = Step::Do;
+    constexpr int kBound = static_cast<int>(Readiness::kBound.count()) * 1000;
+    std::string const reloading = "RELOADING=1\nMONOTONIC_USEC=[1-9][0-9]*";
+    struct Case {
+        char const* name;
+        std::vector<Step> steps;
+        // Every notice, in order, as a regular expression.
+        std::vector<std::string> notices;
+    };
+    Case const cases[] = {
+        {"a start whose channels are asked for and then joined",
+            {{.count = ChannelCount{0, 2}}, {.settled = true}, {.count = ChannelCount{1, 2}},
+                {.count = ChannelCount{2, 2}}, {.what = Do::Advance, .ms = kBound}},
+            {"STATUS=joined 0 of 2 channels", "READY=1", "STATUS=joined 1 of 2 channels",
+                "STATUS=joined 2 of 2 channels"}},
+        // A server down counts as asked for at once.
+        {"a start with its only server down", {{.settled = true, .count = ChannelCount{0, 1}}},
+            {"READY=1\nSTATUS=joined 0 of 1 channel"}},
+        {"a start held by a silent server until the bound",
+            {{.count = ChannelCount{1, 2}}, {.what = Do::Advance, .ms = kBound - 1}, {.what = Do::Advance, .ms = 1},
+                {.what = Do::Advance, .ms = 60'000}},
+            {"STATUS=joined 1 of 2 channels", "READY=1"}},
+        {"a reload that joins a channel",
+            {{.settled = true, .count = ChannelCount{1, 1}}, {.what = Do::Reload, .settled = false},
+                {.count = ChannelCount{1, 2}}, {.settled = true}, {.count = ChannelCount{2, 2}}},
+            {"READY=1\nSTATUS=joined 1 of 1 channel", reloading, "STATUS=joined 1 of 2 channels", "READY=1",
+                "STATUS=joined 2 of 2 channels"}},
+        {"a reload held by a silent server until the bound",
+            {{.settled = true, .count = ChannelCount{1, 1}}, {.what = Do::Advance, .ms = kBound},
+                {.what = Do::Reload, .settled = false}, {.what = Do::Advance, .ms = kBound - 1},
+                {.what = Do::Advance, .ms = 1}},
+            {"READY=1\nSTATUS=joined 1 of 1 channel", reloading, "READY=1"}},
+        // Refused, the reload is over at once; its reason, line ends and all, stays until
+        // a reload is taken.
+        {"a refused reload, then one taken",
+            {{.settled = true, .count = ChannelCount{1, 1}},
+                {.what = Do::RefusedReload, .reason = "drillhost.toml:3: network.url:\nREADY=1"},
+                {.count = ChannelCount{0, 1}}, {.what = Do::Reload}, {}},
+            {"READY=1\nSTATUS=joined 1 of 1 channel", reloading,
+                "READY=1\nSTATUS=joined 1 of 1 channel; the last reload was refused: drillhost.toml:3: "
+                "network.url: READY=1",
+                "STATUS=joined 0 of 1 channel; the last reload was refused: drillhost.toml:3: network.url: READY=1",
+                reloading, "READY=1\nSTATUS=joined 0 of 1 channel"}},
+        // Before the first READY=1 the manager waits for the start: a reload then goes
+        // into it, and a refusal only shows in the status.
+        {"a reload refused during the start",
+            {{.count = ChannelCount{0, 1}}, {.what = Do::RefusedReload, .reason = "bad"}, {.settled = true}},
+            {"STATUS=joined 0 of 1 channel", "STATUS=joined 0 of 1 channel; the last reload was refused: bad",
+                "READY=1"}},
+        {"a stop", {{.settled = true}, {.what = Do::Stop}, {.count = ChannelCount{0, 1}}, {.what = Do::Reload}},
+            {"READY=1\nSTATUS=joined 0 of 0 channels", "STOPPING=1"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Manager manager(true);
+        ASSERT_TRUE(manager.bound());
+        core::ManualClock clock;
+        core::StateJournal journal;
+        core::Scheduler scheduler(clock, journal);
+        bool settled = false;
+        ChannelCount count;
+        Readiness readiness(
+            ServiceNotice(manager.name()), scheduler, [&settled] { return settled; }, [&count] { return count; });
+        for (Step const& step : c.steps) {
+            settled = step.settled.value_or(settled);
+            count = step.count.value_or(count);
+            switch (step.what) {
+            case Do::Check:
+                break;
+            case Do::Advance:
+                clock.advance(step.ms);
+                break;
+            case Do::Reload:
+                readiness.reloading();
+                break;
+            case Do::RefusedReload:
+                // As the host does: the reload runs right after it begins.
+                readiness.reloading();
+                readiness.refused(step.reason);
+                break;
+            case Do::Stop:
+                readiness.stopping();
+                break;
+            }
+            // As the host does after every event.
+            readiness.check();
+        }
+        std::vector<std::string> const notices = manager.received();
+        std::vector<::testing::Matcher<std::string>> expected;
+        for (std::string const& notice : c.notices)
+            expected.push_back(MatchesRegex(notice));
+        EXPECT_THAT(notices, ElementsAreArray(expected));
+    }
+}
 
-    // A reload before the start is told goes into the start.
+TEST(Readiness, TellsNothingWithoutAManager)
+{
+    core::ManualClock clock;
+    core::StateJournal journal;
+    core::Scheduler scheduler(clock, journal);
+    int asked = 0;
+    Readiness readiness(
+        ServiceNotice(), scheduler, [&asked] { return ++asked > 0; },
+        [&asked] {
+            ++asked;
+            return ChannelCount{};
+        });
     readiness.check();
-    readiness.reloading();
-    readiness.check();
-    EXPECT_THAT(manager.received(), IsEmpty());
-    settled = true;
-    readiness.check();
-    readiness.check();
-    EXPECT_THAT(manager.received(), ElementsAre("READY=1"));
-
-    readiness.reloading();
-    settled = false;
-    readiness.check();
-    std::vector<std::string> const reloading = manager.received();
-    ASSERT_EQ(reloading.size(), 1U);
-    EXPECT_THAT(reloading[0], MatchesRegex("RELOADING=1\nMONOTONIC_USEC=[1-9][0-9]*"));
-    settled = true;
-    readiness.check();
-    readiness.stopping();
-    readiness.check();
-    EXPECT_THAT(manager.received(), ElementsAre("READY=1", "STOPPING=1"));
+    // No timer is left to wake the host for the bound.
+    EXPECT_FALSE(clock.nextDueDelay());
+    EXPECT_EQ(asked, 0);
 }
 
 } // namespace

@@ -163,6 +163,7 @@ struct PassingFault {
 int recordThrough(PassingFault const& fault, Places const& places, Report const& report)
 {
     std::vector<std::string> said;
+    std::vector<std::string> told;
     std::mutex saying;
     SqliteRecorder::Options options{.database = places.database,
         .offNote = places.offNote,
@@ -171,6 +172,11 @@ int recordThrough(PassingFault const& fault, Places const& places, Report const&
             [&](std::string const& line) {
                 std::lock_guard lock(saying);
                 said.push_back(line);
+            },
+        .tell =
+            [&](std::string const& line) {
+                std::lock_guard lock(saying);
+                told.push_back(line);
             },
         // Only flush() tries again, so the test runs on no clock at all.
         .firstRetry = std::chrono::hours(1),
@@ -204,9 +210,12 @@ int recordThrough(PassingFault const& fault, Places const& places, Report const&
         recorder.flush();
         status = recorder.status();
         check(status.on && !status.paused && status.waiting == 0, "not resumed: " + status.why);
-        check(said.size() == 2 && lastSaid().find("recording resumed: \"" + places.database.string()) == 0 &&
-                lastSaid().find("the 6 attempts that waited are written") != std::string::npos,
-            "said: " + lastSaid());
+        // Nothing was lost: the end of the fault is news, not a fault.
+        std::string const resumed = told.empty() ? std::string() : told.back();
+        check(said.size() == 1 && told.size() == 1 &&
+                resumed.find("recording resumed: \"" + places.database.string()) == 0 &&
+                resumed.find("the 6 attempts that waited are written") != std::string::npos,
+            "said: " + lastSaid() + "; told: " + resumed);
         check(!readOffNote(places.offNote), "the note of the pause stayed");
         recorder.record(testing::follow(7, 307));
     }
@@ -263,8 +272,9 @@ TEST(StoreFaultTest, ARecordThatMustBeBroughtUpToDateOnAFullDiskIsReadAsItIs)
         store.append(store.beginSession("orbhunt", 1), testing::follow(2, 300));
         store.append(store.beginSession("orbhunt", 3), testing::follow(4, 301));
         // A record as version 3 left it, which opening brings up to date by writing.
+        store.connection().exec(testing::kBackToVersion5);
         store.connection().exec(
-            "DROP TABLE kept_batches; DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; "
+            "DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; "
             "ALTER TABLE attempts DROP COLUMN network; ALTER TABLE attempts DROP COLUMN channel; "
             "PRAGMA user_version = 3");
     }
@@ -286,6 +296,8 @@ TEST(StoreFaultTest, AttemptsBeyondTheLimitOfThoseWaitingAreLeftOutAndSaidSo)
     SqliteRecorder::Options const options{.database = places.database,
         .store = {.busyTimeoutMs = 0},
         .say = [&](std::string const& line) { said.push_back(line); },
+        // Attempts are lost: the end of the pause is a fault too.
+        .tell = [](std::string const& line) { ADD_FAILURE() << line; },
         .waitingLimit = 3,
         .firstRetry = std::chrono::hours(1),
         .lastRetry = std::chrono::hours(1)};

@@ -2,6 +2,7 @@
 #include "catch_description.h"
 #include "drill_list.h"
 #include "recorder.h"
+#include "schema.h"
 #include "settings.h"
 #include "testing/child_process.h"
 #include "tests/temp_folder.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -32,6 +34,7 @@ struct RecorderFixture {
         : places(Places::inside(folder.path())), options{.database = places.database,
                                                      .offNote = places.offNote,
                                                      .say = [this](std::string const& line) { said.push_back(line); },
+                                                     .tell = [this](std::string const& line) { told.push_back(line); },
                                                      .wallMs = [] { return std::int64_t{1'766'400'000'000}; }}
     {
     }
@@ -40,6 +43,8 @@ struct RecorderFixture {
     Places places;
     SqliteRecorder::Options options;
     std::vector<std::string> said;
+    // What it says when a fault is over and nothing was lost.
+    std::vector<std::string> told;
 };
 
 TEST(SqliteRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
@@ -61,6 +66,48 @@ TEST(SqliteRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
     EXPECT_EQ(attempts.back().attempt, testing::follow(1000, 300));
     EXPECT_EQ(attempts.front().session, (Session{attempts.front().session.id, "orbhunt", 1'766'400'000'000}));
     EXPECT_THAT(f.said, ::testing::IsEmpty());
+}
+
+TEST(SqliteRecorderTest, ARecorderThatOpensAtStartBringsAnOlderRecordUpToDateOrSaysAtOnceWhyItCannot)
+{
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const&)> make;
+        bool on;
+    };
+    std::vector<Case> const cases{
+        {"a record of an older version",
+            [](fs::path const& path) {
+                Store store = Store::open(path, practice::drills());
+                store.append(store.beginSession("orbhunt", 1), testing::follow(2, 300));
+                store.connection().exec(testing::kBackToVersion5);
+            },
+            true},
+        {"another program's database",
+            [](fs::path const& path) {
+                fs::create_directories(path.parent_path());
+                sqlite::Connection(path).exec("CREATE TABLE notes (text); PRAGMA application_id = 7");
+            },
+            false},
+    };
+    for (Case const& each : cases) {
+        SCOPED_TRACE(each.name);
+        RecorderFixture f;
+        each.make(f.places.database);
+        f.options.openAtStart = true;
+        SqliteRecorder recorder("drillhost", practice::drills(), f.options);
+        recorder.flush();
+        EXPECT_EQ(recorder.status().on, each.on);
+        sqlite::Connection const file(f.places.database, true);
+        if (each.on) {
+            EXPECT_EQ(file.integer("PRAGMA user_version"), schema::kCurrentVersion);
+            EXPECT_EQ(file.integer("SELECT sum(attempts) FROM place_day_buckets"), 1);
+            EXPECT_THAT(f.said, ::testing::IsEmpty());
+        } else {
+            ASSERT_EQ(f.said.size(), 1u);
+            EXPECT_THAT(f.said[0], HasSubstr("recording is off"));
+        }
+    }
 }
 
 TEST(SqliteRecorderTest, AHostsDrillsEachWriteIntoASessionOfTheirOwn)
@@ -264,10 +311,13 @@ TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesIt
     std::vector<fs::path> const waiting = waitingBeside(f.places.database);
     ASSERT_EQ(waiting.size(), 1u);
     ASSERT_EQ(f.said.size(), 1u) << ::testing::PrintToString(f.said);
-    EXPECT_EQ(f.said[0],
-        "recording ended with 15 attempts not written into \"" + f.places.database.string() +
-            "\" because another program holds \"" + f.places.database.string() + "\" locked; they wait in \"" +
-            waiting[0].string() + "\", and the next program that records there writes them in");
+    // Why they were not written depends on whether the writer met the lock before the
+    // stop or was given up before it tried: both are true.
+    EXPECT_THAT(f.said[0],
+        ::testing::AllOf(::testing::StartsWith("recording ended with 15 attempts not written into \"" +
+                             f.places.database.string() + "\" because "),
+            ::testing::EndsWith("; they wait in \"" + waiting[0].string() +
+                "\", and the next program that records there writes them in")));
     std::optional<OffNote> const note = readOffNote(f.places.offNote);
     ASSERT_TRUE(note);
     EXPECT_EQ(note->state, OffNote::State::Ended);
@@ -277,12 +327,14 @@ TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesIt
 
     holder.exec("COMMIT");
     f.said.clear();
+    f.options.stopWithin = SqliteRecorder::Options{}.stopWithin;
     {
         SqliteRecorder next("orbhunt", practice::drills(), f.options);
         next.flush();
         next.record(testing::follow(16, 316));
     }
-    EXPECT_THAT(f.said,
+    EXPECT_THAT(f.said, ::testing::IsEmpty());
+    EXPECT_THAT(f.told,
         ::testing::ElementsAre("the 15 attempts that waited in \"" + waiting[0].string() + "\" are written into \"" +
             f.places.database.string() + "\""));
     EXPECT_TRUE(waitingBeside(f.places.database).empty());

@@ -200,6 +200,7 @@ TEST(StoreTest, AFileOfTheThirdSchemaGainsTheNetworkAndChannelOfEachAttempt)
         Store store = Store::open(path, practice::drills());
         store.appendAll(store.beginSession("orbhunt", 1), written);
         // What a version-3 file is: the same record without the two columns.
+        store.connection().exec(testing::kBackToVersion5);
         store.connection().exec(
             "DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; ALTER TABLE attempts DROP COLUMN network; "
             "ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");

@@ -49,6 +49,14 @@ inline void writeFile(std::filesystem::path const& path, std::string const& text
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// What makes a record of this version one of version 5, before the batches of
+// attempts that waited beside it and the summaries of each day.
+inline constexpr char const* kBackToVersion5 =
+    "DROP TRIGGER attempts_counted_by_day; DROP TRIGGER attempts_uncounted_by_day; "
+    "DROP TRIGGER attempts_recounted_by_day; DROP TABLE place_day_buckets; DROP TABLE place_day_reactions; "
+    "DROP TABLE trainee_day_buckets; DROP TABLE trainee_day_reactions; DROP TABLE kept_batches; "
+    "PRAGMA user_version = 5";
+
 // A follow at `wallMs` with the given reaction time.
 inline shell::Attempt follow(std::int64_t wallMs, int reactionMs, bool followed = true)
 {

@@ -277,14 +277,17 @@ TEST(ScorebookReadingTest, ARecordWhoseWalHasNoIndexShowsEveryAttemptAndLeavesTh
     }
 }
 
-// Makes the record at `path` as an older version left it: 3 before attempts had a
-// place, 2 before the summaries too.
+// Makes the record at `path` as an older version left it: 5 before the summaries of
+// each day, 3 before attempts had a place too, 2 before the summaries of sessions.
 void makeVersion(fs::path const& path, int version)
 {
     record::sqlite::Connection connection(path);
+    connection.exec(record::testing::kBackToVersion5);
+    if (version == 5)
+        return;
     connection.exec(
-        "DROP TABLE kept_batches; DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; "
-        "ALTER TABLE attempts DROP COLUMN network; ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");
+        "DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; ALTER TABLE attempts DROP COLUMN network; "
+        "ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");
     if (version == 2)
         connection.exec(
             "DROP TRIGGER attempts_counted; DROP TRIGGER attempts_uncounted; DROP TRIGGER attempts_recounted;"
@@ -294,7 +297,7 @@ void makeVersion(fs::path const& path, int version)
 
 TEST(ScorebookReadingTest, ARecordInAFolderThatCannotBeWrittenIsReadAndSaidToBeOff)
 {
-    for (int const version : {record::schema::kCurrentVersion, 3, 2}) {
+    for (int const version : {record::schema::kCurrentVersion, 5, 3, 2}) {
         SCOPED_TRACE("a record of version " + std::to_string(version));
         ReadingFixture f;
         if (version != record::schema::kCurrentVersion)
@@ -317,7 +320,13 @@ TEST(ScorebookReadingTest, ARecordInAFolderThatCannotBeWrittenIsReadAndSaidToBeO
                 status.starts_with("Recording is off because the folder \"" + data.string() + "\" cannot be written") &&
                     status.ends_with("3 attempts in the record."),
                 status);
-            check(attemptsIn(snapshot, "orbhunt") == 3, "the drill's report is not read");
+            record::DrillReport const* orbhunt = nullptr;
+            for (record::DrillReport const& each : snapshot.reports)
+                orbhunt = each.program == "orbhunt" ? &each : orbhunt;
+            check(orbhunt && orbhunt->attempts == 3 && orbhunt->latest.size() == 3, "the drill's report is not read");
+            check(orbhunt && orbhunt->days.size() == 1 && orbhunt->days[0].attempts == 3 &&
+                    orbhunt->days[0].medianReactionMs == 402.0,
+                "the chart's day is not read");
             std::string out;
             std::vector<std::string> complaints;
             check(f.csv(out, complaints) == 0 && linesOf(out) == 4, "CSV: " + out);
