@@ -217,7 +217,7 @@ bool ChannelMembership::hasMember(std::string_view nick) const
 
 std::optional<std::string> ChannelMembership::accountOf(std::string_view nick) const
 {
-    if (!connection_.tellsAccounts())
+    if (!connection_.support().tellsAccounts())
         return std::nullopt;
     Member const* const member = memberNamed(nick);
     return member && member->account ? *member->account : std::string();

@@ -1310,10 +1310,10 @@ TEST_F(AccountTest, TheServerTakingTheCapabilityAwayEndsTheAccountsAndANewOneIsA
     server.saysLine(":irc.test CAP Wisket ACK :extended-join");
     server.saysLine("@account=alice :Alice!a@h PRIVMSG #practice :hi");
     EXPECT_THAT(arrived, ElementsAre("Alice=unset", "Alice=[]"));
-    EXPECT_TRUE(connection->tellsAccounts());
+    EXPECT_TRUE(connection->support().tellsAccounts());
     // A new connection starts without them.
     server.hangUp("gone");
-    EXPECT_FALSE(connection->tellsAccounts());
+    EXPECT_FALSE(connection->support().tellsAccounts());
 }
 
 TEST_F(AccountTest, AMemberLeavingIsToldOnceInTheirChannelAndAQuitOnlyWhereTheyWere)

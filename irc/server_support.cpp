@@ -1,4 +1,4 @@
-#include "isupport.h"
+#include "server_support.h"
 
 #include <algorithm>
 #include <charconv>

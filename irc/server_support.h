@@ -1,6 +1,7 @@
 #pragma once
 
-// What a server says of itself in its RPL_ISUPPORT lines that the bot relies on.
+// What a server supports that the bot relies on: what its RPL_ISUPPORT lines say of
+// it, and the capabilities it granted.
 
 #include "casemapping.h"
 #include "message.h"
@@ -35,8 +36,22 @@ struct ServerSupport {
     std::size_t maxTargets = 0;
     std::size_t channelLimit = 0;
 
+    // The capabilities the bot uses, as the server granted them on this connection:
+    // those by which it tells the accounts members are logged in to, and echo-message,
+    // by which it echoes each line the bot says as the proof that it read it.
+    struct Capabilities {
+        bool accountTag = false;
+        bool extendedJoin = false;
+        bool accountNotify = false;
+        bool echoMessage = false;
+    };
+    Capabilities granted;
+
     // The most channels one JOIN may name, or 0 for no limit but the line's length.
     std::size_t joinTargets() const;
+    // Whether the server tells the accounts members are logged in to, so that a member
+    // it names no account for has none that counts.
+    bool tellsAccounts() const { return granted.accountTag || granted.extendedJoin || granted.accountNotify; }
 
     // Reads the tokens of one RPL_ISUPPORT line.
     void read(Message const& message);
