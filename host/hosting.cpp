@@ -31,7 +31,7 @@ std::string connectionEvent(irc::Connection const& connection)
 
 // What a channel's own status says; empty while it joins or waits for its connection,
 // whose own events say how it stands.
-std::string channelEvent(irc::ChannelMembership const& channel)
+std::string channelEvent(irc::Membership const& channel)
 {
     irc::MembershipStatus const& status = channel.status();
     std::string const reason = status.reason.empty() ? "" : " (" + status.reason + ")";
@@ -72,10 +72,10 @@ struct Hosting::HostedChannel {
     {
     }
 
-    irc::ChannelMembership membership;
+    irc::Membership membership;
     net::MembershipChannel channel;
     // None once the drills have ended.
-    std::unique_ptr<ChannelHost> host;
+    std::unique_ptr<Drillmaster> host;
     // The last line logged of the channel, so that each event is logged once.
     std::string logged;
 };
@@ -132,12 +132,12 @@ void Hosting::join(NetworkConfig const& config, ChannelConfig const& channelConf
     Network& network = networkFor(config);
     network.channels.push_back(std::make_unique<HostedChannel>(network.connection, channelConfig));
     HostedChannel& channel = *network.channels.back();
-    irc::ChannelMembership& membership = channel.membership;
+    irc::Membership& membership = channel.membership;
     Recording recording{.network = config.server.server(), .recorder = recorder, .reader = reader};
     if (page)
         recording.onAttempt = [page = page](shell::Attempt const& attempt) { page->attempt(attempt); };
-    channel.host = std::make_unique<ChannelHost>(application_, channel.channel, drills_, std::move(recording));
-    ChannelHost& host = *channel.host;
+    channel.host = std::make_unique<Drillmaster>(application_, channel.channel, drills_, std::move(recording));
+    Drillmaster& host = *channel.host;
     if (page)
         page->channel(config.server.server(), channelConfig.name, host, channelConfig.page);
     host.limitWith(network.limiter);
@@ -322,11 +322,11 @@ void Hosting::logConnection(Network& network)
 void Hosting::answerPrivately(Network& network, irc::ChatMessage const& said)
 {
     chat::ChannelMessage const message = net::messageOf(said);
-    std::vector<ChannelHost*> hosts;
+    std::vector<Drillmaster*> hosts;
     for (auto const& channel : network.channels)
         if (channel->host)
             hosts.push_back(channel->host.get());
-    ChannelHost::answerPrivately(hosts, message, [&network, nick = message.nick](std::string const& text) {
+    Drillmaster::answerPrivately(hosts, message, [&network, nick = message.nick](std::string const& text) {
         for (auto const& channel : network.channels)
             if (channel->membership.tell(nick, text))
                 return;

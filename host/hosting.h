@@ -7,10 +7,10 @@
 // in any line. It needs no toolkit: the connections' byte streams and the password
 // files come from what it is given.
 
-#include "channel_host.h"
 #include "command_limiter.h"
 #include "config.h"
 #include "connection.h"
+#include "drillmaster.h"
 #include "log.h"
 #include "membership.h"
 #include "membership_channel.h"

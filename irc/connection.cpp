@@ -107,13 +107,13 @@ bool Connection::sameName(std::string_view a, std::string_view b) const
 
 // --- for the memberships ---
 
-Outbox::ChannelId Connection::add(ChannelMembership& membership)
+Outbox::ChannelId Connection::add(Membership& membership)
 {
     members_.push_back(&membership);
     return ++lastId_;
 }
 
-void Connection::remove(ChannelMembership& membership)
+void Connection::remove(Membership& membership)
 {
     std::erase(members_, &membership);
     outbox_.forget(membership.id_);
@@ -129,7 +129,7 @@ bool Connection::sendText(
     return outbox_.text(channel, priority, std::move(line), maxWait);
 }
 
-void Connection::askToJoin(ChannelMembership& membership)
+void Connection::askToJoin(Membership& membership)
 {
     if (std::find(joinsAsked_.begin(), joinsAsked_.end(), &membership) == joinsAsked_.end())
         joinsAsked_.push_back(&membership);
@@ -140,13 +140,13 @@ void Connection::askToJoin(ChannelMembership& membership)
 
 void Connection::sendJoins()
 {
-    std::vector<ChannelMembership*> asking;
+    std::vector<Membership*> asking;
     asking.swap(joinsAsked_);
     if (!registered())
         return;
     // Channels with keys first: the keys stand in the order of the first channels.
     std::stable_partition(
-        asking.begin(), asking.end(), [](ChannelMembership const* channel) { return !channel->key_.empty(); });
+        asking.begin(), asking.end(), [](Membership const* channel) { return !channel->key_.empty(); });
     std::size_t const most = support_.joinTargets();
     std::string names;
     std::string keys;
@@ -166,7 +166,7 @@ void Connection::sendJoins()
         keys.clear();
         count = 0;
     };
-    for (ChannelMembership* const channel : asking) {
+    for (Membership* const channel : asking) {
         std::string const& name = channel->name_;
         std::string const& key = channel->key_;
         // A lists' separator in a name or key would shift every key after it.
@@ -195,8 +195,8 @@ std::size_t Connection::textBudget(std::string_view target) const
 // A callback may remove memberships, so each is looked for again before its turn.
 template <class Each> void Connection::forEachMember(Each&& each)
 {
-    std::vector<ChannelMembership*> const members = members_;
-    for (ChannelMembership* member : members)
+    std::vector<Membership*> const members = members_;
+    for (Membership* member : members)
         if (std::find(members_.begin(), members_.end(), member) != members_.end())
             each(*member);
 }
@@ -306,15 +306,15 @@ void Connection::handle(Message const& message)
     case Command::Quit: {
         std::string_view const nick = nickOf(message.source);
         nickRegain_.left(nick);
-        forEachMember([&](ChannelMembership& channel) { channel.memberQuit(nick); });
+        forEachMember([&](Membership& channel) { channel.memberQuit(nick); });
         break;
     }
     case Command::Mode:
-        if (ChannelMembership* const channel = member(message.param(0)))
+        if (Membership* const channel = member(message.param(0)))
             channel->modesChanged(message);
         break;
     case Command::Invite:
-        if (ChannelMembership* const channel = member(message.param(1)))
+        if (Membership* const channel = member(message.param(1)))
             channel->invited();
         break;
     case Command::Error:
@@ -349,7 +349,7 @@ void Connection::numeric(Message const& message)
         break;
     case RPL_NAMREPLY:
         // "nick = #channel :@alice +bob carol".
-        if (ChannelMembership* const named = member(message.param(2)))
+        if (Membership* const named = member(message.param(2)))
             named->namesListed(message.param(3));
         break;
     case RPL_MONOFFLINE:
@@ -364,7 +364,7 @@ void Connection::numeric(Message const& message)
         nickRegain_.monitorFull();
         break;
     case ERR_CANNOTSENDTOCHAN:
-        if (ChannelMembership* const target = channel())
+        if (Membership* const target = channel())
             target->cannotSpeak();
         break;
     case ERR_UNKNOWNCOMMAND:
@@ -374,7 +374,7 @@ void Connection::numeric(Message const& message)
         break;
     case ERR_UNAVAILRESOURCE:
         // A channel held for a while, or a nickname.
-        if (ChannelMembership* const target = channel())
+        if (Membership* const target = channel())
             target->refused(code);
         else
             registration_.nickRefused(code);
@@ -401,7 +401,7 @@ void Connection::numeric(Message const& message)
     case ERR_BADCHANNAME:
     case ERR_SECUREONLYCHAN:
     case ERR_CANTJOINOPERSONLY:
-        if (ChannelMembership* const target = channel())
+        if (Membership* const target = channel())
             target->refused(code);
         break;
     case ERR_NICKLOCKED:
@@ -442,14 +442,14 @@ void Connection::greet()
     greeted_ = true;
     timeout_.cancel();
     nickRegain_.watch(nick_, nickInUse_, support_.monitor, collisions_ > 0);
-    forEachMember([](ChannelMembership& channel) { channel.greeted(); });
+    forEachMember([](Membership& channel) { channel.greeted(); });
 }
 
 // --- what concerns the channels ---
 
-ChannelMembership* Connection::member(std::string_view channel) const
+Membership* Connection::member(std::string_view channel) const
 {
-    for (ChannelMembership* member : members_)
+    for (Membership* member : members_)
         if (sameName(channel, member->name()))
             return member;
     return nullptr;
@@ -457,7 +457,7 @@ ChannelMembership* Connection::member(std::string_view channel) const
 
 void Connection::joined(Message const& message)
 {
-    ChannelMembership* const channel = member(message.param(0));
+    Membership* const channel = member(message.param(0));
     if (!channel)
         return;
     if (!isUs(nickOf(message.source))) {
@@ -474,7 +474,7 @@ void Connection::joined(Message const& message)
 
 void Connection::kicked(Message const& message)
 {
-    ChannelMembership* const channel = member(message.param(0));
+    Membership* const channel = member(message.param(0));
     if (!channel)
         return;
     if (!isUs(message.param(1))) {
@@ -490,7 +490,7 @@ void Connection::kicked(Message const& message)
 
 void Connection::parted(Message const& message)
 {
-    ChannelMembership* const channel = member(message.param(0));
+    Membership* const channel = member(message.param(0));
     if (channel && isUs(nickOf(message.source)))
         channel->left("made to leave the channel");
     else if (channel)
@@ -506,7 +506,7 @@ void Connection::renamed(Message const& message)
         std::string const from = decodeText(source);
         std::string const to = decodeText(message.param(0));
         if (!from.empty() && !to.empty())
-            forEachMember([&](ChannelMembership& channel) { channel.memberRenamed(from, to); });
+            forEachMember([&](Membership& channel) { channel.memberRenamed(from, to); });
         return;
     }
     if (message.param(0).empty())
@@ -516,7 +516,7 @@ void Connection::renamed(Message const& message)
         nickInUse_.clear();
         collisions_ = 0;
     }
-    forEachMember([](ChannelMembership& channel) { channel.renamed(); });
+    forEachMember([](Membership& channel) { channel.renamed(); });
 }
 
 void Connection::accountChanged(Message const& message)
@@ -526,10 +526,10 @@ void Connection::accountChanged(Message const& message)
     if (!support_.granted.accountNotify || nick.empty() || isUs(nick) || message.params.empty())
         return;
     std::string const account = accountNamed(message.param(0));
-    forEachMember([&](ChannelMembership& channel) { channel.memberAccount(nick, account); });
+    forEachMember([&](Membership& channel) { channel.memberAccount(nick, account); });
 }
 
-std::optional<std::string> Connection::accountOf(Message const& message, ChannelMembership const* channel) const
+std::optional<std::string> Connection::accountOf(Message const& message, Membership const* channel) const
 {
     if (support_.granted.accountTag) {
         // The server tags every message of a member logged in, and none of one who is not.
@@ -543,7 +543,7 @@ std::optional<std::string> Connection::accountOf(Message const& message, Channel
     std::string_view const nick = nickOf(message.source);
     if (channel)
         return channel->accountOf(nick).value_or(std::string());
-    for (ChannelMembership const* member : members_)
+    for (Membership const* member : members_)
         if (std::optional<std::string> account = member->accountOf(nick); account && !account->empty())
             return account;
     return std::string();
@@ -551,7 +551,7 @@ std::optional<std::string> Connection::accountOf(Message const& message, Channel
 
 void Connection::privateMessage(Message const& message)
 {
-    ChannelMembership* const channel = member(message.param(0));
+    Membership* const channel = member(message.param(0));
     bool const toUs = !channel && isUs(message.param(0));
     if (!channel && !toUs)
         return;
@@ -652,7 +652,7 @@ void Connection::setStatus(ConnectionState state, std::string reason, int retryS
     if (status_.state == state && status_.reason == reason && status_.retrySeconds == retrySeconds)
         return;
     status_ = {state, std::move(reason), retrySeconds};
-    forEachMember([](ChannelMembership& channel) { channel.connectionChanged(); });
+    forEachMember([](Membership& channel) { channel.connectionChanged(); });
     if (onStatusChanged)
         onStatusChanged();
 }

@@ -31,7 +31,7 @@
 
 namespace irc {
 
-class ChannelMembership;
+class Membership;
 
 // How a connection stands.
 enum class ConnectionState {
@@ -131,19 +131,19 @@ public:
     std::function<void()> onStatusChanged;
 
 private:
-    friend class ChannelMembership;
+    friend class Membership;
 
     enum class Phase { Idle, Connecting, LoggingIn, Registered, Stopped };
 
     // For the memberships.
-    Outbox::ChannelId add(ChannelMembership& membership);
-    void remove(ChannelMembership& membership);
+    Outbox::ChannelId add(Membership& membership);
+    void remove(Membership& membership);
     bool registered() const { return phase_ == Phase::Registered; }
     bool greeted() const { return registered() && greeted_; }
     void sendControl(std::string line) { outbox_.control(std::move(line)); }
     // Asks for the channel's JOIN. The channels that ask in the same turn of the event
     // loop go together, in as few lines as the server takes.
-    void askToJoin(ChannelMembership& membership);
+    void askToJoin(Membership& membership);
     void sendJoins();
     bool sendText(Outbox::ChannelId channel, Priority priority, std::string line, std::optional<core::Time> maxWait);
     void forgetText(Outbox::ChannelId channel) { outbox_.forget(channel); }
@@ -163,7 +163,7 @@ private:
     void greet();
 
     // What concerns the channels.
-    ChannelMembership* member(std::string_view channel) const;
+    Membership* member(std::string_view channel) const;
     void joined(Message const& message);
     void kicked(Message const& message);
     void parted(Message const& message);
@@ -171,7 +171,7 @@ private:
     void accountChanged(Message const& message);
     // The account of the sender of `message` as the server tells it, by its tag or as
     // `channel` (or any channel, for a private message) knows the member.
-    std::optional<std::string> accountOf(Message const& message, ChannelMembership const* channel) const;
+    std::optional<std::string> accountOf(Message const& message, Membership const* channel) const;
     void privateMessage(Message const& message);
     bool isUs(std::string_view nick) const;
     template <class Each> void forEachMember(Each&& each);
@@ -198,9 +198,9 @@ private:
     ServerWatch watch_;
     core::Alarm retry_;
     NickRegain nickRegain_;
-    std::vector<ChannelMembership*> members_;
+    std::vector<Membership*> members_;
     // The channels whose JOIN waits for the end of this turn.
-    std::vector<ChannelMembership*> joinsAsked_;
+    std::vector<Membership*> joinsAsked_;
     core::Alarm joinsDue_;
     Outbox::ChannelId lastId_ = 0;
 

@@ -45,7 +45,7 @@ std::string joinRefusal(int code, bool haveKey)
 
 } // namespace
 
-ChannelMembership::ChannelMembership(Connection& connection, std::string name, std::string key)
+Membership::Membership(Connection& connection, std::string name, std::string key)
     : connection_(connection), name_(std::move(name)), key_(std::move(key)), id_(connection.add(*this)),
       retry_(connection.scheduler_)
 {
@@ -55,18 +55,17 @@ ChannelMembership::ChannelMembership(Connection& connection, std::string name, s
         join();
 }
 
-ChannelMembership::~ChannelMembership()
+Membership::~Membership()
 {
     connection_.remove(*this);
 }
 
-bool ChannelMembership::say(
-    std::string_view text, Priority priority, std::optional<std::chrono::milliseconds> longestWait)
+bool Membership::say(std::string_view text, Priority priority, std::optional<std::chrono::milliseconds> longestWait)
 {
     return queue("PRIVMSG", name_, text, priority, longestWait);
 }
 
-bool ChannelMembership::tell(std::string_view nick, std::string_view text)
+bool Membership::tell(std::string_view nick, std::string_view text)
 {
     // A member's nickname as the server spelled it: never a channel or a list.
     if (nick.empty() || nick.find_first_of(", ") != std::string_view::npos ||
@@ -75,8 +74,8 @@ bool ChannelMembership::tell(std::string_view nick, std::string_view text)
     return queue("NOTICE", nick, text, Priority::Chat, std::nullopt);
 }
 
-bool ChannelMembership::queue(std::string_view command, std::string_view target, std::string_view text,
-    Priority priority, std::optional<std::chrono::milliseconds> longestWait)
+bool Membership::queue(std::string_view command, std::string_view target, std::string_view text, Priority priority,
+    std::optional<std::chrono::milliseconds> longestWait)
 {
     if (!status_.inChannel())
         return false;
@@ -109,7 +108,7 @@ bool ChannelMembership::queue(std::string_view command, std::string_view target,
 
 // --- what the connection tells ---
 
-void ChannelMembership::connectionChanged()
+void Membership::connectionChanged()
 {
     members_.clear();
     joinAsked_ = false;
@@ -124,13 +123,13 @@ void ChannelMembership::connectionChanged()
         onStatusChanged();
 }
 
-void ChannelMembership::greeted()
+void Membership::greeted()
 {
     if (!joinAsked_ && status_.state == MembershipState::Joining)
         join();
 }
 
-void ChannelMembership::joined()
+void Membership::joined()
 {
     connection_.noteJoined();
     // The server lists the members (NAMES) right after the bot's own JOIN.
@@ -140,7 +139,7 @@ void ChannelMembership::joined()
     setStatus(MembershipState::Joined);
 }
 
-void ChannelMembership::left(std::string reason)
+void Membership::left(std::string reason)
 {
     members_.clear();
     // Kicked again soon after joining, the bot waits longer each time.
@@ -149,7 +148,7 @@ void ChannelMembership::left(std::string reason)
     retryIn(std::move(reason));
 }
 
-void ChannelMembership::refused(int code)
+void Membership::refused(int code)
 {
     std::string reason = joinRefusal(code, !key_.empty());
     // A full channel or one held for a while may let the bot in later.
@@ -159,31 +158,31 @@ void ChannelMembership::refused(int code)
         refuse(std::move(reason));
 }
 
-void ChannelMembership::invited()
+void Membership::invited()
 {
     if (status_.state == MembershipState::Refused)
         join();
 }
 
-void ChannelMembership::cannotSpeak()
+void Membership::cannotSpeak()
 {
     if (status_.state == MembershipState::Joined)
         setStatus(MembershipState::Joined, "the channel does not let the bot speak");
 }
 
-void ChannelMembership::received(ChatMessage const& message)
+void Membership::received(ChatMessage const& message)
 {
     if (status_.state == MembershipState::Joined && onMessage)
         onMessage(message);
 }
 
-void ChannelMembership::renamed()
+void Membership::renamed()
 {
     if (onStatusChanged)
         onStatusChanged();
 }
 
-void ChannelMembership::memberRenamed(std::string const& from, std::string const& to)
+void Membership::memberRenamed(std::string const& from, std::string const& to)
 {
     memberLeft(to);
     if (Member* const member = memberNamed(from))
@@ -194,7 +193,7 @@ void ChannelMembership::memberRenamed(std::string const& from, std::string const
 
 // --- its members ---
 
-MemberRank ChannelMembership::rankOf(std::string_view nick) const
+MemberRank Membership::rankOf(std::string_view nick) const
 {
     std::string const& order = connection_.support().memberModes;
     for (Member const& member : members_) {
@@ -210,12 +209,12 @@ MemberRank ChannelMembership::rankOf(std::string_view nick) const
     return MemberRank::Member;
 }
 
-bool ChannelMembership::hasMember(std::string_view nick) const
+bool Membership::hasMember(std::string_view nick) const
 {
     return memberNamed(nick) != nullptr;
 }
 
-std::optional<std::string> ChannelMembership::accountOf(std::string_view nick) const
+std::optional<std::string> Membership::accountOf(std::string_view nick) const
 {
     if (!connection_.support().tellsAccounts())
         return std::nullopt;
@@ -223,7 +222,7 @@ std::optional<std::string> ChannelMembership::accountOf(std::string_view nick) c
     return member && member->account ? *member->account : std::string();
 }
 
-ChannelMembership::Member* ChannelMembership::memberNamed(std::string_view nick)
+Membership::Member* Membership::memberNamed(std::string_view nick)
 {
     for (Member& member : members_)
         if (connection_.sameName(member.nick, nick))
@@ -231,7 +230,7 @@ ChannelMembership::Member* ChannelMembership::memberNamed(std::string_view nick)
     return nullptr;
 }
 
-ChannelMembership::Member const* ChannelMembership::memberNamed(std::string_view nick) const
+Membership::Member const* Membership::memberNamed(std::string_view nick) const
 {
     for (Member const& member : members_)
         if (connection_.sameName(member.nick, nick))
@@ -239,7 +238,7 @@ ChannelMembership::Member const* ChannelMembership::memberNamed(std::string_view
     return nullptr;
 }
 
-void ChannelMembership::namesListed(std::string_view names)
+void Membership::namesListed(std::string_view names)
 {
     ServerSupport const& support = connection_.support();
     while (!names.empty()) {
@@ -263,38 +262,38 @@ void ChannelMembership::namesListed(std::string_view names)
     }
 }
 
-void ChannelMembership::memberJoined(std::string_view nick, std::optional<std::string> account)
+void Membership::memberJoined(std::string_view nick, std::optional<std::string> account)
 {
     memberLeft(nick);
     if (!nick.empty())
         members_.push_back({std::string(nick), {}, std::move(account)});
 }
 
-void ChannelMembership::memberAccount(std::string_view nick, std::optional<std::string> account)
+void Membership::memberAccount(std::string_view nick, std::optional<std::string> account)
 {
     if (Member* const member = memberNamed(nick))
         member->account = std::move(account);
 }
 
-void ChannelMembership::memberParted(std::string_view nick)
+void Membership::memberParted(std::string_view nick)
 {
     memberLeft(nick);
     if (status_.state == MembershipState::Joined && onLeft && !nick.empty())
         onLeft(decodeText(nick));
 }
 
-void ChannelMembership::memberQuit(std::string_view nick)
+void Membership::memberQuit(std::string_view nick)
 {
     if (memberNamed(nick))
         memberParted(nick);
 }
 
-void ChannelMembership::memberLeft(std::string_view nick)
+void Membership::memberLeft(std::string_view nick)
 {
     std::erase_if(members_, [&](Member const& member) { return connection_.sameName(member.nick, nick); });
 }
 
-void ChannelMembership::modesChanged(Message const& message)
+void Membership::modesChanged(Message const& message)
 {
     ServerSupport const& support = connection_.support();
     std::string_view const modes = message.param(1);
@@ -326,7 +325,7 @@ void ChannelMembership::modesChanged(Message const& message)
 
 // --- the channel ---
 
-void ChannelMembership::join()
+void Membership::join()
 {
     if (!connection_.registered())
         return;
@@ -350,20 +349,20 @@ void ChannelMembership::join()
 
 // A refusal of the channel keeps the connection, so that an invitation can still
 // bring the bot in.
-void ChannelMembership::refuse(std::string reason)
+void Membership::refuse(std::string reason)
 {
     retry_.cancel();
     setStatus(MembershipState::Refused, std::move(reason));
 }
 
-void ChannelMembership::retryIn(std::string reason)
+void Membership::retryIn(std::string reason)
 {
     milliseconds const delay = retryDelay(rejoins_++, connection_.random_.next());
     setStatus(MembershipState::NotInChannel, std::move(reason), secondsOf(delay));
     retry_.setIn(delay);
 }
 
-bool ChannelMembership::setStatus(MembershipState state, std::string reason, int retrySeconds)
+bool Membership::setStatus(MembershipState state, std::string reason, int retrySeconds)
 {
     if (status_.state == state && status_.reason == reason && status_.retrySeconds == retrySeconds)
         return false;

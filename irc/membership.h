@@ -49,14 +49,14 @@ struct MembershipStatus {
     bool inChannel() const { return state == MembershipState::Joined; }
 };
 
-class ChannelMembership final {
+class Membership final {
 public:
     // Joins `name` as soon as the connection can, at once when it is registered
     // already; going, it leaves the channel. It must go before `connection`.
-    ChannelMembership(Connection& connection, std::string name, std::string key = {});
-    ~ChannelMembership();
-    ChannelMembership(ChannelMembership const&) = delete;
-    ChannelMembership& operator=(ChannelMembership const&) = delete;
+    Membership(Connection& connection, std::string name, std::string key = {});
+    ~Membership();
+    Membership(Membership const&) = delete;
+    Membership& operator=(Membership const&) = delete;
 
     // Such as "#practice".
     std::string const& name() const { return name_; }

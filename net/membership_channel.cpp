@@ -64,7 +64,7 @@ chat::ChannelMessage messageOf(irc::ChatMessage const& message)
     return {message.nick, message.text, message.action, message.account, message.userHost};
 }
 
-MembershipChannel::MembershipChannel(irc::ChannelMembership& membership)
+MembershipChannel::MembershipChannel(irc::Membership& membership)
     : membership_(membership), status_(statusOf(membership.status(), membership.connection().status()))
 {
     membership_.onStatusChanged = [this] { statusChanged(); };

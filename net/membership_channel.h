@@ -13,7 +13,7 @@ class MembershipChannel final : public chat::Channel {
 public:
     // `membership` must outlive the channel; its callbacks are the channel's from now
     // on.
-    explicit MembershipChannel(irc::ChannelMembership& membership);
+    explicit MembershipChannel(irc::Membership& membership);
     ~MembershipChannel() override;
     MembershipChannel(MembershipChannel const&) = delete;
     MembershipChannel& operator=(MembershipChannel const&) = delete;
@@ -29,7 +29,7 @@ public:
     }
     bool tell(std::string_view nick, std::string_view text) override { return membership_.tell(nick, text); }
 
-    irc::ChannelMembership& membership() { return membership_; }
+    irc::Membership& membership() { return membership_; }
 
 protected:
     bool send(std::string_view text, chat::Priority priority) override;
@@ -37,7 +37,7 @@ protected:
 private:
     void statusChanged();
 
-    irc::ChannelMembership& membership_;
+    irc::Membership& membership_;
     chat::ChannelStatus status_;
 };
 

@@ -5,7 +5,7 @@
 
 namespace program {
 
-std::unique_ptr<net::JoinedChannel> joinChannel(net::ChannelRequest& request, std::string& error)
+std::unique_ptr<net::BridgedChannel> joinChannel(net::ChannelRequest& request, std::string& error)
 {
     // A QLibrary that goes leaves its library loaded, as the channel's code must be
     // for the rest of the process.
@@ -19,7 +19,7 @@ std::unique_ptr<net::JoinedChannel> joinChannel(net::ChannelRequest& request, st
         error = "the channel module has no " + std::string(net::kJoinChannel);
         return nullptr;
     }
-    return std::unique_ptr<net::JoinedChannel>(join(request));
+    return std::unique_ptr<net::BridgedChannel>(join(request));
 }
 
 } // namespace program

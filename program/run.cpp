@@ -59,7 +59,7 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
     window = makeWindow(application, commandLine.options);
     // Declared after the window, so that it says goodbye to the server and goes
     // before the window it feeds.
-    std::unique_ptr<net::JoinedChannel> channel;
+    std::unique_ptr<net::BridgedChannel> channel;
     if (Options& options = commandLine.options; options.channel) {
         if (auto* practice = dynamic_cast<PracticeWindow*>(window.get())) {
             net::ChannelRequest request{.scheduler = application.scheduler(),

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     config.password = irc::Secret(std::string("secret"));
     irc::Connection connection(
         scheduler, server, random, irc::ServerAddress{"irc.test", irc::kPlainPort, false}, std::move(config));
-    irc::ChannelMembership client(connection, "#practice", "key");
-    irc::ChannelMembership other(connection, "#other");
+    irc::Membership client(connection, "#practice", "key");
+    irc::Membership other(connection, "#other");
     client.onMessage = [&](irc::ChatMessage const& message) { client.say(message.text, irc::Priority::Drill); };
     other.onMessage = [&](irc::ChatMessage const& message) { other.say(message.text, irc::Priority::Chat); };
     connection.onPrivateMessage = [&](irc::ChatMessage const& message) {

@@ -38,7 +38,7 @@ protected:
     core::testing::ScriptedRandom random;
     testing::ScriptedTransport server;
     std::unique_ptr<Connection> connection;
-    std::unique_ptr<ChannelMembership> membership;
+    std::unique_ptr<Membership> membership;
     std::unique_ptr<net::MembershipChannel> channel;
     std::vector<std::string> arrived;
     std::vector<ChannelState> states;
@@ -59,7 +59,7 @@ protected:
         reset();
         connection = std::make_unique<Connection>(
             scheduler, server, random, config.address, std::move(static_cast<ConnectionConfig&>(config)));
-        membership = std::make_unique<ChannelMembership>(*connection, config.address.channel, config.key);
+        membership = std::make_unique<Membership>(*connection, config.address.channel, config.key);
         channel = std::make_unique<net::MembershipChannel>(*membership);
         channel->onMessage = [this](chat::ChannelMessage const& message) {
             arrived.push_back((message.action ? "*" : "") + message.nick + ":" + message.text);
@@ -382,7 +382,7 @@ TEST_F(ConnectionTest, AnswersPingsAndPingsASilentServerThenResetsTheConnection)
 TEST_F(ConnectionTest, WritesForTheChannelsOnlyToAServerHeardWithinTheBoundAskingItWithAPing)
 {
     make(config());
-    ChannelMembership second(*connection, "#second");
+    Membership second(*connection, "#second");
     joinAs();
     // The server is heard last here, then says nothing.
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#second");
@@ -1026,7 +1026,7 @@ TEST_F(ConnectionTest, OneConnectionHoldsManyChannelsEachWithItsOwnStateAndMessa
 {
     random.queue(0.5);
     make(config());
-    ChannelMembership second(*connection, "#second");
+    Membership second(*connection, "#second");
     std::vector<std::string> secondArrived;
     second.onMessage = [&](ChatMessage const& message) { secondArrived.push_back(message.nick + ":" + message.text); };
     std::vector<std::string> privately;
@@ -1060,7 +1060,7 @@ TEST_F(ConnectionTest, OneConnectionHoldsManyChannelsEachWithItsOwnStateAndMessa
 
     // A channel added while connected joins at once, and leaves when it goes.
     {
-        ChannelMembership third(*connection, "#third", "sesame");
+        Membership third(*connection, "#third", "sesame");
         advance(milliseconds(0));
         EXPECT_THAT(server.take(), ElementsAre("JOIN #third sesame"));
         EXPECT_EQ(third.status().state, MembershipState::Joining);
@@ -1144,11 +1144,11 @@ TEST_F(ConnectionTest, ChannelsAskingTogetherJoinInAsFewLinesAsTheServerTakes)
         {"a key with a comma goes alone", "", {{"#a", "k,1"}, {"#b", ""}}, {"JOIN #a k,1", "JOIN #practice,#b"}},
     };
     for (Case const& c : cases) {
-        std::vector<std::unique_ptr<ChannelMembership>> channels;
+        std::vector<std::unique_ptr<Membership>> channels;
         server = {};
         make(config());
         for (Asking const& each : c.channels)
-            channels.push_back(std::make_unique<ChannelMembership>(*connection, each.name, each.key));
+            channels.push_back(std::make_unique<Membership>(*connection, each.name, each.key));
         server.accept();
         server.saysLine(":irc.test CAP * LS :multi-prefix");
         advance(seconds(1));
@@ -1172,9 +1172,9 @@ TEST_F(ConnectionTest, EachChannelOfAJoinLineLearnsItsOwnAnswer)
 {
     random.queue(0.5);
     make(config());
-    ChannelMembership invited(*connection, "#invited");
-    ChannelMembership full(*connection, "#full");
-    ChannelMembership last(*connection, "#last");
+    Membership invited(*connection, "#invited");
+    Membership full(*connection, "#full");
+    Membership last(*connection, "#last");
     registerAs();
     EXPECT_THAT(server.take(), Contains("JOIN #practice,#invited,#full,#last"));
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
@@ -1200,7 +1200,7 @@ TEST_F(ConnectionTest, EachChannelOfAJoinLineLearnsItsOwnAnswer)
 TEST_F(ConnectionTest, ABusyChannelsChatLeavesTheBurstToAnotherChannelsVerdict)
 {
     make(config());
-    ChannelMembership second(*connection, "#second");
+    Membership second(*connection, "#second");
     joinAs();
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#second");
     for (int i = 0; i < 5; ++i)

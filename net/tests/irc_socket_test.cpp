@@ -2,10 +2,10 @@
 // socket client as the trainee.
 
 #include "connection.h"
-#include "irc_channel.h"
 #include "irc_socket.h"
 #include "membership.h"
 #include "seeded_random.h"
+#include "socket_channel.h"
 #include "steady_loop.h"
 #include "testing/irc_server.h"
 #include "testing/irc_trainee.h"
@@ -126,7 +126,7 @@ struct Bot {
     IrcSocket socket;
     RecordingTransport recording{socket};
     irc::Connection connection;
-    irc::ChannelMembership membership;
+    irc::Membership membership;
     // The channel as a drill sees it.
     MembershipChannel client;
     std::vector<std::string> arrived;
@@ -168,7 +168,7 @@ TEST_F(IrcSocketTest, RegistersJoinsAndCarriesMessagesBothWays)
 {
     startServer();
     // The channel as a practice window gets it.
-    IrcChannel irc(loop.scheduler, server->address("#practice"), {}, {.nick = "Wisket"});
+    SocketChannel irc(loop.scheduler, server->address("#practice"), {}, {.nick = "Wisket"});
     chat::Channel& channel = irc.channel();
     std::vector<std::string> arrived;
     channel.onMessage = [&](chat::ChannelMessage const& message) {

@@ -9,8 +9,8 @@
 // trainee plays from a plain socket client under the nickname box's text.
 
 #include "drill_bridge.h"
-#include "irc_channel.h"
 #include "practice_window.h"
+#include "socket_channel.h"
 #include "testing/irc_server.h"
 #include "testing/irc_trainee.h"
 #include "testing/session.h"
@@ -26,17 +26,17 @@ using net::testing::IrcServer;
 using net::testing::IrcTrainee;
 using net::testing::waitUntil;
 
-class DrillChannel {
+class IrcPlay {
 public:
     static constexpr char const* kChannel = "#practice";
 
     // Made after the window, so that the bot goes before the window it feeds, as in
     // the programs.
-    DrillChannel(shell::testing::Session& session, PracticeWindow& window, std::string scriptedPlayer,
+    IrcPlay(shell::testing::Session& session, PracticeWindow& window, std::string scriptedPlayer,
         IrcServer::Options options = {});
-    ~DrillChannel();
-    DrillChannel(DrillChannel const&) = delete;
-    DrillChannel& operator=(DrillChannel const&) = delete;
+    ~IrcPlay();
+    IrcPlay(IrcPlay const&) = delete;
+    IrcPlay& operator=(IrcPlay const&) = delete;
 
     // Starts the server, joins the trainee and then the bot, and waits until the
     // trainee has read the banner that the bot says on joining; false with `error()`
@@ -96,7 +96,7 @@ private:
     std::string caption_;
     IrcServer server_;
     std::unique_ptr<IrcTrainee> trainee_;
-    std::unique_ptr<net::IrcChannel> channel_;
+    std::unique_ptr<net::SocketChannel> channel_;
     std::unique_ptr<chat::DrillBridge> bridge_;
     std::size_t arrived_ = 0;
     std::string error_;

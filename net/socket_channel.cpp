@@ -1,8 +1,8 @@
-#include "irc_channel.h"
+#include "socket_channel.h"
 
 namespace net {
 
-IrcChannel::IrcChannel(
+SocketChannel::SocketChannel(
     core::Scheduler& scheduler, irc::ChannelAddress const& address, std::string key, irc::ConnectionConfig config)
     : connection_(scheduler, socket_, random_, address, std::move(config)),
       membership_(connection_, address.channel, std::move(key)), channel_(membership_)
@@ -12,7 +12,7 @@ IrcChannel::IrcChannel(
 
 // The connection says goodbye before the channel goes, so that the channel sees the
 // bot quit rather than part.
-IrcChannel::~IrcChannel()
+SocketChannel::~SocketChannel()
 {
     connection_.stop();
 }

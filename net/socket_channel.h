@@ -13,23 +13,23 @@ namespace net {
 // own, seeded afresh, so that the drill's own random sequence stays as it is and bots
 // restarted together do not retry together. It connects at once; going, it says
 // goodbye to the server. It lives no longer than its scheduler.
-class IrcChannel final {
+class SocketChannel final {
 public:
-    IrcChannel(
+    SocketChannel(
         core::Scheduler& scheduler, irc::ChannelAddress const& address, std::string key, irc::ConnectionConfig config);
-    ~IrcChannel();
-    IrcChannel(IrcChannel const&) = delete;
-    IrcChannel& operator=(IrcChannel const&) = delete;
+    ~SocketChannel();
+    SocketChannel(SocketChannel const&) = delete;
+    SocketChannel& operator=(SocketChannel const&) = delete;
 
     MembershipChannel& channel() { return channel_; }
-    irc::ChannelMembership& membership() { return membership_; }
+    irc::Membership& membership() { return membership_; }
     irc::Connection& connection() { return connection_; }
 
 private:
     SeededRandom random_;
     IrcSocket socket_;
     irc::Connection connection_;
-    irc::ChannelMembership membership_;
+    irc::Membership membership_;
     MembershipChannel channel_;
 };
 

@@ -43,7 +43,7 @@ struct Recording {
     std::function<void(shell::Attempt const&)> onAttempt;
 };
 
-class ChannelHost final {
+class Drillmaster final {
 public:
     // The queue holds at most this many, so that it cannot be flooded either.
     static constexpr std::size_t kLongestQueue = 20;
@@ -58,11 +58,11 @@ public:
 
     // `channel` and `application` must outlive the host; every callback of the
     // channel is the host's from now on.
-    ChannelHost(
+    Drillmaster(
         shell::Application& application, chat::Channel& channel, shell::DrillList drills, Recording recording = {});
-    ~ChannelHost();
-    ChannelHost(ChannelHost const&) = delete;
-    ChannelHost& operator=(ChannelHost const&) = delete;
+    ~Drillmaster();
+    Drillmaster(Drillmaster const&) = delete;
+    Drillmaster& operator=(Drillmaster const&) = delete;
 
     // The channel's prefix, who may command, its drills and their defaults. A drill
     // being played goes on unless it is no longer allowed; with nobody training, the
@@ -93,7 +93,7 @@ public:
     // the asker is in; the prefix may be left out. A private message never makes the
     // bot say anything in a channel.
     static void answerPrivately(
-        std::span<ChannelHost* const> hosts, chat::ChannelMessage const& message, Answer const& answer);
+        std::span<Drillmaster* const> hosts, chat::ChannelMessage const& message, Answer const& answer);
 
     shell::DrillDescription const& drill() const { return *drill_; }
     std::string const& trainee() const { return trainee_.nick; }
@@ -109,9 +109,9 @@ private:
     // What the bridge sees of the channel: the real one, but its lines only those
     // that are no command, and its callbacks its own, so that the drill can be let
     // go from inside a command.
-    class DrillChannel final : public chat::Channel {
+    class PlayChannel final : public chat::Channel {
     public:
-        explicit DrillChannel(chat::Channel& channel) : channel_(channel) {}
+        explicit PlayChannel(chat::Channel& channel) : channel_(channel) {}
         std::string const& name() const override { return channel_.name(); }
         chat::ChannelStatus const& status() const override { return channel_.status(); }
         std::string description() const override { return channel_.description(); }
@@ -129,13 +129,13 @@ private:
     // Hands the drill's attempts on with the place they were played in.
     class PlacedRecorder final : public shell::Recorder {
     public:
-        explicit PlacedRecorder(ChannelHost const& host) : host_(host) {}
+        explicit PlacedRecorder(Drillmaster const& host) : host_(host) {}
         // Begins the session of a drill the channel now holds.
         void begin(std::string_view program);
         void record(shell::Attempt attempt) override;
 
     private:
-        ChannelHost const& host_;
+        Drillmaster const& host_;
         record::SqliteRecorder::SessionKey session_ = 0;
     };
 
@@ -204,7 +204,7 @@ private:
     char prefix_ = '!';
     Who who_;
     shell::DrillDescription const* drill_;
-    DrillChannel drillChannel_;
+    PlayChannel playChannel_;
     Recording recording_;
     PlacedRecorder recorder_;
     // Expires with the host, so that an answer from the record that comes later is

@@ -2,8 +2,8 @@
 // asks what, and which reply the channel hears; and a drill played through it.
 
 #include "catch_description.h"
-#include "channel_host.h"
 #include "drill_list.h"
+#include "drillmaster.h"
 #include "keeper_description.h"
 #include "places.h"
 #include "store.h"
@@ -28,7 +28,7 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-class ChannelHostTest : public ::testing::Test {
+class DrillmasterTest : public ::testing::Test {
 protected:
     // What `nick` saying `line` makes the host say, at chat priority, a few seconds
     // after the last line, as members who take turns ask.
@@ -58,7 +58,7 @@ protected:
 
     shell::testing::Session session;
     chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
-    ChannelHost host{session.app, channel, practice::drills(), {.network = "irc.example.org:6697"}};
+    Drillmaster host{session.app, channel, practice::drills(), {.network = "irc.example.org:6697"}};
     std::size_t looked = 0;
     std::vector<std::string> allReplies;
 };
@@ -70,7 +70,7 @@ struct Exchange {
     std::string reply;
 };
 
-TEST_F(ChannelHostTest, CommandsGetOneShortReplyAndTheQueueTakesTurns)
+TEST_F(DrillmasterTest, CommandsGetOneShortReplyAndTheQueueTakesTurns)
 {
     Exchange const exchanges[] = {
         {"Alice", "hello all", ""},
@@ -110,13 +110,13 @@ TEST_F(ChannelHostTest, CommandsGetOneShortReplyAndTheQueueTakesTurns)
     // Nobody trains, so the drill is let go in a while, and the quiet channel holds
     // no window and no timer.
     EXPECT_TRUE(host.window());
-    session.clock.advance(static_cast<int>(std::chrono::milliseconds(ChannelHost::kLetGo).count()));
+    session.clock.advance(static_cast<int>(std::chrono::milliseconds(Drillmaster::kLetGo).count()));
     EXPECT_EQ(host.window(), nullptr);
     EXPECT_EQ(session.clock.nextDueDelay(), std::nullopt);
     EXPECT_THAT(ask("Bob", "!status"), ElementsAre("Drill: orbhunt; trainee: nobody."));
 }
 
-TEST_F(ChannelHostTest, OnlyThoseTheRuleNamesCommandAndOthersGetOneRefusal)
+TEST_F(DrillmasterTest, OnlyThoseTheRuleNamesCommandAndOthersGetOneRefusal)
 {
     host.rankOf = [](std::string const& nick) {
         return nick == "Op"   ? irc::MemberRank::Operator
@@ -168,7 +168,7 @@ TEST_F(ChannelHostTest, OnlyThoseTheRuleNamesCommandAndOthersGetOneRefusal)
     }
 }
 
-TEST_F(ChannelHostTest, AConfigurationSetsThePrefixTheDrillsAndTheDefaults)
+TEST_F(DrillmasterTest, AConfigurationSetsThePrefixTheDrillsAndTheDefaults)
 {
     ChannelConfig config;
     config.prefix = '.';
@@ -209,7 +209,7 @@ TEST_F(ChannelHostTest, AConfigurationSetsThePrefixTheDrillsAndTheDefaults)
     EXPECT_TRUE(host.window());
 }
 
-TEST_F(ChannelHostTest, TheNextInTheQueueIsTheDrillsNickName)
+TEST_F(DrillmasterTest, TheNextInTheQueueIsTheDrillsNickName)
 {
     ask("Alice", "!train");
     ask("Bob", "!train");
@@ -240,7 +240,7 @@ constexpr auto kLeave = Step::Kind::Leave;
 constexpr auto kRename = Step::Kind::Rename;
 constexpr auto kWait = Step::Kind::Wait;
 
-class ChannelHostTurnTest : public ChannelHostTest {
+class DrillmasterTurnTest : public DrillmasterTest {
 protected:
     void play(std::span<Step const> steps)
     {
@@ -268,11 +268,11 @@ protected:
         }
     }
 
-    static constexpr std::chrono::milliseconds kSilent = ChannelHost::kSilentTurn;
+    static constexpr std::chrono::milliseconds kSilent = Drillmaster::kSilentTurn;
     static constexpr std::chrono::milliseconds kMs{1};
 };
 
-TEST_F(ChannelHostTurnTest, TheTurnPassesOnWhenTheTraineeFallsSilentOrLeavesAndKeepsToANewNickname)
+TEST_F(DrillmasterTurnTest, TheTurnPassesOnWhenTheTraineeFallsSilentOrLeavesAndKeepsToANewNickname)
 {
     Step const steps[] = {
         {kSay, "Alice", "!drill orbhunt", {}, "The drill is orbhunt now."},
@@ -310,7 +310,7 @@ TEST_F(ChannelHostTurnTest, TheTurnPassesOnWhenTheTraineeFallsSilentOrLeavesAndK
     EXPECT_EQ(host.window(), nullptr);
 }
 
-TEST_F(ChannelHostTurnTest, TheDrillWaitsStoppedForTheNextTraineeAWhileAndIsThenLetGo)
+TEST_F(DrillmasterTurnTest, TheDrillWaitsStoppedForTheNextTraineeAWhileAndIsThenLetGo)
 {
     shell::MemoryRecorder recorded;
     session.app.setRecorder(&recorded);
@@ -327,7 +327,7 @@ TEST_F(ChannelHostTurnTest, TheDrillWaitsStoppedForTheNextTraineeAWhileAndIsThen
     ASSERT_TRUE(waiting);
     drillLines();
     channel.chatted.clear();
-    session.clock.advance(static_cast<int>(std::chrono::milliseconds(ChannelHost::kLetGo).count()) - 1);
+    session.clock.advance(static_cast<int>(std::chrono::milliseconds(Drillmaster::kLetGo).count()) - 1);
     EXPECT_THAT(drillLines(), IsEmpty());
     EXPECT_THAT(channel.chatted, IsEmpty());
     // The next trainee takes up the same drill at the pace the channel set.
@@ -349,9 +349,9 @@ TEST_F(ChannelHostTurnTest, TheDrillWaitsStoppedForTheNextTraineeAWhileAndIsThen
 
 // A connection with two channels: #practice, named first, and #team with a prefix
 // of its own; Alice is in #practice alone, Bob in both, Mallory in neither.
-class ChannelHostPrivateTest : public ChannelHostTest {
+class DrillmasterPrivateTest : public DrillmasterTest {
 protected:
-    ChannelHostPrivateTest()
+    DrillmasterPrivateTest()
     {
         ChannelConfig config;
         config.prefix = '.';
@@ -366,20 +366,20 @@ protected:
         session.clock.advance(2500);
         std::vector<std::string> answers;
         session.app.scheduler().dispatch([&] {
-            ChannelHost::answerPrivately(
+            Drillmaster::answerPrivately(
                 hosts, {nick, line, action}, [&](std::string const& text) { answers.push_back(nick + " <- " + text); });
         });
         return answers;
     }
 
     chat::testing::FakeChannel teamChannel{session.app.scheduler(), "#team", "Practice"};
-    ChannelHost team{session.app, teamChannel, practice::drills()};
+    Drillmaster team{session.app, teamChannel, practice::drills()};
     CommandLimiter limiter{
         session.clock, [this](std::string_view a, std::string_view b) { return channel.sameNick(a, b); }};
-    ChannelHost* const hosts[2] = {&host, &team};
+    Drillmaster* const hosts[2] = {&host, &team};
 };
 
-TEST_F(ChannelHostPrivateTest, ACommandInPrivateIsAnsweredPrivatelyForAChannelTheAskerIsIn)
+TEST_F(DrillmasterPrivateTest, ACommandInPrivateIsAnsweredPrivatelyForAChannelTheAskerIsIn)
 {
     std::string const onlyHere = " itself; privately I answer !help, !drills, !status, !best, !stats and !top.";
     std::string const notForYou = "I answer privately only for a channel I host that you are in.";
@@ -429,14 +429,14 @@ TEST_F(ChannelHostPrivateTest, ACommandInPrivateIsAnsweredPrivatelyForAChannelTh
     teamChannel.arrive("Bob", ".status");
     std::vector<std::string> answers;
     session.app.scheduler().dispatch([&] {
-        ChannelHost::answerPrivately(
+        Drillmaster::answerPrivately(
             hosts, {"Bob", "!status", false}, [&](std::string const& text) { answers.push_back(text); });
     });
     EXPECT_THAT(answers, ElementsAre(StartsWith("Slow down, please")));
     EXPECT_THAT(channel.told, IsEmpty());
 }
 
-TEST_F(ChannelHostTest, WhereTheServerTellsAccountsTheNamedAreAccountsAndTheRecordKeepsThem)
+TEST_F(DrillmasterTest, WhereTheServerTellsAccountsTheNamedAreAccountsAndTheRecordKeepsThem)
 {
     shell::MemoryRecorder recorded;
     session.app.setRecorder(&recorded);
@@ -486,7 +486,7 @@ TEST_F(ChannelHostTest, WhereTheServerTellsAccountsTheNamedAreAccountsAndTheReco
     session.app.setRecorder(nullptr);
 }
 
-TEST_F(ChannelHostTest, ANewcomerTypingCommandsByHandGetsEveryAnswer)
+TEST_F(DrillmasterTest, ANewcomerTypingCommandsByHandGetsEveryAnswer)
 {
     ask("Alice", "!drill orbhunt");
     session.clock.advance(10'000);
@@ -503,7 +503,7 @@ TEST_F(ChannelHostTest, ANewcomerTypingCommandsByHandGetsEveryAnswer)
 
 // A flood from one person, whatever nickname they take: five answers at once, then one
 // every 2 s, and a word in private once for each run of ignored commands.
-TEST_F(ChannelHostTest, APersonsFloodIsLimitedThroughNicknameChangesAndToldOnce)
+TEST_F(DrillmasterTest, APersonsFloodIsLimitedThroughNicknameChangesAndToldOnce)
 {
     struct Case {
         std::string name;
@@ -550,7 +550,7 @@ TEST_F(ChannelHostTest, APersonsFloodIsLimitedThroughNicknameChangesAndToldOnce)
     }
 }
 
-TEST_F(ChannelHostTest, TheTraineePlaysTheDrillAndItsLinesAreSaidAsTheTranscriptShowsThem)
+TEST_F(DrillmasterTest, TheTraineePlaysTheDrillAndItsLinesAreSaidAsTheTranscriptShowsThem)
 {
     shell::MemoryRecorder recorded;
     session.app.setRecorder(&recorded);
@@ -587,7 +587,7 @@ TEST_F(ChannelHostTest, TheTraineePlaysTheDrillAndItsLinesAreSaidAsTheTranscript
     session.app.setRecorder(nullptr);
 }
 
-TEST_F(ChannelHostTest, ATraineeWhoseFollowsComeAMoveLateIsToldOnceAndTheyStayMissed)
+TEST_F(DrillmasterTest, ATraineeWhoseFollowsComeAMoveLateIsToldOnceAndTheyStayMissed)
 {
     shell::MemoryRecorder recorded;
     session.app.setRecorder(&recorded);
@@ -623,7 +623,7 @@ TEST_F(ChannelHostTest, ATraineeWhoseFollowsComeAMoveLateIsToldOnceAndTheyStayMi
     session.app.setRecorder(nullptr);
 }
 
-TEST(ChannelHostRecordTest, EachDrillTheChannelHoldsIsASessionOfItsOwnInTheRecordWithItsPlace)
+TEST(DrillmasterRecordTest, EachDrillTheChannelHoldsIsASessionOfItsOwnInTheRecordWithItsPlace)
 {
     record::testing::TempFolder folder;
     record::Places const places = record::Places::inside(folder.path());
@@ -632,7 +632,7 @@ TEST(ChannelHostRecordTest, EachDrillTheChannelHoldsIsASessionOfItsOwnInTheRecor
     {
         record::SqliteRecorder recorder(
             "drillhost", practice::drills(), {.database = places.database, .offNote = places.offNote});
-        ChannelHost host{
+        Drillmaster host{
             session.app, channel, practice::drills(), {.network = "127.0.0.1:6667", .recorder = &recorder}};
         for (std::string const nick : {"Alice", "Bob"}) {
             for (std::string const line : {"!drill orbhunt", "!train", "!start", "::catches::", "!done"}) {
@@ -658,7 +658,7 @@ TEST(ChannelHostRecordTest, EachDrillTheChannelHoldsIsASessionOfItsOwnInTheRecor
 
 // A drill whose pace is not chosen: its description names no delay option, and the
 // commands of the delay say so rather than offer none.
-TEST(ChannelHostNoDelayTest, ADrillWithoutDelayOptionsSaysItHasNone)
+TEST(DrillmasterNoDelayTest, ADrillWithoutDelayOptionsSaysItHasNone)
 {
     shell::DrillDescription unpaced = catchdrill::description();
     unpaced.program = "unpaced";
@@ -666,7 +666,7 @@ TEST(ChannelHostNoDelayTest, ADrillWithoutDelayOptionsSaysItHasNone)
     std::array<shell::DrillDescription const*, 1> const drills{&unpaced};
     shell::testing::Session session;
     chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
-    ChannelHost host{session.app, channel, drills, {.network = "irc.example.org:6697"}};
+    Drillmaster host{session.app, channel, drills, {.network = "irc.example.org:6697"}};
     auto const ask = [&](std::string const& line) {
         session.clock.advance(2500);
         channel.chatted.clear();
@@ -680,9 +680,9 @@ TEST(ChannelHostNoDelayTest, ADrillWithoutDelayOptionsSaysItHasNone)
 
 // A record of two trainees in the channel, with attempts in another channel and of
 // another drill that the channel's figures must leave out or keep apart.
-class ChannelHostStandingsTest : public ChannelHostTest {
+class DrillmasterStandingsTest : public DrillmasterTest {
 protected:
-    ChannelHostStandingsTest()
+    DrillmasterStandingsTest()
     {
         using namespace catchdrill::outcomes;
         auto follow = [](std::string nick, shell::Outcome outcome, int reactionMs, std::string channelName) {
@@ -718,7 +718,7 @@ protected:
     record::Store store = record::Store::open(folder / "record.sqlite3", practice::drills());
     host::ImmediateReader reader{store};
     chat::testing::FakeChannel recorded{session.app.scheduler(), "#practice", "Practice"};
-    ChannelHost recordedHost{
+    Drillmaster recordedHost{
         session.app, recorded, practice::drills(), {.network = "irc.example.org:6697", .reader = &reader}};
 
     std::vector<std::string> askRecorded(std::string const& nick, std::string const& line)
@@ -730,7 +730,7 @@ protected:
     }
 };
 
-TEST_F(ChannelHostStandingsTest, BestStatsAndTopTellTheChannelsOwnFigures)
+TEST_F(DrillmasterStandingsTest, BestStatsAndTopTellTheChannelsOwnFigures)
 {
     Exchange const exchanges[] = {
         {"Alice", "!drill orbhunt", "The drill is orbhunt now."},
@@ -762,7 +762,7 @@ TEST_F(ChannelHostStandingsTest, BestStatsAndTopTellTheChannelsOwnFigures)
     EXPECT_THAT(ask("Alice", "!best"), ElementsAre("No record is kept here."));
 }
 
-TEST_F(ChannelHostStandingsTest, WhereTheServerTellsAccountsTheFiguresAreTheAccounts)
+TEST_F(DrillmasterStandingsTest, WhereTheServerTellsAccountsTheFiguresAreTheAccounts)
 {
     recordedHost.accountOf = [](std::string const& nick) {
         return nick == "Ally" ? std::optional<std::string>("Alice") : std::optional<std::string>("");

@@ -1,4 +1,4 @@
-#include "channel_host.h"
+#include "drillmaster.h"
 
 #include "buttons.h"
 #include "window.h"
@@ -68,10 +68,10 @@ std::vector<std::string> wordsOf(std::string_view text)
 
 } // namespace
 
-ChannelHost::ChannelHost(
+Drillmaster::Drillmaster(
     shell::Application& application, chat::Channel& channel, shell::DrillList drills, Recording recording)
     : application_(application), channel_(channel), allDrills_(drills), drills_(drills), defaultDrill_(drills.front()),
-      drill_(drills.front()), drillChannel_(channel), recording_(std::move(recording)), recorder_(*this),
+      drill_(drills.front()), playChannel_(channel), recording_(std::move(recording)), recorder_(*this),
       silence_(application.scheduler()), letGo_(application.scheduler()),
       ownLimiter_(
           application.clock(), [&channel](std::string_view a, std::string_view b) { return channel.sameNick(a, b); })
@@ -88,8 +88,8 @@ ChannelHost::ChannelHost(
     channel_.onLeft = [this](std::string const& nick) { left(nick); };
     channel_.onMessage = [this](chat::ChannelMessage const& message) { received(message); };
     channel_.onStatusChanged = [this] {
-        if (drillChannel_.onStatusChanged)
-            drillChannel_.onStatusChanged();
+        if (playChannel_.onStatusChanged)
+            playChannel_.onStatusChanged();
         if (onStatusChanged)
             onStatusChanged();
     };
@@ -100,12 +100,12 @@ ChannelHost::ChannelHost(
         for (Person& queued : queue_)
             if (channel_.sameNick(from, queued.nick))
                 queued.nick = to;
-        if (drillChannel_.onRenamed)
-            drillChannel_.onRenamed(from, to);
+        if (playChannel_.onRenamed)
+            playChannel_.onRenamed(from, to);
     };
 }
 
-ChannelHost::~ChannelHost()
+Drillmaster::~Drillmaster()
 {
     closeDrill();
     channel_.onMessage = nullptr;
@@ -114,7 +114,7 @@ ChannelHost::~ChannelHost()
     channel_.onLeft = nullptr;
 }
 
-void ChannelHost::configure(ChannelConfig const& config)
+void Drillmaster::configure(ChannelConfig const& config)
 {
     shell::DrillDescription const* const previousDefault = defaultDrill_;
     prefix_ = config.prefix;
@@ -146,15 +146,15 @@ void ChannelHost::configure(ChannelConfig const& config)
     }
 }
 
-void ChannelHost::received(chat::ChannelMessage const& message)
+void Drillmaster::received(chat::ChannelMessage const& message)
 {
     // Any line of the trainee's, a move or a command, keeps the turn theirs.
     if (isTrainee(message.nick))
         silence_.setIn(kSilentTurn);
     std::optional<Reading> const reading = message.action ? std::nullopt : readCommand(message.text, prefix_);
     if (!reading) {
-        if (drillChannel_.onMessage)
-            drillChannel_.onMessage(message);
+        if (playChannel_.onMessage)
+            playChannel_.onMessage(message);
         return;
     }
     if (!withinLimit(message, [this, nick = message.nick](std::string const& text) { channel_.tell(nick, text); }))
@@ -171,25 +171,25 @@ void ChannelHost::received(chat::ChannelMessage const& message)
     run({message.nick, message.account.value_or(std::string())}, *reading->command, toChannel());
 }
 
-void ChannelHost::answerPrivately(
-    std::span<ChannelHost* const> hosts, chat::ChannelMessage const& message, Answer const& answer)
+void Drillmaster::answerPrivately(
+    std::span<Drillmaster* const> hosts, chat::ChannelMessage const& message, Answer const& answer)
 {
     if (hosts.empty() || message.action)
         return;
     // The channel a word of the command names, taken out of it; the first otherwise.
     std::vector<std::string> words = wordsOf(message.text);
-    ChannelHost* host = hosts.front();
+    Drillmaster* host = hosts.front();
     bool named = false;
     for (std::size_t at = 1; at < words.size() && !named; ++at) {
         if (std::string_view("#&+").find(words[at].front()) == std::string_view::npos)
             continue;
         named = true;
         auto const found = std::find_if(hosts.begin(), hosts.end(),
-            [&](ChannelHost const* each) { return each->channel_.sameNick(each->channel_.name(), words[at]); });
+            [&](Drillmaster const* each) { return each->channel_.sameNick(each->channel_.name(), words[at]); });
         host = found == hosts.end() ? nullptr : *found;
         words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));
     }
-    ChannelHost& limiter = host ? *host : *hosts.front();
+    Drillmaster& limiter = host ? *host : *hosts.front();
     if (words.empty() || !limiter.withinLimit(message, answer))
         return;
     if (!host || !host->isMember || !host->isMember(message.nick)) {
@@ -220,7 +220,7 @@ void ChannelHost::answerPrivately(
     host->run({message.nick, message.account.value_or(std::string())}, command, privately);
 }
 
-bool ChannelHost::mayCommand(chat::ChannelMessage const& message) const
+bool Drillmaster::mayCommand(chat::ChannelMessage const& message) const
 {
     std::string const& nick = message.nick;
     irc::MemberRank const rank = rankOf ? rankOf(nick) : irc::MemberRank::Member;
@@ -242,7 +242,7 @@ bool ChannelHost::mayCommand(chat::ChannelMessage const& message) const
     return false;
 }
 
-std::string ChannelHost::refusal(std::string const& nick) const
+std::string Drillmaster::refusal(std::string const& nick) const
 {
     switch (who_.kind) {
     case Who::Kind::Voiced:
@@ -256,7 +256,7 @@ std::string ChannelHost::refusal(std::string const& nick) const
     return nick + ", only those the host names command the drill here.";
 }
 
-bool ChannelHost::withinLimit(chat::ChannelMessage const& message, Answer const& tell)
+bool Drillmaster::withinLimit(chat::ChannelMessage const& message, Answer const& tell)
 {
     switch (limiter_->admit(message)) {
     case CommandLimiter::Verdict::Answer:
@@ -270,7 +270,7 @@ bool ChannelHost::withinLimit(chat::ChannelMessage const& message, Answer const&
     return false;
 }
 
-std::string ChannelHost::prefixed(std::string const& text) const
+std::string Drillmaster::prefixed(std::string const& text) const
 {
     std::string named = text;
     if (prefix_ != '!')
@@ -280,17 +280,17 @@ std::string ChannelHost::prefixed(std::string const& text) const
     return named;
 }
 
-void ChannelHost::reply(std::string const& text)
+void Drillmaster::reply(std::string const& text)
 {
     channel_.say(prefixed(text), chat::Priority::Chat);
 }
 
-ChannelHost::Answer ChannelHost::toChannel()
+Drillmaster::Answer Drillmaster::toChannel()
 {
     return [this](std::string const& text) { reply(text); };
 }
 
-void ChannelHost::run(Person const& asker, Command const& command, Answer const& answer)
+void Drillmaster::run(Person const& asker, Command const& command, Answer const& answer)
 {
     switch (command.verb) {
     case Verb::Help:
@@ -336,7 +336,7 @@ void ChannelHost::run(Person const& asker, Command const& command, Answer const&
     }
 }
 
-void ChannelHost::help(std::string const& about, Answer const& answer)
+void Drillmaster::help(std::string const& about, Answer const& answer)
 {
     if (about.empty()) {
         std::string text = "Commands:";
@@ -352,7 +352,7 @@ void ChannelHost::help(std::string const& about, Answer const& answer)
     answer(verb ? std::string(verb->usage) : "No such command; !help lists them.");
 }
 
-void ChannelHost::listDrills(Answer const& answer)
+void Drillmaster::listDrills(Answer const& answer)
 {
     std::string text = "Drills:";
     for (shell::DrillDescription const* drill : drills_)
@@ -360,7 +360,7 @@ void ChannelHost::listDrills(Answer const& answer)
     answer(text);
 }
 
-shell::DrillDescription const* ChannelHost::drillNamed(std::string_view name) const
+shell::DrillDescription const* Drillmaster::drillNamed(std::string_view name) const
 {
     shell::DrillDescription const* chosen = nullptr;
     for (shell::DrillDescription const* drill : drills_)
@@ -369,7 +369,7 @@ shell::DrillDescription const* ChannelHost::drillNamed(std::string_view name) co
     return chosen;
 }
 
-void ChannelHost::chooseDrill(std::string const& name)
+void Drillmaster::chooseDrill(std::string const& name)
 {
     shell::DrillDescription const* const chosen = drillNamed(name);
     if (!chosen) {
@@ -389,7 +389,7 @@ void ChannelHost::chooseDrill(std::string const& name)
     }
 }
 
-void ChannelHost::status(Answer const& answer)
+void Drillmaster::status(Answer const& answer)
 {
     std::string text = "Drill: " + std::string(drill_->program);
     if (shell::DelayControl const* delay = currentDelay())
@@ -400,7 +400,7 @@ void ChannelHost::status(Answer const& answer)
     answer(text + ".");
 }
 
-void ChannelHost::train(Person const& asker)
+void Drillmaster::train(Person const& asker)
 {
     std::string const& nick = asker.nick;
     if (isTrainee(nick)) {
@@ -426,7 +426,7 @@ void ChannelHost::train(Person const& asker)
     beginTurn();
 }
 
-void ChannelHost::done(std::string const& nick)
+void Drillmaster::done(std::string const& nick)
 {
     if (!isTrainee(nick)) {
         auto const queued = std::find_if(
@@ -442,7 +442,7 @@ void ChannelHost::done(std::string const& nick)
     passTurn(nick + " is done");
 }
 
-void ChannelHost::passTurn(std::string const& why)
+void Drillmaster::passTurn(std::string const& why)
 {
     if (queue_.empty()) {
         trainee_ = {};
@@ -459,7 +459,7 @@ void ChannelHost::passTurn(std::string const& why)
     beginTurn();
 }
 
-void ChannelHost::beginTurn()
+void Drillmaster::beginTurn()
 {
     letGo_.cancel();
     silence_.setIn(kSilentTurn);
@@ -472,7 +472,7 @@ void ChannelHost::beginTurn()
     recorder_.begin(drill_->program);
 }
 
-void ChannelHost::left(std::string const& nick)
+void Drillmaster::left(std::string const& nick)
 {
     if (isTrainee(nick)) {
         passTurn(nick + " has left");
@@ -481,7 +481,7 @@ void ChannelHost::left(std::string const& nick)
     std::erase_if(queue_, [&](Person const& queued) { return channel_.sameNick(queued.nick, nick); });
 }
 
-void ChannelHost::stopPlay()
+void Drillmaster::stopPlay()
 {
     if (!window_ || drill_->controls.startStop.empty())
         return;
@@ -490,7 +490,7 @@ void ChannelHost::stopPlay()
         button->click();
 }
 
-void ChannelHost::startStop(bool start)
+void Drillmaster::startStop(bool start)
 {
     shell::ControlsDescription const& controls = drill_->controls;
     if (controls.startStop.empty()) {
@@ -510,7 +510,7 @@ void ChannelHost::startStop(bool start)
     button->click();
 }
 
-void ChannelHost::reset()
+void Drillmaster::reset()
 {
     if (drill_->controls.reset.empty()) {
         reply(std::string(drill_->program) + " has no reset.");
@@ -524,7 +524,7 @@ void ChannelHost::reset()
         button->click();
 }
 
-void ChannelHost::delay(std::string const& wanted)
+void Drillmaster::delay(std::string const& wanted)
 {
     if (trainee_.nick.empty()) {
         reply("Nobody trains; !train first.");
@@ -549,7 +549,7 @@ void ChannelHost::delay(std::string const& wanted)
     reply("No such delay; " + std::string(drill_->program) + " has " + captions + ".");
 }
 
-void ChannelHost::time(bool on)
+void Drillmaster::time(bool on)
 {
     if (trainee_.nick.empty()) {
         reply("Nobody trains; !train first.");
@@ -564,7 +564,7 @@ void ChannelHost::time(bool on)
         box->click();
 }
 
-void ChannelHost::openDrill()
+void Drillmaster::openDrill()
 {
     window_ = drill_->makeWindow(application_);
     window_->setNickname(trainee_.nick);
@@ -572,10 +572,10 @@ void ChannelHost::openDrill()
     window_->setRecorder(&recorder_);
     window_->show();
     bridge_ = std::make_unique<chat::DrillBridge>(
-        *window_, drillChannel_, std::string(drill_->scriptedPlayer), chat::ScriptedLines::AsTranscript);
+        *window_, playChannel_, std::string(drill_->scriptedPlayer), chat::ScriptedLines::AsTranscript);
     // The bridge limits the wait of the drill's lines on the channel it sees; the
     // real channel's outbox holds them.
-    if (auto const wait = drillChannel_.drillWait())
+    if (auto const wait = playChannel_.drillWait())
         channel_.limitDrillWait(*wait);
     if (drill_ != defaultDrill_ || defaultDelay_.empty())
         return;
@@ -585,7 +585,7 @@ void ChannelHost::openDrill()
                 option->click();
 }
 
-void ChannelHost::closeDrill()
+void Drillmaster::closeDrill()
 {
     letGo_.cancel();
     bridge_.reset();
@@ -595,7 +595,7 @@ void ChannelHost::closeDrill()
     window_.reset();
 }
 
-void ChannelHost::best(Person const& asker, std::string const& argument, Answer const& answer)
+void Drillmaster::best(Person const& asker, std::string const& argument, Answer const& answer)
 {
     std::vector<std::string> const words = wordsOf(argument);
     std::string who = asker.recorded();
@@ -614,7 +614,7 @@ void ChannelHost::best(Person const& asker, std::string const& argument, Answer 
     readRecord([place, drill, who](record::Store const& store) { return bestText(store, place, *drill, who); }, answer);
 }
 
-void ChannelHost::stats(Person const& asker, std::string const& argument, Answer const& answer)
+void Drillmaster::stats(Person const& asker, std::string const& argument, Answer const& answer)
 {
     std::string const who = argument.empty() ? asker.recorded() : recordedName(argument);
     Place place{recording_.network, channel_.name()};
@@ -623,7 +623,7 @@ void ChannelHost::stats(Person const& asker, std::string const& argument, Answer
         [place, drill, who](record::Store const& store) { return statsText(store, place, *drill, who); }, answer);
 }
 
-void ChannelHost::top(std::string const& argument, Answer const& answer)
+void Drillmaster::top(std::string const& argument, Answer const& answer)
 {
     shell::DrillDescription const* const drill = argument.empty() ? drill_ : drillNamed(argument);
     if (!drill) {
@@ -634,13 +634,13 @@ void ChannelHost::top(std::string const& argument, Answer const& answer)
     readRecord([place, drill](record::Store const& store) { return topText(store, place, *drill); }, answer);
 }
 
-std::string ChannelHost::recordedName(std::string const& nick) const
+std::string Drillmaster::recordedName(std::string const& nick) const
 {
     std::optional<std::string> const account = accountOf ? accountOf(nick) : std::nullopt;
     return account && !account->empty() ? *account : nick;
 }
 
-void ChannelHost::readRecord(RecordReader::Query query, Answer const& answer)
+void Drillmaster::readRecord(RecordReader::Query query, Answer const& answer)
 {
     if (!recording_.reader) {
         answer("No record is kept here.");
@@ -652,13 +652,13 @@ void ChannelHost::readRecord(RecordReader::Query query, Answer const& answer)
     });
 }
 
-void ChannelHost::PlacedRecorder::begin(std::string_view program)
+void Drillmaster::PlacedRecorder::begin(std::string_view program)
 {
     if (host_.recording_.recorder)
         session_ = host_.recording_.recorder->beginSession(std::string(program));
 }
 
-void ChannelHost::PlacedRecorder::record(shell::Attempt attempt)
+void Drillmaster::PlacedRecorder::record(shell::Attempt attempt)
 {
     // The trainee under their account where the server told it: a nickname can be
     // anyone's tomorrow.
@@ -674,13 +674,13 @@ void ChannelHost::PlacedRecorder::record(shell::Attempt attempt)
         recorder->record(std::move(attempt));
 }
 
-std::string_view ChannelHost::delay() const
+std::string_view Drillmaster::delay() const
 {
     shell::DelayControl const* const delay = currentDelay();
     return delay ? delay->caption : std::string_view();
 }
 
-std::vector<std::string> ChannelHost::queue() const
+std::vector<std::string> Drillmaster::queue() const
 {
     std::vector<std::string> nicks;
     for (Person const& queued : queue_)
@@ -688,7 +688,7 @@ std::vector<std::string> ChannelHost::queue() const
     return nicks;
 }
 
-shell::DelayControl const* ChannelHost::currentDelay() const
+shell::DelayControl const* Drillmaster::currentDelay() const
 {
     if (!window_)
         return nullptr;
@@ -698,7 +698,7 @@ shell::DelayControl const* ChannelHost::currentDelay() const
     return nullptr;
 }
 
-bool ChannelHost::isTrainee(std::string const& nick) const
+bool Drillmaster::isTrainee(std::string const& nick) const
 {
     return !trainee_.nick.empty() && channel_.sameNick(trainee_.nick, nick);
 }

@@ -304,7 +304,7 @@ TEST(ChannelOutageTest, ATwentySecondOutageIsHeardTwice)
     irc::ConnectionConfig config;
     config.nick = "Wisket";
     irc::Connection connection(session.app.scheduler(), server, session.random, address, std::move(config));
-    irc::ChannelMembership membership(connection, address.channel, "");
+    irc::Membership membership(connection, address.channel, "");
     net::MembershipChannel channel(membership);
     window.show();
     DrillBridge bridge(window, channel, "Wisket");

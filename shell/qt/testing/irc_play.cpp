@@ -1,4 +1,4 @@
-#include "qt/testing/drill_channel.h"
+#include "qt/testing/irc_play.h"
 
 #include <QDeadlineTimer>
 
@@ -7,7 +7,7 @@
 
 namespace shell::qt::testing {
 
-DrillChannel::DrillChannel(
+IrcPlay::IrcPlay(
     shell::testing::Session& session, PracticeWindow& window, std::string scriptedPlayer, IrcServer::Options options)
     : session_(session), window_(window), scriptedPlayer_(std::move(scriptedPlayer)), caption_(window.caption()),
       server_(std::move(options))
@@ -15,46 +15,46 @@ DrillChannel::DrillChannel(
 }
 
 // The bot says goodbye to the server before the server stops.
-DrillChannel::~DrillChannel()
+IrcPlay::~IrcPlay()
 {
     session_.app.onQuit = nullptr;
     bridge_.reset();
     channel_.reset();
 }
 
-bool DrillChannel::fail(std::string why)
+bool IrcPlay::fail(std::string why)
 {
     error_ = std::move(why);
     return false;
 }
 
-bool DrillChannel::start(std::string const& nick)
+bool IrcPlay::start(std::string const& nick)
 {
     return startServer() && joinTrainee() && joinBot(nick);
 }
 
-bool DrillChannel::startServer()
+bool IrcPlay::startServer()
 {
     if (!IrcServer::available())
         return fail("ngircd is not installed; ./practice test installs it");
     return server_.start() || fail(server_.error());
 }
 
-bool DrillChannel::joinTrainee()
+bool IrcPlay::joinTrainee()
 {
     trainee_ = std::make_unique<IrcTrainee>();
     return trainee_->join(server_.port(), window_.nickname(), kChannel) ||
         fail("the trainee could not join: " + server_.output());
 }
 
-bool DrillChannel::joinBot(std::string const& nick)
+bool IrcPlay::joinBot(std::string const& nick)
 {
     bridge_.reset();
     // The manual clock leaps past the server's answers, which come in real time: the
     // bot would find the server silent for as long as a test advances it.
     irc::Keepalive keepalive;
     keepalive.heardWithin = keepalive.pingWhileWriting = std::chrono::hours(1);
-    channel_ = std::make_unique<net::IrcChannel>(session_.app.scheduler(), server_.address(kChannel), std::string(),
+    channel_ = std::make_unique<net::SocketChannel>(session_.app.scheduler(), server_.address(kChannel), std::string(),
         irc::ConnectionConfig{.nick = nick.empty() ? scriptedPlayer_ : nick, .keepalive = keepalive});
     bridge_ = std::make_unique<chat::DrillBridge>(window_, channel_->channel(), scriptedPlayer_);
     // Counts what reaches the window, without changing what the window does with it.
@@ -77,7 +77,7 @@ bool DrillChannel::joinBot(std::string const& nick)
     return !trainee_ || hear(window_.transcript().item(0)) || fail("the trainee did not read the banner");
 }
 
-bool DrillChannel::waitForBot()
+bool IrcPlay::waitForBot()
 {
     QDeadlineTimer const deadline(IrcTrainee::kWaitMs);
     irc::Connection const& connection = channel_->connection();
@@ -94,7 +94,7 @@ bool DrillChannel::waitForBot()
     return true;
 }
 
-bool DrillChannel::restartServer()
+bool IrcPlay::restartServer()
 {
     server_.stop();
     if (!waitUntil([this] { return bot().status().state == chat::ChannelState::Reconnecting; }))
@@ -102,19 +102,19 @@ bool DrillChannel::restartServer()
     return startServer() && joinTrainee();
 }
 
-bool DrillChannel::play(std::string const& line)
+bool IrcPlay::play(std::string const& line)
 {
     std::size_t const before = arrived_;
     trainee_->say(line);
     return waitUntil([&] { return arrived_ > before; }) || fail("the window did not get \"" + line + "\"");
 }
 
-bool DrillChannel::hear(std::string const& text)
+bool IrcPlay::hear(std::string const& text)
 {
     return trainee_->waitForMessage(bot().nick(), text) || fail("the trainee did not read \"" + text + "\"");
 }
 
-std::vector<std::string> DrillChannel::heard() const
+std::vector<std::string> IrcPlay::heard() const
 {
     std::string const source = ":" + channel_->channel().nick() + "!";
     std::string const said = std::string(" PRIVMSG ") + kChannel + " :";
@@ -127,13 +127,13 @@ std::vector<std::string> DrillChannel::heard() const
     return texts;
 }
 
-std::vector<std::string> DrillChannel::lastLines(std::size_t n) const
+std::vector<std::string> IrcPlay::lastLines(std::size_t n) const
 {
     std::vector<std::string> const& items = window_.transcript().items();
     return {items.end() - static_cast<std::ptrdiff_t>(std::min(n, items.size())), items.end()};
 }
 
-void DrillChannel::advanceTo(Time due)
+void IrcPlay::advanceTo(Time due)
 {
     auto const left = std::chrono::ceil<std::chrono::milliseconds>(due - session_.clock.now());
     session_.clock.advance(static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())));

@@ -5,7 +5,7 @@
 // of its own ngIRCd, which each test starts and stops.
 
 #include "drill_description.h"
-#include "qt/testing/drill_channel.h"
+#include "qt/testing/irc_play.h"
 #include "testing/session.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +14,13 @@
 
 namespace shell::qt::testing {
 
-template <class Drill, DrillDescription const& (*description)()> class DrillChannelTest : public ::testing::Test {
+template <class Drill, DrillDescription const& (*description)()> class IrcPlayTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(channel.start()) << channel.error(); }
 
     shell::testing::Session session;
     Drill drill{session.app};
-    DrillChannel channel{session, drill, std::string(description().scriptedPlayer)};
+    IrcPlay channel{session, drill, std::string(description().scriptedPlayer)};
 };
 
 } // namespace shell::qt::testing
