@@ -69,6 +69,112 @@ bool isJoinWord(std::string_view word)
     });
 }
 
+struct Parser {
+    Parser()
+    {
+        parser.addOptions({help, version, nick, key, passwordFile, insecure, config, recordFolder, noRecord, web});
+    }
+
+    QCommandLineParser parser;
+    QCommandLineOption const help = QCommandLineOption(QStringList{"h", "help"});
+    QCommandLineOption const version = QCommandLineOption(QStringList{"v", "version"});
+    QCommandLineOption const nick = QCommandLineOption("nick", {}, "NICK");
+    QCommandLineOption const key = QCommandLineOption("key", {}, "KEY");
+    QCommandLineOption const passwordFile = QCommandLineOption("password-file", {}, "FILE");
+    QCommandLineOption const insecure = QCommandLineOption("insecure");
+    QCommandLineOption const config = QCommandLineOption("config", {}, "FILE");
+    QCommandLineOption const recordFolder = QCommandLineOption("record-folder", {}, "DIR");
+    QCommandLineOption const noRecord = QCommandLineOption("no-record");
+    QCommandLineOption const web = QCommandLineOption("web", {}, "ADDRESS:PORT");
+};
+
+// Why the parser refused the arguments, as a clause of ours.
+std::string refusal(QCommandLineParser const& parser)
+{
+    if (!parser.unknownOptionNames().isEmpty()) {
+        QString const name = parser.unknownOptionNames().front();
+        return "unknown option '" + std::string(name.size() > 1 ? "--" : "-") + name.toStdString() + "'";
+    }
+    // Qt words it as a sentence of its own: "Missing value after '--nick'."
+    std::string error = parser.errorText().toStdString();
+    if (!error.empty())
+        error[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(error[0])));
+    if (error.ends_with('.'))
+        error.pop_back();
+    return error;
+}
+
+// With --config, which names the networks and their logins, nothing else may.
+std::optional<std::string> readConfigOption(Parser const& p, Options& options)
+{
+    QCommandLineParser const& parser = p.parser;
+    if (!parser.positionalArguments().isEmpty())
+        return "--config names the channels: no URL goes with it";
+    if (parser.isSet(p.web))
+        return "--web goes in the configuration file, as [web] listen, with page = true for each channel shown";
+    for (QCommandLineOption const* other : {&p.nick, &p.key, &p.passwordFile, &p.insecure})
+        if (parser.isSet(*other))
+            return "--" + other->names().front().toStdString() +
+                " goes in the configuration file, for each network or channel";
+    options.configFile = parser.value(p.config).toStdString();
+    return std::nullopt;
+}
+
+// The channels' URLs and where their page is served.
+std::optional<std::string> readChannels(Parser const& p, Options& options)
+{
+    QCommandLineParser const& parser = p.parser;
+    for (QString const& url : parser.positionalArguments()) {
+        irc::ParsedAddress parsed = irc::parseChannelUrl(url.toStdString());
+        if (!parsed.address)
+            return irc::quotedUrl(url.toStdString()) + ": " + parsed.error +
+                "; a channel URL looks like irc://127.0.0.1:6667/#practice";
+        options.channels.push_back(std::move(*parsed.address));
+    }
+    if (options.channels.empty())
+        return "no channel named";
+    if (parser.isSet(p.web)) {
+        std::string why;
+        options.web = parser.value(p.web).toStdString();
+        if (!web::parseListenAddress(options.web, why))
+            return "--web takes " + why;
+    }
+    return std::nullopt;
+}
+
+// How the bot logs in to the channels' servers: its certificate check, nickname,
+// the channels' key and the password, from its file or the environment.
+std::optional<std::string> readLogin(Parser const& p, Options& options)
+{
+    QCommandLineParser const& parser = p.parser;
+    options.insecure = parser.isSet(p.insecure);
+    if (options.insecure &&
+        std::none_of(options.channels.begin(), options.channels.end(), [](auto const& c) { return c.tls; }))
+        return "--insecure is for ircs:// channels: a plain irc:// connection has no certificate";
+    if (parser.isSet(p.nick)) {
+        options.nick = parser.value(p.nick).toStdString();
+        if (!irc::isPlainNick(options.nick))
+            return "--nick takes a nickname: a letter or one of []\\`_^{|} first, then those, digits and '-'";
+    }
+    if (parser.isSet(p.key)) {
+        options.key = parser.value(p.key).toStdString();
+        if (!isJoinWord(options.key))
+            return "--key must be a word without spaces, commas or control characters";
+    }
+    if (parser.isSet(p.passwordFile)) {
+        std::string error;
+        std::optional<std::string> password = readPasswordFile(parser.value(p.passwordFile).toStdString(), error);
+        if (!password)
+            return "--password-file '" + parser.value(p.passwordFile).toStdString() + "' " + error;
+        options.password = std::move(*password);
+    } else if (char const* fromEnvironment = std::getenv(kPasswordVariable)) {
+        options.password = fromEnvironment;
+        if (!isPasswordText(options.password))
+            return std::string("the password in ") + kPasswordVariable + " is empty or holds a line end";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(std::vector<std::string> const& argumentBytes)
@@ -79,89 +185,20 @@ CommandLine parseCommandLine(std::vector<std::string> const& argumentBytes)
     QStringList arguments;
     for (std::string const& argument : argumentBytes)
         arguments << QString::fromLocal8Bit(argument.data(), static_cast<qsizetype>(argument.size()));
-    QCommandLineParser parser;
-    QCommandLineOption const help(QStringList{"h", "help"});
-    QCommandLineOption const version(QStringList{"v", "version"});
-    QCommandLineOption const nick("nick", {}, "NICK");
-    QCommandLineOption const key("key", {}, "KEY");
-    QCommandLineOption const passwordFile("password-file", {}, "FILE");
-    QCommandLineOption const insecure("insecure");
-    QCommandLineOption const config("config", {}, "FILE");
-    QCommandLineOption const recordFolder("record-folder", {}, "DIR");
-    QCommandLineOption const noRecord("no-record");
-    QCommandLineOption const web("web", {}, "ADDRESS:PORT");
-    parser.addOptions({help, version, nick, key, passwordFile, insecure, config, recordFolder, noRecord, web});
-    if (!parser.parse(arguments)) {
-        if (!parser.unknownOptionNames().isEmpty()) {
-            QString const name = parser.unknownOptionNames().front();
-            return fail("unknown option '" + std::string(name.size() > 1 ? "--" : "-") + name.toStdString() + "'");
-        }
-        // Qt words it as a sentence of its own: "Missing value after '--nick'."
-        std::string error = parser.errorText().toStdString();
-        if (!error.empty())
-            error[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(error[0])));
-        if (error.ends_with('.'))
-            error.pop_back();
-        return fail(error);
-    }
-    if (parser.isSet(help) || parser.isSet(version))
-        return {.message = parser.isSet(help) ? helpText() : versionText()};
+    Parser p;
+    QCommandLineParser& parser = p.parser;
+    if (!parser.parse(arguments))
+        return fail(refusal(parser));
+    if (parser.isSet(p.help) || parser.isSet(p.version))
+        return {.message = parser.isSet(p.help) ? helpText() : versionText()};
     Options options;
-    options.recordFolder = parser.value(recordFolder).toStdString();
-    options.noRecord = parser.isSet(noRecord);
-    if (parser.isSet(config)) {
-        if (!parser.positionalArguments().isEmpty())
-            return fail("--config names the channels: no URL goes with it");
-        if (parser.isSet(web))
-            return fail("--web goes in the configuration file, as [web] listen, with page = true for each channel "
-                        "shown");
-        for (QCommandLineOption const* other : {&nick, &key, &passwordFile, &insecure})
-            if (parser.isSet(*other))
-                return fail("--" + other->names().front().toStdString() +
-                    " goes in the configuration file, for each network or channel");
-        options.configFile = parser.value(config).toStdString();
-        return {.options = std::move(options)};
-    }
-    for (QString const& url : parser.positionalArguments()) {
-        irc::ParsedAddress parsed = irc::parseChannelUrl(url.toStdString());
-        if (!parsed.address)
-            return fail(irc::quotedUrl(url.toStdString()) + ": " + parsed.error +
-                "; a channel URL looks like irc://127.0.0.1:6667/#practice");
-        options.channels.push_back(std::move(*parsed.address));
-    }
-    if (options.channels.empty())
-        return fail("no channel named");
-    if (parser.isSet(web)) {
-        std::string why;
-        options.web = parser.value(web).toStdString();
-        if (!web::parseListenAddress(options.web, why))
-            return fail("--web takes " + why);
-    }
-    options.insecure = parser.isSet(insecure);
-    if (options.insecure &&
-        std::none_of(options.channels.begin(), options.channels.end(), [](auto const& c) { return c.tls; }))
-        return fail("--insecure is for ircs:// channels: a plain irc:// connection has no certificate");
-    if (parser.isSet(nick)) {
-        options.nick = parser.value(nick).toStdString();
-        if (!irc::isPlainNick(options.nick))
-            return fail("--nick takes a nickname: a letter or one of []\\`_^{|} first, then those, digits and '-'");
-    }
-    if (parser.isSet(key)) {
-        options.key = parser.value(key).toStdString();
-        if (!isJoinWord(options.key))
-            return fail("--key must be a word without spaces, commas or control characters");
-    }
-    if (parser.isSet(passwordFile)) {
-        std::string error;
-        std::optional<std::string> password = readPasswordFile(parser.value(passwordFile).toStdString(), error);
-        if (!password)
-            return fail("--password-file '" + parser.value(passwordFile).toStdString() + "' " + error);
-        options.password = std::move(*password);
-    } else if (char const* fromEnvironment = std::getenv(kPasswordVariable)) {
-        options.password = fromEnvironment;
-        if (!isPasswordText(options.password))
-            return fail(std::string("the password in ") + kPasswordVariable + " is empty or holds a line end");
-    }
+    options.recordFolder = parser.value(p.recordFolder).toStdString();
+    options.noRecord = parser.isSet(p.noRecord);
+    std::optional<std::string> fault = parser.isSet(p.config) ? readConfigOption(p, options) : readChannels(p, options);
+    if (!fault && !parser.isSet(p.config))
+        fault = readLogin(p, options);
+    if (fault)
+        return fail(*fault);
     return {.options = std::move(options)};
 }
 

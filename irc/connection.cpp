@@ -353,12 +353,7 @@ void Connection::numeric(Message const& message)
             named->namesListed(message.param(3));
         break;
     case RPL_MONOFFLINE:
-        // "nick,nick!user@host,...".
-        for (std::string_view rest = message.param(1); !rest.empty();) {
-            std::size_t const comma = rest.find(',');
-            nickRegain_.left(nickOf(rest.substr(0, comma)));
-            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-        }
+        nickRegain_.offline(message.param(1));
         break;
     case ERR_MONLISTFULL:
         nickRegain_.monitorFull();

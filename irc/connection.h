@@ -140,7 +140,6 @@ private:
     void remove(Membership& membership);
     bool registered() const { return phase_ == Phase::Registered; }
     bool greeted() const { return registered() && greeted_; }
-    void sendControl(std::string line) { outbox_.control(std::move(line)); }
     // Asks for the channel's JOIN. The channels that ask in the same turn of the event
     // loop go together, in as few lines as the server takes.
     void askToJoin(Membership& membership);

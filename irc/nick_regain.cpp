@@ -48,6 +48,15 @@ void NickRegain::left(std::string_view nick)
         free();
 }
 
+void NickRegain::offline(std::string_view list)
+{
+    for (std::string_view rest = list; !rest.empty();) {
+        std::size_t const comma = rest.find(',');
+        left(nickOf(rest.substr(0, comma)));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+}
+
 void NickRegain::monitorFull()
 {
     monitoring_ = false;

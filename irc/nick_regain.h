@@ -39,6 +39,8 @@ public:
     // full, so that it asks instead.
     void online(std::string_view list);
     void left(std::string_view nick);
+    // MONITOR's list of those gone offline: "nick,nick!user@host,...".
+    void offline(std::string_view list);
     void monitorFull();
     // The bot goes by `nick` now: true when that is its own, taken back.
     bool renamed(std::string const& nick);

@@ -74,7 +74,6 @@ public:
     // While held, only control lines go; the channels' lines wait, their longest
     // waits running, until the hold ends.
     void holdChannels(bool hold);
-    bool channelsHeld() const { return held_; }
     // While not charged, lines go at once and cost nothing, as a client's registration
     // goes, which every server lets through before it counts.
     void charge(bool charged) { charged_ = charged; }

@@ -1476,13 +1476,4 @@ std::optional<Session> Store::session(std::int64_t id) const
     }
 }
 
-std::int64_t Store::dataVersion() const
-{
-    try {
-        return connection_.integer("PRAGMA data_version").value_or(0);
-    } catch (sqlite::Error const& error) {
-        throw faultOf(error, path_);
-    }
-}
-
 } // namespace record

@@ -313,8 +313,6 @@ public:
     // The attempts of `ids`, in their order, leaving out those not found.
     std::vector<StoredAttempt> attempts(std::vector<std::int64_t> const& ids) const;
     std::optional<Session> session(std::int64_t id) const;
-    // Changes whenever another connection has committed since the last call.
-    std::int64_t dataVersion() const;
 
     sqlite::Connection& connection() { return connection_; }
     sqlite::Connection const& connection() const { return connection_; }
