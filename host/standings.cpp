@@ -11,30 +11,9 @@ namespace host {
 
 namespace {
 
-char const* columnOf(shell::BestColumn column)
-{
-    switch (column) {
-    case shell::BestColumn::Second:
-        return "second_ms";
-    case shell::BestColumn::Streak:
-        return "streak";
-    case shell::BestColumn::Reaction:
-        break;
-    }
-    return "reaction_ms";
-}
-
 // The conditions that keep a query to the channel's own attempts of one kind:
 // ?1 the network, ?2 the channel, ?3 the kind.
 constexpr char const* kInPlace = " WHERE network = ?1 AND channel = ?2 AND kind = ?3";
-
-// The successful attempts that count towards `best`, in the channel.
-std::string bestWhere(shell::BestDescription const& best)
-{
-    std::string const column = columnOf(best.column);
-    return std::string(kInPlace) + " AND success = 1 AND " + column + " IS NOT NULL" +
-        (best.namedGoalOnly ? " AND named_goal = 1" : "");
-}
 
 void bindPlace(record::sqlite::Statement& statement, Place const& place, shell::AttemptKind kind)
 {
@@ -72,16 +51,10 @@ std::string bestText(
     record::Store const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
 {
     std::string found;
-    for (shell::BestDescription const& best : drill.bests) {
-        std::string const column = columnOf(best.column);
-        record::sqlite::Statement row =
-            store.connection().prepare(std::string("SELECT ") + (best.highest ? "max(" : "min(") + column +
-                ") FROM attempts" + bestWhere(best) + " AND nickname = ?4 COLLATE NOCASE");
-        bindPlace(row, place, best.kind);
-        row.bind(4, std::string_view(nick));
-        if (row.step() && !row.isNull(0))
-            found += (found.empty() ? "" : "; ") + lowerFirst(best.label) + " " + valueText(best, row.int32(0));
-    }
+    for (shell::BestDescription const& best : drill.bests)
+        if (std::optional<record::Standing> const standing =
+                store.standingOf(record::Place{place.network, place.channel}, best, nick))
+            found += (found.empty() ? "" : "; ") + lowerFirst(best.label) + " " + valueText(best, standing->value);
     std::string const program(drill.program);
     if (found.empty())
         return nick + " has no best at " + program + " here yet.";
@@ -122,18 +95,12 @@ std::string topText(record::Store const& store, Place const& place, shell::Drill
     if (drill.bests.empty())
         return program + " keeps no bests.";
     shell::BestDescription const& best = drill.bests.front();
-    std::string const column = columnOf(best.column);
-    std::string const aggregate = std::string(best.highest ? "max(" : "min(") + column + ")";
-    // Each trainee once, whatever the case of the nickname; an earlier best ranks
-    // before an equal later one.
-    record::sqlite::Statement rows = store.connection().prepare("SELECT nickname, " + aggregate +
-        " AS best FROM attempts" + bestWhere(best) + " AND nickname <> '' GROUP BY nickname COLLATE NOCASE " +
-        "ORDER BY best" + (best.highest ? " DESC" : "") + ", min(id) LIMIT 5");
-    bindPlace(rows, place, best.kind);
     std::string text;
-    for (int rank = 1; rows.step(); ++rank)
-        text += (text.empty() ? "" : ", ") + std::to_string(rank) + ". " + rows.text(0) + " " +
-            valueText(best, rows.int32(1));
+    int rank = 0;
+    for (record::Standing const& standing :
+        store.standings(record::Place{place.network, place.channel}, best, kTopStandings))
+        text += (text.empty() ? "" : ", ") + std::to_string(++rank) + ". " + standing.trainee + " " +
+            valueText(best, standing.value);
     if (text.empty())
         return "Nobody has a best at " + program + " here yet.";
     return std::string(best.label) + " at " + program + " here: " + text + ".";

@@ -144,6 +144,17 @@ struct ValueCount {
 };
 std::optional<double> medianOfCounts(std::vector<ValueCount> const& counts);
 
+// One trainee's best in a place.
+struct Standing {
+    // The nickname as the attempt that set the best spelled it.
+    std::string trainee;
+    int value = 0;
+    std::int64_t wallMs = 0;
+    std::int64_t attemptId = 0;
+
+    friend bool operator==(Standing const&, Standing const&) = default;
+};
+
 struct WaitingAttempts;
 
 class Store {
@@ -267,6 +278,8 @@ public:
     // --- what scorebook shows ---
 
     std::int64_t count(std::optional<std::string_view> program = std::nullopt) const;
+    // The attempts of `kind` in `place`.
+    std::int64_t count(Place const& place, shell::AttemptKind kind) const;
     // The figures of each local day from the one of `sinceMs` on, of the attempts of
     // `kind` that `choice` holds, read from the summaries of each day; days without an
     // attempt are left out.
@@ -310,6 +323,16 @@ public:
     // As extreme() above, over the attempts of `choice`.
     std::optional<Extreme> extreme(
         shell::AttemptKind kind, Column column, bool highest, bool namedGoalOnly, Choice const& choice) const;
+    // The standings of `best` in `place`: each trainee's best there, the best first
+    // and, of equal bests, the one set first (at the earlier time, then the one stored
+    // first); `limit` of them at most. The team page, !top and !best read these, so
+    // that they agree. A record that keeps the best (see schema::keepsBest) has them
+    // at once; one that does not, such as an older record read as it is, finds each
+    // trainee's through the index of their attempts.
+    std::vector<Standing> standings(Place const& place, shell::BestDescription const& best, int limit) const;
+    // `trainee`'s best in `place`, as the standings hold it.
+    std::optional<Standing> standingOf(
+        Place const& place, shell::BestDescription const& best, std::string_view trainee) const;
     // The attempts of `ids`, in their order, leaving out those not found.
     std::vector<StoredAttempt> attempts(std::vector<std::int64_t> const& ids) const;
     std::optional<Session> session(std::int64_t id) const;
@@ -350,6 +373,13 @@ private:
     std::optional<sqlite::Statement> sessionKnown_;
     std::optional<sqlite::Statement> insertSession_;
     std::optional<sqlite::Statement> insertAttempt_;
+
+    // The kept bests of `best` in `place`, of `trainee` alone or of everyone, best first.
+    std::vector<Standing> keptBests(Place const& place, shell::BestDescription const& best,
+        std::optional<std::string_view> trainee, bool nobodyToo, int limit) const;
+    // `trainee`'s best in `place`, found among their attempts.
+    std::optional<Standing> bestAmongAttempts(
+        Place const& place, shell::BestDescription const& best, std::string_view trainee) const;
 };
 
 // Whether the disk that holds `path` has next to no room left.

@@ -9,7 +9,6 @@ namespace {
 using record::sqlite::Statement;
 
 constexpr char const* kPlaceIndex = "attempts_in_place";
-constexpr char const* kTraineeIndex = "attempts_by_trainee";
 
 // A read transaction over a page's queries; a reader never writes, so it only ends.
 class Reading {
@@ -47,37 +46,6 @@ Statement inPlace(record::Store const& store, std::string const& select, std::st
     return statement;
 }
 
-char const* columnOf(shell::BestColumn column)
-{
-    switch (column) {
-    case shell::BestColumn::Second:
-        return "second_ms";
-    case shell::BestColumn::Streak:
-        return "streak";
-    case shell::BestColumn::Reaction:
-        break;
-    }
-    return "reaction_ms";
-}
-
-std::vector<record::DayFigures> daysIn(
-    record::Store const& store, record::Place const& place, shell::AttemptKind kind, std::int64_t sinceMs)
-{
-    Statement rows =
-        inPlace(store, "SELECT wall_ms, reaction_ms, success", " AND wall_ms >= ?4 ORDER BY wall_ms, id", place, kind);
-    rows.bind(4, sinceMs);
-    record::DayFolder days;
-    while (rows.step())
-        days.add(rows.integer(0), rows.optionalInt(1), rows.integer(2) != 0);
-    return days.finish();
-}
-
-std::int64_t countIn(record::Store const& store, record::Place const& place, shell::AttemptKind kind)
-{
-    Statement count = inPlace(store, "SELECT count(*)", "", place, kind);
-    return count.step() ? count.integer(0) : 0;
-}
-
 // The newest attempts of `kinds` in `place`, newest first: the newest of each kind,
 // which the place's index yields session by session, then merged.
 std::vector<AttemptRow> latestIn(record::Store const& store, record::Place const& place,
@@ -112,35 +80,9 @@ std::vector<shell::AttemptKind> kindsOf(shell::DrillDescription const& drill)
 std::vector<Standing> standingsOf(
     record::Store const& store, record::Place const& place, shell::BestDescription const& best, int limit)
 {
-    std::string const column = columnOf(best.column);
-    // Each trainee's best through the index of their own attempts, so that the cost is
-    // the place's attempts, however many trainees the record holds elsewhere.
-    Statement first = store.connection().prepare("SELECT " + column + ", wall_ms, id" + from(store, kTraineeIndex) +
-        " WHERE nickname = ?1 COLLATE NOCASE AND network = ?2 AND channel = ?3 AND kind = ?4 AND success = 1 AND " +
-        column + " IS NOT NULL" + (best.namedGoalOnly ? " AND named_goal = 1" : "") + " ORDER BY " + column +
-        (best.highest ? " DESC" : "") + ", id LIMIT 1");
-    struct Found {
-        Standing standing;
-        std::int64_t id = 0;
-    };
-    std::vector<Found> found;
-    for (std::string const& trainee : store.trainees(place)) {
-        first.reset();
-        first.bind(1, std::string_view(trainee))
-            .bind(2, std::string_view(place.network))
-            .bind(3, std::string_view(place.channel))
-            .bind(4, best.kind.name);
-        if (first.step())
-            found.push_back({{trainee, first.int32(0), first.integer(1)}, first.integer(2)});
-    }
-    std::sort(found.begin(), found.end(), [&](Found const& a, Found const& b) {
-        if (a.standing.value != b.standing.value)
-            return best.highest ? a.standing.value > b.standing.value : a.standing.value < b.standing.value;
-        return a.id < b.id;
-    });
     std::vector<Standing> standings;
-    for (std::size_t at = 0; at < found.size() && at < static_cast<std::size_t>(limit); ++at)
-        standings.push_back(found[at].standing);
+    for (record::Standing const& each : store.standings(place, best, limit))
+        standings.push_back({each.trainee, each.value, each.wallMs});
     return standings;
 }
 
@@ -183,13 +125,13 @@ ChannelView readChannel(record::Store& store, ChannelNow const& now, ReadRange c
     for (shell::DrillDescription const* drill : drills) {
         DrillView shown{.drill = drill};
         for (shell::AttemptKind const kind : kindsOf(*drill)) {
-            shown.attempts += countIn(store, place, kind);
+            shown.attempts += store.count(place, kind);
             every.push_back(kind);
         }
         if (shown.attempts == 0 && drill->program != now.drill)
             continue;
         if (!drill->kinds.empty())
-            shown.days = daysIn(store, place, drill->kinds.front().kind, view.sinceMs);
+            shown.days = store.days(drill->kinds.front().kind, view.sinceMs, {.place = place});
         for (shell::BestDescription const& best : drill->bests)
             shown.standings.push_back({&best, standingsOf(store, place, best, range.standings)});
         view.drills.push_back(std::move(shown));

@@ -1,11 +1,11 @@
 #pragma once
 
 // What the team page reads of the record, off the host's event loop: each page's
-// figures in one read transaction, so that they agree with each other. Every query
-// reads one place's attempts through the index that holds them, so that a page of a
-// channel costs what that channel holds, however large the rest of the record is.
-// The days' figures are gathered from the attempts of the range; a record that keeps
-// a summary of each day would hand them over whole, in this one place.
+// figures in one read transaction, so that they agree with each other. A channel's
+// counts, its days and its standings come from what the record keeps as attempts are
+// written (the counts of each place, the summaries of each day, each trainee's best),
+// so that its page costs about the same however many attempts the record holds; the
+// latest attempts are read through the index of the place.
 
 #include "view.h"
 
@@ -28,8 +28,8 @@ ChannelView readChannel(record::Store& store, ChannelNow const& now, ReadRange c
 std::optional<TraineeView> readTrainee(record::Store& store, record::Place const& place, std::string const& trainee,
     ReadRange const& range, shell::DrillList drills);
 
-// The standings of `best` in `place`: each trainee's best, the best first, an earlier
-// best before an equal later one.
+// The standings of `best` in `place`, as !top tells them: each trainee's best, the
+// best first, and of equal bests the one set first.
 std::vector<Standing> standingsOf(
     record::Store const& store, record::Place const& place, shell::BestDescription const& best, int limit);
 
