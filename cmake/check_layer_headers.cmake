@@ -6,7 +6,7 @@ cmake_policy(VERSION 3.25)
 # the fuzz targets, the benchmarks, the screen reader's desktop and the tools may
 # include any.
 
-set(outside bench screen_reader tools)
+set(outside bench debian screen_reader tools)
 file(STRINGS ${LAYERS} lines)
 set(layers "")
 set(free "")
@@ -51,7 +51,10 @@ endfunction()
 file(GLOB tops RELATIVE ${SOURCE} ${SOURCE}/*)
 set(sources "")
 foreach(top IN LISTS tops)
-    if(IS_DIRECTORY ${SOURCE}/${top} AND NOT top MATCHES "^(build|\\.)" AND NOT top IN_LIST outside)
+    # A build tree in the source tree (build-test/, obj-*/ of a package) holds sources
+    # that CMake made.
+    if(IS_DIRECTORY ${SOURCE}/${top} AND NOT top MATCHES "^\\." AND NOT EXISTS ${SOURCE}/${top}/CMakeCache.txt
+        AND NOT top IN_LIST outside)
         file(GLOB_RECURSE found RELATIVE ${SOURCE} ${SOURCE}/${top}/*.h ${SOURCE}/${top}/*.cpp)
         list(APPEND sources ${found})
     endif()
