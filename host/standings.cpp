@@ -106,8 +106,9 @@ std::string topText(record::Store const& store, Place const& place, shell::Drill
     return std::string(best.label) + " at " + program + " here: " + text + ".";
 }
 
-ThreadedReader::ThreadedReader(std::filesystem::path database, std::function<void(std::function<void()>)> post)
-    : database_(std::move(database)), post_(std::move(post)), worker_([this] { work(); })
+ThreadedReader::ThreadedReader(
+    std::filesystem::path database, shell::DrillList drills, std::function<void(std::function<void()>)> post)
+    : database_(std::move(database)), drills_(drills), post_(std::move(post)), worker_([this] { work(); })
 {
 }
 
@@ -143,7 +144,7 @@ void ThreadedReader::work()
         lock.unlock();
         std::string reply;
         try {
-            record::Store const store = record::Store::openToRead(database_, {.giveUp = &giveUp_});
+            record::Store const store = record::Store::openToRead(database_, drills_, {.giveUp = &giveUp_});
             reply = query(store);
         } catch (record::StoreError const& error) {
             log(Priority::Warning, std::string("drillhost: the record cannot be read: ") + error.what());

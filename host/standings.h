@@ -62,7 +62,9 @@ private:
 // reader ends are dropped.
 class ThreadedReader final : public RecordReader {
 public:
-    ThreadedReader(std::filesystem::path database, std::function<void(std::function<void()>)> post);
+    // Reads the attempts of `drills`, a list that outlives the reader.
+    ThreadedReader(
+        std::filesystem::path database, shell::DrillList drills, std::function<void(std::function<void()>)> post);
     ~ThreadedReader() override;
     void read(Query query, Answer answer) override;
 
@@ -70,6 +72,7 @@ private:
     void work();
 
     std::filesystem::path database_;
+    shell::DrillList drills_;
     std::function<void(std::function<void()>)> post_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -32,8 +32,8 @@ std::string attemptsText(std::size_t count)
 
 } // namespace
 
-SqliteRecorder::SqliteRecorder(std::string program, Options options)
-    : program_(std::move(program)), options_(std::move(options))
+SqliteRecorder::SqliteRecorder(std::string program, shell::DrillList drills, Options options)
+    : program_(std::move(program)), drills_(drills), options_(std::move(options))
 {
     if (!options_.wallMs)
         options_.wallMs = systemWallMs;
@@ -207,8 +207,8 @@ void SqliteRecorder::keepWhatWaits()
             waiting.sessions.push_back(stored ? *sessions_[each.session] : begun_[each.session]);
             place = waiting.sessions.size() - 1;
         }
-        waiting.attempts.push_back(
-            {*place, std::string(each.attempt.kind.name), std::string(each.attempt.outcome.name), each.attempt});
+        waiting.attempts.push_back({*place, std::string(each.attempt.kind.name), std::string(each.attempt.outcome.name),
+            each.attempt, shell::isSuccess(drills_, each.attempt.kind, each.attempt.outcome)});
     }
     queue_.clear();
     status_.waiting = 0;
@@ -247,7 +247,7 @@ std::optional<SqliteRecorder::Result> SqliteRecorder::ensureOpen()
     if (store_)
         return std::nullopt;
     try {
-        store_.emplace(Store::open(options_.database, options_.store));
+        store_.emplace(Store::open(options_.database, drills_, options_.store));
         // The writer only adds to the record, and the pages it adds to are few: a
         // small cache keeps its memory flat however large the record grows, where
         // SQLite's own would grow to 2 MiB.
@@ -436,12 +436,13 @@ void SqliteRecorder::tell(std::string const& line) const
         say(line);
 }
 
-std::unique_ptr<shell::Recorder> recorderFor(std::string const& program, bool noRecord, Places const& places)
+std::unique_ptr<shell::Recorder> recorderFor(
+    std::string const& program, shell::DrillList drills, bool noRecord, Places const& places)
 {
     if (noRecord || !recordingEnabled(places.settings))
         return std::make_unique<NoRecorder>();
     return std::make_unique<SqliteRecorder>(
-        program, SqliteRecorder::Options{.database = places.database, .offNote = places.offNote});
+        program, drills, SqliteRecorder::Options{.database = places.database, .offNote = places.offNote});
 }
 
 } // namespace record

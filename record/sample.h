@@ -5,6 +5,9 @@
 
 #include "store.h"
 
+#include <optional>
+#include <string_view>
+
 namespace record {
 
 // Where a host's made-up sessions are played and who plays them: each session in
@@ -31,7 +34,7 @@ struct SampleWeakness {
 // Fills `store` with `count` attempts in sessions of each of `drills` in turn, made
 // by each drill's sample generator, spread over the `days` local days that end with
 // the one of `endMs`, in one transaction per session.
-void fillSample(Store& store, int count, std::int64_t endMs, int days, shell::DrillList drills = practice::drills(),
+void fillSample(Store& store, int count, std::int64_t endMs, int days, shell::DrillList drills,
     SampleCommunity community = {}, std::optional<SampleWeakness> const& weakness = std::nullopt);
 
 } // namespace record

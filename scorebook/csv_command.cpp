@@ -1,6 +1,7 @@
 #include "csv_command.h"
 
 #include "csv.h"
+#include "drill_list.h"
 
 #include <ostream>
 
@@ -11,7 +12,7 @@ Exported writeCsvOf(
 {
     std::optional<record::Store> store;
     try {
-        store.emplace(record::Store::view(database));
+        store.emplace(record::Store::view(database, practice::drills()));
     } catch (record::StoreError const& error) {
         if (!isNoRecordYet(error, shown))
             throw;

@@ -74,6 +74,22 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     setObjectName(QString::fromUtf8(drill.program.data(), static_cast<qsizetype>(drill.program.size())));
 
     QString const kinds = qText(std::string(drill.kinds.front().plural)).toLower();
+    styleSeries();
+    makeChart(kinds);
+    makeChartView(kinds);
+    makeBests(drill);
+    makeSession();
+    makeCoach(drill);
+    makeAttempts();
+    layOut();
+    setTabOrder(session_, advice_);
+    setTabOrder(advice_, spots_);
+    setTabOrder(spots_, attemptTable_);
+}
+
+// The chart's lines: the median reaction, its points, and the success rate dashed.
+void DrillTab::styleSeries()
+{
     reaction_->setName("Median reaction time");
     reaction_->setObjectName("reaction");
     reactionPoints_->setMarkerSize(7);
@@ -87,6 +103,10 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     success_->setPen(dashed);
     // A day alone makes no line: its point shows it.
     success_->setPointsVisible(true);
+}
+
+void DrillTab::makeChart(QString const& kinds)
+{
     chart_->addSeries(reaction_);
     chart_->addSeries(reactionPoints_);
     chart_->addSeries(success_);
@@ -111,13 +131,19 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     success_->attachAxis(percent_);
     reactionPoints_->setColor(reaction_->color());
     reactionPoints_->setBorderColor(reaction_->color());
+}
 
+void DrillTab::makeChartView(QString const& kinds)
+{
     chartView_ = new QChartView(chart_, this);
     chartView_->setObjectName("chart");
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumSize(420, 260);
     chartView_->setAccessibleName("Chart of " + kinds + " per day");
+}
 
+void DrillTab::makeBests(shell::DrillDescription const& drill)
+{
     bestsBox_ = new QGroupBox("Personal bests", this);
     bestsBox_->setObjectName("bests");
     // A grid rather than a form: a form's caption labels its value for a screen
@@ -137,7 +163,10 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
         bests->addWidget(new QLabel(label + ":", bestsBox_), row, 0);
         bests->addWidget(value, row, 1);
     }
+}
 
+void DrillTab::makeSession()
+{
     sessionBox_ = new QGroupBox("This session beside the usual", this);
     session_ = new QTableWidget(sessionBox_);
     session_->setObjectName("session");
@@ -152,7 +181,10 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     session_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     auto* sessionLayout = new QVBoxLayout(sessionBox_);
     sessionLayout->addWidget(session_);
+}
 
+void DrillTab::makeCoach(shell::DrillDescription const& drill)
+{
     coachBox_ = new QGroupBox("Coach", this);
     coachBox_->setObjectName("coach");
     advice_ = new QLabel("-", coachBox_);
@@ -187,7 +219,10 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     auto* coachLayout = new QVBoxLayout(coachBox_);
     coachLayout->addWidget(advice_);
     coachLayout->addWidget(spots_);
+}
 
+void DrillTab::makeAttempts()
+{
     attemptsBox_ = new QGroupBox("Latest attempts", this);
     attemptTable_ = new QTableView(attemptsBox_);
     attemptTable_->setObjectName("attempts");
@@ -202,7 +237,11 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     showChannels(false);
     auto* attemptsLayout = new QVBoxLayout(attemptsBox_);
     attemptsLayout->addWidget(attemptTable_);
+}
 
+// The chart beside the bests, the session and the coach, and the latest attempts below.
+void DrillTab::layOut()
+{
     auto* side = new QVBoxLayout;
     side->addWidget(bestsBox_);
     side->addWidget(sessionBox_);
@@ -216,9 +255,6 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     layout->setColumnStretch(1, 2);
     layout->setRowStretch(0, 3);
     layout->setRowStretch(1, 2);
-    setTabOrder(session_, advice_);
-    setTabOrder(advice_, spots_);
-    setTabOrder(spots_, attemptTable_);
 }
 
 void DrillTab::show(record::DrillReport const& report, record::ReportRange const& range)

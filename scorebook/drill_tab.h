@@ -40,6 +40,16 @@ public:
     void showCoaching(Coaching const& coaching);
 
 private:
+    // The steps of making the page, in order.
+    void styleSeries();
+    void makeChart(QString const& kinds);
+    void makeChartView(QString const& kinds);
+    void makeBests(shell::DrillDescription const& drill);
+    void makeSession();
+    void makeCoach(shell::DrillDescription const& drill);
+    void makeAttempts();
+    void layOut();
+
     void showChart(record::DrillReport const& report, record::ReportRange const& range);
     void showBests(record::DrillReport const& report, std::int64_t nowMs);
     void showSessions(record::DrillReport const& report);

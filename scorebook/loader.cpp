@@ -1,4 +1,5 @@
 #include "loader.h"
+#include "drill_list.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,7 +91,7 @@ Snapshot readSnapshot(
                 state.store.reset();
             bool const fresh = !state.store;
             if (fresh)
-                state.store.emplace(record::Store::view(state.places.database));
+                state.store.emplace(record::Store::view(state.places.database, practice::drills()));
             record::Store& store = *state.store;
             if (fresh || !onlyIfChanged)
                 readReports(store, snapshot, range, choice);

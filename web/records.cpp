@@ -20,7 +20,7 @@ std::optional<record::Store::Identity> identityOf(std::filesystem::path const& p
 Records::Records(std::filesystem::path database, shell::DrillList drills, Opener open)
     : database_(std::move(database)),
       open_(open ? std::move(open)
-                 : Opener([path = database_, drills] { return record::Store::openToRead(path, {.drills = drills}); }))
+                 : Opener([path = database_, drills] { return record::Store::openToRead(path, drills); }))
 {
 }
 

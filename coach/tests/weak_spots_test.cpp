@@ -40,7 +40,7 @@ TEST_P(MadeUpRecord, TheWeakestSpotIsTheOneMadeWeakAndGoesWrongAsItWasMade)
     Weakness const weakness = GetParam();
     shell::DrillDescription const& drill = *shell::drillNamed(practice::drills(), weakness.program);
     record::testing::TempFolder const folder;
-    record::Store store = record::Store::open(folder / "record.sqlite3");
+    record::Store store = record::Store::open(folder / "record.sqlite3", practice::drills());
     shell::DrillDescription const* const only[] = {&drill};
     record::fillSample(store, 1200, 1'766'400'000'000, 10, only, {},
         record::SampleWeakness{.program = weakness.program, .spot = weakness.spot, .lapse = weakness.lapse});

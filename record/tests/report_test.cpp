@@ -1,6 +1,7 @@
 #include "beater_description.h"
 #include "catch_description.h"
 #include "chaser_description.h"
+#include "drill_list.h"
 #include "keeper_description.h"
 #include "report.h"
 #include "tests/temp_folder.h"
@@ -57,7 +58,7 @@ protected:
     }
 
     testing::TempFolder folder;
-    Store store = Store::open(folder / "record.sqlite3");
+    Store store = Store::open(folder / "record.sqlite3", practice::drills());
     ReportRange const range{.nowMs = at(kDay2, 12), .weeks = 12, .latestAttempts = 3};
 };
 
@@ -122,7 +123,7 @@ TEST_F(ReportTest, ListsTheNewestAttemptsOfTheDrillFirst)
 TEST(ReportBestsTest, AKeepersBlockCountsOnlyWhenItNamedTheGoal)
 {
     testing::TempFolder folder;
-    Store store = Store::open(folder / "record.sqlite3");
+    Store store = Store::open(folder / "record.sqlite3", practice::drills());
     Session const session = store.beginSession("wardhold", 1);
     struct Save {
         shell::Outcome outcome;
@@ -187,7 +188,7 @@ protected:
     }
 
     testing::TempFolder folder;
-    Store store = Store::open(folder / "record.sqlite3");
+    Store store = Store::open(folder / "record.sqlite3", practice::drills());
     Place const one{"irc.example.org", "#one"};
     Place const two{"irc.example.org", "#two"};
     Place const elsewhere{"127.0.0.1:6667", "#one"};
@@ -305,7 +306,7 @@ TEST_F(ChoiceTest, OffersThePlacesAndTheTraineesOfTheRecord)
 
     // A window's record was played nowhere, by whoever the drill's nickname named.
     testing::TempFolder desktopFolder;
-    Store desktop = Store::open(desktopFolder / "record.sqlite3");
+    Store desktop = Store::open(desktopFolder / "record.sqlite3", practice::drills());
     EXPECT_TRUE(desktop.places().empty());
     desktop.append(desktop.beginSession("orbhunt", 1), testing::follow(2, 400));
     EXPECT_EQ(desktop.places(), (std::vector<Place>{Place{}}));

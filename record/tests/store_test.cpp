@@ -1,6 +1,7 @@
 #include "beater_description.h"
 #include "catch_description.h"
 #include "chaser_description.h"
+#include "drill_list.h"
 #include "keeper_description.h"
 #include "schema.h"
 #include "store.h"
@@ -125,12 +126,12 @@ TEST(StoreTest, KeepsEveryFieldOfEveryAttemptAcrossReopening)
     TempFolder folder;
     Session session;
     {
-        Store store = Store::open(folder / "record.sqlite3");
+        Store store = Store::open(folder / "record.sqlite3", practice::drills());
         session = store.beginSession("orbhunt", 1'766'399'999'000);
         for (Attempt const& attempt : everyField())
             store.append(session, attempt);
     }
-    Store const store = Store::open(folder / "record.sqlite3");
+    Store const store = Store::open(folder / "record.sqlite3", practice::drills());
     EXPECT_EQ(attemptsIn(store), everyField());
     std::vector<StoredAttempt> const latest = store.latest(std::nullopt, 2);
     ASSERT_EQ(latest.size(), 2u);
@@ -143,7 +144,7 @@ TEST(StoreTest, KeepsEveryFieldOfEveryAttemptAcrossReopening)
 TEST(StoreTest, UsesWalAndMakesTheFoldersItNeeds)
 {
     TempFolder folder;
-    Store store = Store::open(folder / "a" / "b" / "record.sqlite3");
+    Store store = Store::open(folder / "a" / "b" / "record.sqlite3", practice::drills());
     sqlite::Statement mode = store.connection().prepare("PRAGMA journal_mode");
     ASSERT_TRUE(mode.step());
     EXPECT_EQ(mode.text(0), "wal");
@@ -164,7 +165,7 @@ TEST(StoreTest, MigratesAFileMadeByTheFirstSchema)
                    "INSERT INTO attempts (session_id, kind, outcome, wall_ms, period_ms, time_option, nickname) "
                    "VALUES (2, 'save', 'pass', 6000, 3000, 0, 'Ann')");
     }
-    Store const store = Store::open(path);
+    Store const store = Store::open(path, practice::drills());
     EXPECT_EQ(store.connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
     std::vector<Attempt> const attempts = attemptsIn(store);
     ASSERT_EQ(attempts.size(), 3u);
@@ -197,7 +198,7 @@ TEST(StoreTest, AFileOfTheThirdSchemaGainsTheNetworkAndChannelOfEachAttempt)
     for (Attempt& attempt : written)
         attempt.network = attempt.channel = "";
     {
-        Store store = Store::open(path);
+        Store store = Store::open(path, practice::drills());
         store.appendAll(store.beginSession("orbhunt", 1), written);
         // What a version-3 file is: the same record without the two columns.
         store.connection().exec(testing::kBackToVersion5);
@@ -205,7 +206,7 @@ TEST(StoreTest, AFileOfTheThirdSchemaGainsTheNetworkAndChannelOfEachAttempt)
             "DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; ALTER TABLE attempts DROP COLUMN network; "
             "ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");
     }
-    Store store = Store::open(path);
+    Store store = Store::open(path, practice::drills());
     EXPECT_EQ(store.connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
     EXPECT_EQ(attemptsIn(store), written);
     EXPECT_EQ(store.count(), static_cast<std::int64_t>(written.size()));
@@ -226,7 +227,7 @@ TEST(StoreTest, LeavesAFileOfANewerVersionAsItIs)
     }
     std::string const before = testing::contentsOf(path);
     try {
-        Store::open(path);
+        Store::open(path, practice::drills());
         FAIL() << "opened a record of a newer version";
     } catch (StoreError const& error) {
         EXPECT_EQ(error.fault(), Fault::Newer);
@@ -238,7 +239,7 @@ TEST(StoreTest, LeavesAFileOfANewerVersionAsItIs)
 TEST(StoreTest, ClearingForgetsEverythingAndARunningSessionGoesOn)
 {
     TempFolder folder;
-    Store store = Store::open(folder / "record.sqlite3");
+    Store store = Store::open(folder / "record.sqlite3", practice::drills());
     Session const running = store.beginSession("orbhunt", 10);
     store.append(running, testing::follow(100, 500));
     store.clear();
@@ -284,12 +285,12 @@ TEST(StoreTest, TheStandingsRankAnEarlierBestBeforeAnEqualOneSetLater)
         SCOPED_TRACE(kept ? "kept by the record" : "found among the attempts of an older record");
         TempFolder folder;
         {
-            Store store = Store::open(folder / "record.sqlite3");
+            Store store = Store::open(folder / "record.sqlite3", practice::drills());
             store.appendAll(store.beginSession("orbhunt", 0), attempts);
             if (!kept)
                 store.connection().exec(testing::kBackToVersion7);
         }
-        Store const store = Store::view(folder / "record.sqlite3");
+        Store const store = Store::view(folder / "record.sqlite3", practice::drills());
         EXPECT_EQ(schema::keepsBest(store.connection(), fastest), kept);
         EXPECT_THAT(shown(store.standings(team, fastest, 5)),
             ElementsAre("Dave 400 at 5000", "Alice 450 at 1000", "carol 450 at 1000", "Bob 450 at 3000"));
@@ -351,7 +352,7 @@ TEST(StoreTest, EachFileThatIsNotARecordOfThisBuildIsLeftAsItIsOrKeptAsideAndSai
         {"a truncated record",
             [](fs::path const& path) {
                 {
-                    Store store = Store::open(path);
+                    Store store = Store::open(path, practice::drills());
                     std::vector<Attempt> many(400, testing::follow(1, 500));
                     store.appendAll(store.beginSession("orbhunt", 1), many);
                 }
@@ -366,7 +367,7 @@ TEST(StoreTest, EachFileThatIsNotARecordOfThisBuildIsLeftAsItIsOrKeptAsideAndSai
         c.make(path);
         std::string const before = testing::contentsOf(path);
         try {
-            Store store = Store::open(path);
+            Store store = Store::open(path, practice::drills());
             ASSERT_FALSE(c.fault) << "opened";
             ASSERT_TRUE(store.keptAside());
             EXPECT_TRUE(testing::contentsOf(*store.keptAside()) == before);
@@ -391,11 +392,11 @@ TEST(StoreTest, ARecordOfThisVersionWithoutTheApplicationIdGainsItAndKeepsItsAtt
     TempFolder folder;
     fs::path const path = folder / "record.sqlite3";
     {
-        Store store = Store::open(path);
+        Store store = Store::open(path, practice::drills());
         store.append(store.beginSession("orbhunt", 1), testing::follow(2, 300));
         store.connection().exec("PRAGMA application_id = 0");
     }
-    Store const store = Store::open(path);
+    Store const store = Store::open(path, practice::drills());
     EXPECT_EQ(store.connection().integer("PRAGMA application_id"), schema::kApplicationId);
     EXPECT_EQ(attemptsIn(store), std::vector<Attempt>{testing::follow(2, 300)});
 }
@@ -422,7 +423,7 @@ TEST(StoreTest, TheSummariesAgreeWithTheAttemptsThroughWritingMigratingAndCleari
 {
     TempFolder folder;
     fs::path const path = folder / "record.sqlite3";
-    Store store = Store::open(path);
+    Store store = Store::open(path, practice::drills());
     std::vector<Session> sessions;
     for (int s = 0; s < 6; ++s) {
         sessions.push_back(store.beginSession(s % 2 ? "orbhunt" : "vorlash", s));
@@ -456,7 +457,7 @@ TEST(StoreTest, TheSummariesAgreeWithTheAttemptsThroughWritingMigratingAndCleari
     store.connection().exec("DELETE FROM session_kinds; DELETE FROM reaction_counts; PRAGMA user_version = 2; "
                             "DROP TRIGGER attempts_counted; DROP TRIGGER attempts_uncounted; "
                             "DROP TRIGGER attempts_recounted; DROP TABLE session_kinds; DROP TABLE reaction_counts");
-    store = Store::open(path);
+    store = Store::open(path, practice::drills());
     agree("migrated");
     store.clear();
     EXPECT_EQ(store.connection().integer("SELECT count(*) FROM session_kinds"), 0);

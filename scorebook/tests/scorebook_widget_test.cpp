@@ -2,6 +2,7 @@
 #include "beater_description.h"
 #include "catch_description.h"
 #include "csv.h"
+#include "drill_list.h"
 #include "qt/announcer.h"
 #include "qt/testing/accessible.h"
 #include "qt/testing/widgets.h"
@@ -61,7 +62,7 @@ class ScorebookWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        record::Store store = record::Store::open(places.database);
+        record::Store store = record::Store::open(places.database, practice::drills());
         auto add = [&](std::string_view program, std::int64_t startedMs, std::vector<Attempt> const& attempts) {
             record::Session const session = store.beginSession(program, startedMs);
             for (Attempt const& attempt : attempts) {
@@ -162,7 +163,7 @@ TEST_F(ScorebookWidgetTest, ExportsTheRecordToCsvThatReadsBackIntoTheSameAttempt
     action("exportAll")->trigger();
     ASSERT_TRUE(exported.wait(30'000));
     std::ifstream in(target);
-    std::vector<record::StoredAttempt> const read = record::readCsv(in);
+    std::vector<record::StoredAttempt> const read = record::readCsv(in, practice::drills());
     std::vector<Attempt> attempts;
     for (record::StoredAttempt const& stored : read)
         attempts.push_back(stored.attempt);
@@ -173,7 +174,7 @@ TEST_F(ScorebookWidgetTest, ExportsTheRecordToCsvThatReadsBackIntoTheSameAttempt
     action("exportDrill")->trigger();
     ASSERT_TRUE(exported.wait(30'000));
     std::ifstream drill(target);
-    EXPECT_EQ(record::readCsv(drill).size(), 2u);
+    EXPECT_EQ(record::readCsv(drill, practice::drills()).size(), 2u);
 }
 
 TEST_F(ScorebookWidgetTest, FollowsADrillThatRecordsWhileTheWindowIsOpen)
@@ -183,7 +184,7 @@ TEST_F(ScorebookWidgetTest, FollowsADrillThatRecordsWhileTheWindowIsOpen)
     ASSERT_EQ(attempts->model()->rowCount(), 7);
     QSignalSpy shown(&window, &ScorebookWindow::shown);
     {
-        record::Store drill = record::Store::open(places.database);
+        record::Store drill = record::Store::open(places.database, practice::drills());
         record::Session const session = drill.beginSession("orbhunt", at(kThursday, 11));
         drill.append(session, record::testing::follow(at(kThursday, 11, 1), 333));
     }
@@ -200,12 +201,12 @@ TEST_F(ScorebookWidgetTest, ClearsTheRecordOnlyWhenThePlayerConfirms)
     QSignalSpy shown(&window, &ScorebookWindow::shown);
     window.confirmClear = [] { return false; };
     action("clear")->trigger();
-    EXPECT_EQ(record::Store::open(places.database).count(), 9);
+    EXPECT_EQ(record::Store::open(places.database, practice::drills()).count(), 9);
 
     window.confirmClear = [] { return true; };
     action("clear")->trigger();
     ASSERT_TRUE(shown.wait(30'000));
-    EXPECT_EQ(record::Store::open(places.database).count(), 0);
+    EXPECT_EQ(record::Store::open(places.database, practice::drills()).count(), 0);
     EXPECT_EQ(findWidget<QTableView>(tab("orbhunt"), "attempts")->model()->rowCount(), 0);
     EXPECT_EQ(bestOf("orbhunt", 0), "-");
     EXPECT_THAT(window.statusText().toStdString(), ::testing::HasSubstr("0 attempts in the record"));
@@ -293,8 +294,12 @@ TEST_F(ScorebookWidgetTest, TabReachesTheBestsAndLeavesTheTables)
         return window.focusWidget() ? window.focusWidget()->objectName() : QString();
     };
     EXPECT_EQ(tabFrom("best0", Qt::Key_Tab), "best1");
-    EXPECT_EQ(tabFrom("session", Qt::Key_Tab), "attempts");
-    EXPECT_EQ(tabFrom("attempts", Qt::Key_Backtab), "session");
+    // The coach's advice and its table of spots stand between the session and the
+    // latest attempts.
+    EXPECT_EQ(tabFrom("session", Qt::Key_Tab), "advice");
+    EXPECT_EQ(tabFrom("advice", Qt::Key_Tab), "spots");
+    EXPECT_EQ(tabFrom("spots", Qt::Key_Tab), "attempts");
+    EXPECT_EQ(tabFrom("attempts", Qt::Key_Backtab), "spots");
 }
 
 // A screen reader that hears a table's scroll bar move asks where the bar and each
@@ -302,7 +307,7 @@ TEST_F(ScorebookWidgetTest, TabReachesTheBestsAndLeavesTheTables)
 TEST_F(ScorebookWidgetTest, TheTablesScrollBarsHaveAPlaceInTheAccessibleTree)
 {
     showWindow();
-    for (char const* table : {"session", "attempts"}) {
+    for (char const* table : {"session", "spots", "attempts"}) {
         auto* view = findWidget<QAbstractItemView>(tab("orbhunt"), table);
         for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
             EXPECT_THAT(shell::qt::testing::warningsClimbingFrom(bar), ::testing::IsEmpty()) << table;
@@ -360,7 +365,7 @@ protected:
 
     void SetUp() override
     {
-        record::Store store = record::Store::open(places.database);
+        record::Store store = record::Store::open(places.database, practice::drills());
         using record::testing::follow;
         store.appendAll(store.beginSession("orbhunt", at(kMonday, 20)),
             {by(follow(at(kMonday, 20, 1), 500), "Kai", "#one"), by(follow(at(kMonday, 20, 2), 300), "Mira", "#one"),
@@ -505,7 +510,7 @@ TEST(DesktopScorebookTest, ARecordOfOnePlayerAtADesktopOffersNoChoice)
     record::testing::TempFolder folder;
     record::Places const places = record::Places::inside(folder.path());
     {
-        record::Store store = record::Store::open(places.database);
+        record::Store store = record::Store::open(places.database, practice::drills());
         store.append(store.beginSession("orbhunt", at(kMonday, 20)), record::testing::follow(at(kMonday, 20, 1), 500));
     }
     ScorebookWindow window{places};
