@@ -60,6 +60,11 @@ Advice adviceOf(shell::DrillDescription const& drill, std::span<shell::Attempt c
     return advice;
 }
 
+std::string attemptsText(shell::DrillDescription const& drill, int count)
+{
+    return std::to_string(count) + " " + attemptsWord(drill, count);
+}
+
 std::string_view lapseWord(shell::Lapse lapse)
 {
     switch (lapse) {

@@ -29,6 +29,8 @@ struct Advice {
 // coached kind.
 Advice adviceOf(shell::DrillDescription const& drill, std::span<shell::Attempt const> attempts);
 
+// "40 follows", "1 follow": a count of the coached kind, in the drill's words.
+std::string attemptsText(shell::DrillDescription const& drill, int count);
 // "slow", "wrong", or empty for None.
 std::string_view lapseWord(shell::Lapse lapse);
 // "88%" of `part` in `whole`.

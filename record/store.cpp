@@ -1321,6 +1321,26 @@ std::vector<StoredAttempt> Store::latest(std::optional<std::string_view> program
     return attempts;
 }
 
+std::vector<shell::Attempt> Store::recent(AttemptKind kind, Choice const& choice, int limit) const
+{
+    std::vector<shell::Attempt> attempts;
+    try {
+        std::string const sql = std::string("SELECT ") + kAttemptColumns +
+            " FROM attempts a CROSS JOIN sessions s ON s.id = a.session_id WHERE a.kind = ?1" +
+            conditionsOf(choice, "a.") + " ORDER BY a.id DESC LIMIT ?2";
+        sqlite::Statement rows = connection_.prepare(sql);
+        rows.bind(1, kind.name).bind(2, limit);
+        bindChoice(rows, choice);
+        while (rows.step())
+            if (std::optional<StoredAttempt> stored = attemptAt(rows, drills_))
+                attempts.push_back(std::move(stored->attempt));
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+    std::reverse(attempts.begin(), attempts.end());
+    return attempts;
+}
+
 void Store::forEach(std::optional<std::string_view> program, std::function<void(StoredAttempt const&)> const& each,
     Choice const& choice) const
 {

@@ -307,6 +307,9 @@ public:
     std::int64_t sessionsBefore(std::string_view program, std::int64_t sessionId) const;
     // The newest attempts first, `limit` of them after skipping `offset`.
     std::vector<StoredAttempt> latest(std::optional<std::string_view> program, int limit, int offset = 0) const;
+    // The latest `limit` attempts of `kind` that `choice` holds, oldest first: what the
+    // coach reads of a trainee.
+    std::vector<shell::Attempt> recent(shell::AttemptKind kind, Choice const& choice, int limit) const;
     // Every attempt in the order it was stored, or those of `choice`.
     void forEach(std::optional<std::string_view> program, std::function<void(StoredAttempt const&)> const& each,
         Choice const& choice = {}) const;

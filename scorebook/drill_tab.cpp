@@ -278,13 +278,8 @@ void DrillTab::showCoaching(Coaching const& coaching)
         return;
     }
     coach::Advice const& advice = *coaching.advice;
-    QString const title = QString("Coach of %1, over %2 latest %3")
-                              .arg(qText(coaching.trainee))
-                              .arg(advice.attempts)
-                              .arg(qText(std::string(drill_.kindOf(coach::coachedKind(drill_))
-                                                 ? drill_.kindOf(coach::coachedKind(drill_))->plural
-                                                 : "attempts"))
-                                       .toLower());
+    QString const title = "Coach of " + qText(coaching.trainee) + ", over the latest " +
+        qText(coach::attemptsText(drill_, advice.attempts));
     coachBox_->setTitle(title);
     std::string text = coach::weakestText(drill_, advice);
     std::string const pace = coach::paceText(drill_, advice);

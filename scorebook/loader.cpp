@@ -63,6 +63,15 @@ void readReports(
         snapshot.reports.clear();
         for (shell::DrillDescription const* drill : practice::drills())
             snapshot.reports.push_back(record::reportOf(store, *drill, range, snapshot.choices.choice));
+        snapshot.advice.clear();
+        std::optional<std::string> const coached = coachedTrainee(snapshot.choices);
+        snapshot.coached = coached.value_or(std::string());
+        if (coached) {
+            record::Choice const theirs{.place = snapshot.choices.choice.place, .trainee = *coached};
+            for (shell::DrillDescription const* drill : practice::drills())
+                snapshot.advice.push_back(
+                    coach::adviceOf(*drill, store.recent(coach::coachedKind(*drill), theirs, coach::kRecentAttempts)));
+        }
         store.connection().exec("COMMIT");
     } catch (...) {
         store.connection().exec("ROLLBACK");
@@ -72,6 +81,15 @@ void readReports(
 }
 
 } // namespace
+
+std::optional<std::string> coachedTrainee(record::Choices const& choices)
+{
+    if (choices.choice.trainee)
+        return choices.choice.trainee;
+    if (choices.trainees.size() == 1)
+        return choices.trainees.front();
+    return std::nullopt;
+}
 
 Snapshot readSnapshot(
     LoaderState& state, record::ReportRange const& range, bool onlyIfChanged, record::Choice const& choice)

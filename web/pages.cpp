@@ -151,8 +151,8 @@ std::string coachSection(shell::DrillDescription const& drill, coach::Advice con
     std::string const succeeded = capitalised(spots.success.empty() ? "succeeded" : spots.success);
     std::string const spot = capitalised(spots.singular);
     out += tableHead(id + "-spots",
-        "Each " + std::string(spots.singular) + " over the latest " + std::to_string(advice.attempts) +
-            " attempts. Slow: " + std::string(spots.slowMeans) + ". Wrong: " + std::string(spots.wrongMeans) + ".",
+        "Each " + std::string(spots.singular) + " over the latest " + coach::attemptsText(drill, advice.attempts) +
+            ". Slow: " + std::string(spots.slowMeans) + ". Wrong: " + std::string(spots.wrongMeans) + ".",
         {spot, "Attempts", succeeded, "Median reaction", "Slow", "Wrong"});
     for (coach::SpotFigures const& each : advice.spots) {
         out += "<tr><th scope=\"row\">" + html(each.spot) + "</th>" + cell(std::to_string(each.attempts));

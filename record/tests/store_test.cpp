@@ -141,6 +141,43 @@ TEST(StoreTest, KeepsEveryFieldOfEveryAttemptAcrossReopening)
     EXPECT_EQ(store.connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
 }
 
+// What the coach reads: a trainee's latest attempts of one kind, oldest first, by
+// their nickname whatever its case and in the place chosen.
+TEST(StoreTest, TheRecentAttemptsAreAChoicesLatestOfOneKindOldestFirst)
+{
+    TempFolder folder;
+    Store store = Store::open(folder / "record.sqlite3", practice::drills());
+    Session const session = store.beginSession("orbhunt", 1'766'399'999'000);
+    auto const follow = [&](std::string nick, std::string channel, int reactionMs) {
+        store.append(session,
+            {.kind = catchdrill::kFollow,
+                .outcome = catchdrill::outcomes::kFollowed,
+                .reactionMs = reactionMs,
+                .move = "::up::",
+                .nickname = std::move(nick),
+                .network = "net",
+                .channel = std::move(channel)});
+    };
+    for (int i = 0; i < 5; ++i) {
+        follow("Kai", "#team", 100 + i);
+        follow("Mira", "#team", 200 + i);
+        follow("kai", "#other", 300 + i);
+        store.append(
+            session, {.kind = catchdrill::kCatch, .outcome = catchdrill::outcomes::kNoCatch, .nickname = "Kai"});
+    }
+    auto const reactions = [&](Choice const& choice, int limit) {
+        std::vector<int> found;
+        for (Attempt const& attempt : store.recent(catchdrill::kFollow, choice, limit))
+            found.push_back(attempt.reactionMs.value_or(-1));
+        return found;
+    };
+    Place const team{"net", "#team"};
+    EXPECT_THAT(reactions({.place = team, .trainee = "KAI"}, 3), ElementsAre(102, 103, 104));
+    EXPECT_THAT(reactions({.trainee = "Kai"}, 4), ElementsAre(103, 303, 104, 304));
+    EXPECT_THAT(reactions({.place = team, .trainee = "Nobody"}, 3), ::testing::IsEmpty());
+    EXPECT_EQ(store.recent(catchdrill::kCatch, {.trainee = "kai"}, 10).size(), 5u);
+}
+
 TEST(StoreTest, UsesWalAndMakesTheFoldersItNeeds)
 {
     TempFolder folder;
