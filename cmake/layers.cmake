@@ -29,5 +29,5 @@ practice_layer(drills/<drill>/main.cpp TARGETS <program> USES program/ drills/<d
 practice_layer(scorebook/ TARGETS scorebook_wording scorebook_ui scorebook USES shell/qt/ coach/ record/ drills/ shell/ core/
     QT "Qt Widgets, Qt Charts" TOOLKIT_FREE scorebook_wording)
 practice_layer(web/ TARGETS practice_page practice_web USES scorebook/ coach/ record/ shell/ core/ QT none)
-practice_layer(host/ TARGETS practice_host practice_host_program drillhost USES web/ net/ chat/ chat/channel.h irc/ record/ drills/
-    shell/ core/ QT "Qt Core, Qt Network" TOOLKIT_FREE practice_host)
+practice_layer(host/ TARGETS practice_host practice_host_program drillhost USES web/ net/ chat/ chat/channel.h irc/ coach/
+    record/ drills/ shell/ core/ QT "Qt Core, Qt Network" TOOLKIT_FREE practice_host)

@@ -116,11 +116,11 @@ void PracticeWindow::setPace(PaceSetter* pace)
     pace_ = pace;
     if (!pace_)
         return;
+    // A pace tells on the thread of the window, and the window that set it is there
+    // still: setPace(nullptr) and a later setPace() take the hook back.
     pace_->onPace = [this](int periodMs) {
-        application().dispatch([this, periodMs] {
-            if (followsPace())
-                choosePeriod(periodMs);
-        });
+        if (followsPace())
+            choosePeriod(periodMs);
     };
 }
 
@@ -131,9 +131,14 @@ bool PracticeWindow::followsPace() const
 
 void PracticeWindow::autoPaceClick()
 {
+    restartPace();
+    showCaption();
+}
+
+void PracticeWindow::restartPace()
+{
     if (followsPace() && pace_)
         choosePeriod(pace_->begin(nickname(), chosenPeriod(practice().delayOptions)));
-    showCaption();
 }
 
 void PracticeWindow::delayOptionClick()

@@ -110,6 +110,9 @@ public:
     // chosen. A user's choice of a delay option ends auto.
     void setPace(PaceSetter* pace);
     bool followsPace() const;
+    // Asks the pace for the period of the trainee named now, as a host does when the
+    // turn passes; nothing unless auto is chosen.
+    void restartPace();
     // What the caption says beside the designed one, such as how the window's channel
     // stands; empty for nothing. While auto is chosen the caption also names the
     // delay in force.
