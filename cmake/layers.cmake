@@ -24,7 +24,7 @@ practice_layer(chat/ TARGETS practice_chat USES chat/channel.h shell/ core/ QT n
 practice_layer(shell/qt/ TARGETS practice_qt USES shell/ irc/ core/ QT "Qt Widgets")
 practice_layer(net/ TARGETS practice_net_channel practice_net_driver practice_net_irc practice_channel_module
     USES chat/ chat/channel.h irc/ shell/ core/ QT "Qt Core, Qt Network" TOOLKIT_FREE practice_net_channel)
-practice_layer(program/ TARGETS practice_program USES shell/qt/ net/ record/ shell/ core/ QT "Qt Widgets")
+practice_layer(program/ TARGETS practice_program USES shell/qt/ net/ coach/ record/ shell/ core/ QT "Qt Widgets")
 practice_layer(drills/<drill>/main.cpp TARGETS <program> USES program/ drills/<drill>/ QT "Qt Widgets")
 practice_layer(scorebook/ TARGETS scorebook_wording scorebook_ui scorebook USES shell/qt/ coach/ record/ drills/ shell/ core/
     QT "Qt Widgets, Qt Charts" TOOLKIT_FREE scorebook_wording)

@@ -783,6 +783,14 @@ void Drillmaster::PlacedRecorder::record(shell::Attempt attempt)
         recorder->record(std::move(attempt));
 }
 
+bool Drillmaster::PlacedRecorder::keeps() const
+{
+    if (host_.recording_.recorder)
+        return true;
+    shell::Recorder const* const recorder = host_.application_.recorder();
+    return recorder && recorder->keeps();
+}
+
 std::string_view Drillmaster::delay() const
 {
     shell::DelayControl const* const delay = currentDelay();

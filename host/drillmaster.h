@@ -136,6 +136,7 @@ private:
         // Begins the session of a drill the channel now holds.
         void begin(std::string_view program);
         void record(shell::Attempt attempt) override;
+        bool keeps() const override;
 
     private:
         Drillmaster const& host_;

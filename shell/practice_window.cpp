@@ -13,7 +13,10 @@ PracticeWindow::PracticeWindow(Application& application, std::string caption, Si
 {
 }
 
-PracticeWindow::~PracticeWindow() = default;
+PracticeWindow::~PracticeWindow()
+{
+    setPace(nullptr);
+}
 
 void PracticeWindow::usePracticeControls(PracticeControls controls)
 {
@@ -101,7 +104,7 @@ void PracticeWindow::record(Attempt attempt)
     attempt.nickname = nickname();
     // The pace counts what the record counts: an attempt kept from the record, as in a
     // session that records nothing, counts for nothing.
-    if (!followsPace() || !pace_) {
+    if (!followsPace() || !pace_ || !recorder->keeps()) {
         recorder->record(std::move(attempt));
         return;
     }

@@ -413,8 +413,16 @@ TEST_F(CatchAutoTest, BeginsAtThePaceOfTheRecordAndCountsOnlyWhatTheRecordTakes)
     drill.Auto.click();
     EXPECT_TRUE(drill.Option2.value());
     EXPECT_EQ(drill.caption(), "Orbhunt - auto: 1 sec");
-    // A session that records nothing gives the coach nothing to go on.
+    // A session that records nothing, or discards what it is given, gives the coach
+    // nothing to go on.
     session.app.setRecorder(nullptr);
+    follow(30);
+    EXPECT_TRUE(drill.Option2.value());
+    struct Discarding final : shell::Recorder {
+        void record(shell::Attempt) override {}
+        bool keeps() const override { return false; }
+    } discarding;
+    session.app.setRecorder(&discarding);
     follow(30);
     EXPECT_TRUE(drill.Option2.value());
     drill.Auto.click();
