@@ -611,7 +611,8 @@ void ChannelHost::best(Person const& asker, std::string const& argument, Answer 
         }
     }
     Place place{recording_.network, channel_.name()};
-    readRecord([place, drill, who](record::Store const& store) { return bestText(store, place, *drill, who); }, answer);
+    readRecord(
+        [place, drill, who](record::Backend const& store) { return bestText(store, place, *drill, who); }, answer);
 }
 
 void ChannelHost::stats(Person const& asker, std::string const& argument, Answer const& answer)
@@ -620,7 +621,7 @@ void ChannelHost::stats(Person const& asker, std::string const& argument, Answer
     Place place{recording_.network, channel_.name()};
     shell::DrillDescription const* const drill = drill_;
     readRecord(
-        [place, drill, who](record::Store const& store) { return statsText(store, place, *drill, who); }, answer);
+        [place, drill, who](record::Backend const& store) { return statsText(store, place, *drill, who); }, answer);
 }
 
 void ChannelHost::top(std::string const& argument, Answer const& answer)
@@ -631,7 +632,7 @@ void ChannelHost::top(std::string const& argument, Answer const& answer)
         return;
     }
     Place place{recording_.network, channel_.name()};
-    readRecord([place, drill](record::Store const& store) { return topText(store, place, *drill); }, answer);
+    readRecord([place, drill](record::Backend const& store) { return topText(store, place, *drill); }, answer);
 }
 
 std::string ChannelHost::recordedName(std::string const& nick) const

@@ -396,7 +396,7 @@ public:
 
     // Where the channels' drills record their attempts, and read the record back;
     // none when nothing is recorded.
-    record::SqliteRecorder* recorder = nullptr;
+    record::ThreadedRecorder* recorder = nullptr;
     host::RecordReader* reader = nullptr;
     // The team page, when it is served.
     host::TeamPage* page = nullptr;
@@ -676,18 +676,21 @@ int main(int argc, char** argv)
     shell::Application drills(clock, timeOfDay, random);
     net::QtDriver driver(drills.scheduler());
     net::SeededRandom retries;
-    std::unique_ptr<record::SqliteRecorder> recorder;
+    std::unique_ptr<record::ThreadedRecorder> recorder;
     std::unique_ptr<host::ThreadedReader> reader;
     if (!options->noRecord) {
         record::Places const places = record::Places::forHost(options->recordFolder);
-        recorder = std::make_unique<record::SqliteRecorder>(kProgram,
-            record::SqliteRecorder::Options{.database = places.database,
+        recorder = std::make_unique<record::ThreadedRecorder>(kProgram,
+            record::ThreadedRecorder::Options{.database = places.database,
                 .offNote = places.offNote,
                 .say = [](std::string const& fault) { logEvent(kProgram + (": " + fault), host::Priority::Warning); },
                 .tell = [](std::string const& news) { logEvent(kProgram + (": " + news)); },
                 .openAtStart = true});
         // The record's answers come back to the event loop as any other event.
-        reader = std::make_unique<host::ThreadedReader>(places.database, [&drills](std::function<void()> answer) {
+        host::ThreadedReader::Opener open = [database = places.database](std::atomic<bool> const* giveUp) {
+            return std::make_unique<record::Store>(record::Store::openToRead(database, {.giveUp = giveUp}));
+        };
+        reader = std::make_unique<host::ThreadedReader>(std::move(open), [&drills](std::function<void()> answer) {
             QMetaObject::invokeMethod(
                 qApp, [&drills, answer = std::move(answer)] { drills.dispatch(answer); }, Qt::QueuedConnection);
         });

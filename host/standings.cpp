@@ -11,36 +11,6 @@ namespace host {
 
 namespace {
 
-char const* columnOf(shell::BestColumn column)
-{
-    switch (column) {
-    case shell::BestColumn::Second:
-        return "second_ms";
-    case shell::BestColumn::Streak:
-        return "streak";
-    case shell::BestColumn::Reaction:
-        break;
-    }
-    return "reaction_ms";
-}
-
-// The conditions that keep a query to the channel's own attempts of one kind:
-// ?1 the network, ?2 the channel, ?3 the kind.
-constexpr char const* kInPlace = " WHERE network = ?1 AND channel = ?2 AND kind = ?3";
-
-// The successful attempts that count towards `best`, in the channel.
-std::string bestWhere(shell::BestDescription const& best)
-{
-    std::string const column = columnOf(best.column);
-    return std::string(kInPlace) + " AND success = 1 AND " + column + " IS NOT NULL" +
-        (best.namedGoalOnly ? " AND named_goal = 1" : "");
-}
-
-void bindPlace(record::sqlite::Statement& statement, Place const& place, shell::AttemptKind kind)
-{
-    statement.bind(1, std::string_view(place.network)).bind(2, std::string_view(place.channel)).bind(3, kind.name);
-}
-
 std::string valueText(shell::BestDescription const& best, int value)
 {
     return std::to_string(value) + (best.unit.empty() ? "" : " " + std::string(best.unit));
@@ -69,19 +39,14 @@ std::string figuresText(record::KindFigures const& figures)
 } // namespace
 
 std::string bestText(
-    record::Store const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
 {
+    record::Choice const choice{.place = record::Place{place.network, place.channel}, .trainee = nick};
     std::string found;
-    for (shell::BestDescription const& best : drill.bests) {
-        std::string const column = columnOf(best.column);
-        record::sqlite::Statement row =
-            store.connection().prepare(std::string("SELECT ") + (best.highest ? "max(" : "min(") + column +
-                ") FROM attempts" + bestWhere(best) + " AND nickname = ?4 COLLATE NOCASE");
-        bindPlace(row, place, best.kind);
-        row.bind(4, std::string_view(nick));
-        if (row.step() && !row.isNull(0))
-            found += (found.empty() ? "" : "; ") + lowerFirst(best.label) + " " + valueText(best, row.int32(0));
-    }
+    for (shell::BestDescription const& best : drill.bests)
+        if (std::optional<record::Backend::Extreme> const value =
+                store.extreme(best.kind, best.column, best.highest, best.namedGoalOnly, choice))
+            found += (found.empty() ? "" : "; ") + lowerFirst(best.label) + " " + valueText(best, value->value);
     std::string const program(drill.program);
     if (found.empty())
         return nick + " has no best at " + program + " here yet.";
@@ -89,58 +54,46 @@ std::string bestText(
 }
 
 std::string statsText(
-    record::Store const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
 {
     shell::AttemptKind const kind = drill.kinds.front().kind;
-    std::string const ofNick = " AND nickname = ?4 COLLATE NOCASE";
-    record::sqlite::Statement latest = store.connection().prepare(
-        std::string("SELECT session_id FROM attempts") + kInPlace + ofNick + " ORDER BY id DESC LIMIT 1");
-    bindPlace(latest, place, kind);
-    latest.bind(4, std::string_view(nick));
+    record::Choice const choice{.place = record::Place{place.network, place.channel}, .trainee = nick};
+    record::ReadTransaction const reading(store);
+    std::optional<std::int64_t> const session = store.latestSessionIn(kind, choice);
     std::string const program(drill.program);
-    if (!latest.step())
+    if (!session)
         return nick + " has not trained at " + program + " here yet.";
-    std::int64_t const session = latest.integer(0);
-    record::sqlite::Statement rows = store.connection().prepare(
-        std::string("SELECT reaction_ms, success FROM attempts") + kInPlace + ofNick + " AND session_id = ?5");
-    bindPlace(rows, place, kind);
-    rows.bind(4, std::string_view(nick)).bind(5, session);
-    record::KindFigures const now = record::figuresOf(rows, kind);
+    record::KindFigures const now = store.sessionFiguresIn(kind, *session, choice);
     // The sessions before it come from the summaries of each day, which hold a
     // trainee's months of practice in a few rows a day.
-    record::KindFigures const before = store.figuresBefore(
-        kind, session, record::Choice{.place = record::Place{place.network, place.channel}, .trainee = nick});
+    record::KindFigures const before = store.figuresBefore(kind, *session, choice);
     std::string text = nick + " at " + program + ", latest session: " + figuresText(now);
     if (before.attempts == 0)
         return text + "; the first session here.";
     return text + "; before it: " + figuresText(before) + ".";
 }
 
-std::string topText(record::Store const& store, Place const& place, shell::DrillDescription const& drill)
+std::string topText(record::Backend const& store, Place const& place, shell::DrillDescription const& drill)
 {
     std::string const program(drill.program);
     if (drill.bests.empty())
         return program + " keeps no bests.";
     shell::BestDescription const& best = drill.bests.front();
-    std::string const column = columnOf(best.column);
-    std::string const aggregate = std::string(best.highest ? "max(" : "min(") + column + ")";
     // Each trainee once, whatever the case of the nickname; an earlier best ranks
     // before an equal later one.
-    record::sqlite::Statement rows = store.connection().prepare("SELECT nickname, " + aggregate +
-        " AS best FROM attempts" + bestWhere(best) + " AND nickname <> '' GROUP BY nickname COLLATE NOCASE " +
-        "ORDER BY best" + (best.highest ? " DESC" : "") + ", min(id) LIMIT 5");
-    bindPlace(rows, place, best.kind);
+    std::vector<record::Standing> const standings = store.standings({place.network, place.channel}, best, 5);
     std::string text;
-    for (int rank = 1; rows.step(); ++rank)
-        text += (text.empty() ? "" : ", ") + std::to_string(rank) + ". " + rows.text(0) + " " +
-            valueText(best, rows.int32(1));
+    int rank = 0;
+    for (record::Standing const& standing : standings)
+        text += (text.empty() ? "" : ", ") + std::to_string(++rank) + ". " + standing.nickname + " " +
+            valueText(best, standing.value);
     if (text.empty())
         return "Nobody has a best at " + program + " here yet.";
     return std::string(best.label) + " at " + program + " here: " + text + ".";
 }
 
-ThreadedReader::ThreadedReader(std::filesystem::path database, std::function<void(std::function<void()>)> post)
-    : database_(std::move(database)), post_(std::move(post)), worker_([this] { work(); })
+ThreadedReader::ThreadedReader(Opener open, std::function<void(std::function<void()>)> post)
+    : open_(std::move(open)), post_(std::move(post)), worker_([this] { work(); })
 {
 }
 
@@ -176,12 +129,13 @@ void ThreadedReader::work()
         lock.unlock();
         std::string reply;
         try {
-            record::Store const store = record::Store::openToRead(database_, {.giveUp = &giveUp_});
-            reply = query(store);
+            // A connection is kept from one query to the next while it still reads the
+            // record as it is.
+            if (!store_ || !store_->reusable())
+                store_ = open_(&giveUp_);
+            reply = query(*store_);
         } catch (record::StoreError const& error) {
-            log(Priority::Warning, std::string("drillhost: the record cannot be read: ") + error.what());
-            reply = "The record cannot be read now.";
-        } catch (record::sqlite::Error const& error) {
+            store_.reset();
             log(Priority::Warning, std::string("drillhost: the record cannot be read: ") + error.what());
             reply = "The record cannot be read now.";
         }

@@ -25,7 +25,7 @@ std::string nicknameOf(int index)
 } // namespace
 
 void fillSample(
-    Store& store, int count, std::int64_t endMs, int days, shell::DrillList drills, SampleCommunity community)
+    Backend& store, int count, std::int64_t endMs, int days, shell::DrillList drills, SampleCommunity community)
 {
     shell::SampleDraw draw;
     int const perSession = 40;

@@ -53,19 +53,15 @@ std::optional<std::string> whyNotWritable(LoaderState const& state)
 }
 
 void readReports(
-    record::Store& store, Snapshot& snapshot, record::ReportRange const& range, record::Choice const& choice)
+    record::Backend const& store, Snapshot& snapshot, record::ReportRange const& range, record::Choice const& choice)
 {
     // One read transaction, so that every figure comes from the same moment.
-    store.connection().exec("BEGIN");
-    try {
+    {
+        record::ReadTransaction const reading(store);
         snapshot.choices = record::choicesOf(store, choice);
         snapshot.reports.clear();
         for (shell::DrillDescription const* drill : practice::drills())
             snapshot.reports.push_back(record::reportOf(store, *drill, range, snapshot.choices.choice));
-        store.connection().exec("COMMIT");
-    } catch (...) {
-        store.connection().exec("ROLLBACK");
-        throw;
     }
     snapshot.read = true;
 }

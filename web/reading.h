@@ -2,10 +2,8 @@
 
 // What the team page reads of the record, off the host's event loop: each page's
 // figures in one read transaction, so that they agree with each other. Every query
-// reads one place's attempts through the index that holds them, so that a page of a
-// channel costs what that channel holds, however large the rest of the record is.
-// The days' figures are gathered from the attempts of the range; a record that keeps
-// a summary of each day would hand them over whole, in this one place.
+// reads one place's attempts or its summaries, so that a page of a channel costs
+// what that channel holds, however large the rest of the record is.
 
 #include "view.h"
 
@@ -21,16 +19,12 @@ struct ReadRange {
 };
 
 CommunityView readCommunity(
-    record::Store& store, Community const& now, ReadRange const& range, shell::DrillList drills);
-ChannelView readChannel(record::Store& store, ChannelNow const& now, ReadRange const& range, shell::DrillList drills);
+    record::Backend const& store, Community const& now, ReadRange const& range, shell::DrillList drills);
+ChannelView readChannel(
+    record::Backend const& store, ChannelNow const& now, ReadRange const& range, shell::DrillList drills);
 // Nothing when the trainee has no attempt in the place; the trainee is named as the
 // record first spelled them, whatever case `trainee` has.
-std::optional<TraineeView> readTrainee(record::Store& store, record::Place const& place, std::string const& trainee,
-    ReadRange const& range, shell::DrillList drills);
-
-// The standings of `best` in `place`: each trainee's best, the best first, an earlier
-// best before an equal later one.
-std::vector<Standing> standingsOf(
-    record::Store const& store, record::Place const& place, shell::BestDescription const& best, int limit);
+std::optional<TraineeView> readTrainee(record::Backend const& store, record::Place const& place,
+    std::string const& trainee, ReadRange const& range, shell::DrillList drills);
 
 } // namespace web

@@ -4,8 +4,8 @@
 // trainee, read from the record and from the channels' live state, so that what a
 // page shows is tested apart from how it is written out.
 
+#include "backend.h"
 #include "report.h"
-#include "store.h"
 
 #include <cstdint>
 #include <optional>
@@ -72,11 +72,7 @@ struct CommunityView {
 };
 
 // A drill's standings in one best: each trainee's best, the best first.
-struct Standing {
-    std::string nickname;
-    int value = 0;
-    std::int64_t wallMs = 0;
-};
+using Standing = record::Standing;
 struct Standings {
     shell::BestDescription const* best = nullptr;
     std::vector<Standing> rows;

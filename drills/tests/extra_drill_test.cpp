@@ -90,7 +90,7 @@ struct ExtraDrill : ::testing::Test {
 TEST_F(ExtraDrill, IsRecordedExportedReportedAndWorded)
 {
     {
-        record::SqliteRecorder recorder("plungeon",
+        record::ThreadedRecorder recorder("plungeon",
             {.database = places.database,
                 .offNote = places.offNote,
                 .store = {.drills = drills()},

@@ -630,7 +630,7 @@ TEST(ChannelHostRecordTest, EachDrillTheChannelHoldsIsASessionOfItsOwnInTheRecor
     shell::testing::Session session;
     chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
     {
-        record::SqliteRecorder recorder("drillhost", {.database = places.database, .offNote = places.offNote});
+        record::ThreadedRecorder recorder("drillhost", {.database = places.database, .offNote = places.offNote});
         ChannelHost host{
             session.app, channel, practice::drills(), {.network = "127.0.0.1:6667", .recorder = &recorder}};
         for (std::string const nick : {"Alice", "Bob"}) {

@@ -37,17 +37,17 @@ struct RecorderFixture {
 
     TempFolder folder;
     Places places;
-    SqliteRecorder::Options options;
+    ThreadedRecorder::Options options;
     std::vector<std::string> said;
     // What it says when a fault is over and nothing was lost.
     std::vector<std::string> told;
 };
 
-TEST(SqliteRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
+TEST(ThreadedRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
 {
     RecorderFixture f;
     {
-        SqliteRecorder recorder("orbhunt", f.options);
+        ThreadedRecorder recorder("orbhunt", f.options);
         for (int i = 0; i < 20; ++i)
             recorder.record(testing::follow(1000 + i, 300 + i));
         recorder.flush();
@@ -64,7 +64,7 @@ TEST(SqliteRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
     EXPECT_THAT(f.said, ::testing::IsEmpty());
 }
 
-TEST(SqliteRecorderTest, ARecorderThatOpensAtStartBringsAnOlderRecordUpToDateOrSaysAtOnceWhyItCannot)
+TEST(ThreadedRecorderTest, ARecorderThatOpensAtStartBringsAnOlderRecordUpToDateOrSaysAtOnceWhyItCannot)
 {
     struct Case {
         char const* name;
@@ -91,7 +91,7 @@ TEST(SqliteRecorderTest, ARecorderThatOpensAtStartBringsAnOlderRecordUpToDateOrS
         RecorderFixture f;
         each.make(f.places.database);
         f.options.openAtStart = true;
-        SqliteRecorder recorder("drillhost", f.options);
+        ThreadedRecorder recorder("drillhost", f.options);
         recorder.flush();
         EXPECT_EQ(recorder.status().on, each.on);
         sqlite::Connection const file(f.places.database, true);
@@ -106,13 +106,13 @@ TEST(SqliteRecorderTest, ARecorderThatOpensAtStartBringsAnOlderRecordUpToDateOrS
     }
 }
 
-TEST(SqliteRecorderTest, AHostsDrillsEachWriteIntoASessionOfTheirOwn)
+TEST(ThreadedRecorderTest, AHostsDrillsEachWriteIntoASessionOfTheirOwn)
 {
     RecorderFixture f;
     {
-        SqliteRecorder recorder("drillhost", f.options);
-        SqliteRecorder::SessionKey const orbhunt = recorder.beginSession("orbhunt");
-        SqliteRecorder::SessionKey const again = recorder.beginSession("orbhunt");
+        ThreadedRecorder recorder("drillhost", f.options);
+        ThreadedRecorder::SessionKey const orbhunt = recorder.beginSession("orbhunt");
+        ThreadedRecorder::SessionKey const again = recorder.beginSession("orbhunt");
         for (int i = 0; i < 6; ++i)
             recorder.record(testing::follow(1000 + i, 300 + i), i % 2 ? orbhunt : again);
     }
@@ -130,11 +130,11 @@ TEST(SqliteRecorderTest, AHostsDrillsEachWriteIntoASessionOfTheirOwn)
     EXPECT_FALSE(store.latestSession("drillhost"));
 }
 
-TEST(SqliteRecorderTest, OnceTheDrillHasClosedTheFileAloneHoldsEveryAttempt)
+TEST(ThreadedRecorderTest, OnceTheDrillHasClosedTheFileAloneHoldsEveryAttempt)
 {
     RecorderFixture f;
     {
-        SqliteRecorder recorder("orbhunt", f.options);
+        ThreadedRecorder recorder("orbhunt", f.options);
         for (int i = 0; i < 30; ++i)
             recorder.record(testing::follow(i, 300 + i));
     }
@@ -148,20 +148,20 @@ TEST(SqliteRecorderTest, OnceTheDrillHasClosedTheFileAloneHoldsEveryAttempt)
     EXPECT_EQ(store.latest(std::nullopt, 1).front().attempt, testing::follow(29, 329));
 }
 
-TEST(SqliteRecorderTest, ARunWithoutAttemptsLeavesNoSession)
+TEST(ThreadedRecorderTest, ARunWithoutAttemptsLeavesNoSession)
 {
     RecorderFixture f;
     {
-        SqliteRecorder recorder("vorlash", f.options);
+        ThreadedRecorder recorder("vorlash", f.options);
     }
     EXPECT_FALSE(fs::exists(f.places.database));
 }
 
-TEST(SqliteRecorderTest, RecordingNeverWaitsForTheFileAndKeepsWhatWaited)
+TEST(ThreadedRecorderTest, RecordingNeverWaitsForTheFileAndKeepsWhatWaited)
 {
     RecorderFixture f;
     Store::open(f.places.database);
-    SqliteRecorder recorder("orbhunt", f.options);
+    ThreadedRecorder recorder("orbhunt", f.options);
     {
         // Another program holds the write lock: every hand-over returns at once all
         // the same, and the attempts are written once the lock is let go.
@@ -175,7 +175,7 @@ TEST(SqliteRecorderTest, RecordingNeverWaitsForTheFileAndKeepsWhatWaited)
     EXPECT_EQ(Store::open(f.places.database).count(), 100);
 }
 
-TEST(SqliteRecorderTest, TwoProgramsRecordingAtOnceBothKeepEveryAttempt)
+TEST(ThreadedRecorderTest, TwoProgramsRecordingAtOnceBothKeepEveryAttempt)
 {
     RecorderFixture f;
     pid_t children[2];
@@ -186,7 +186,7 @@ TEST(SqliteRecorderTest, TwoProgramsRecordingAtOnceBothKeepEveryAttempt)
         if (children[i] == 0) {
             int status = 0;
             {
-                SqliteRecorder recorder(programs[i], f.options);
+                ThreadedRecorder recorder(programs[i], f.options);
                 for (int n = 0; n < 300; ++n)
                     recorder.record(testing::follow(n, 500));
                 recorder.flush();
@@ -205,17 +205,17 @@ TEST(SqliteRecorderTest, TwoProgramsRecordingAtOnceBothKeepEveryAttempt)
     EXPECT_EQ(store.count("vorlash"), 300);
 }
 
-TEST(SqliteRecorderTest, AFaultTurnsRecordingOffSaysOnceWhyAndLeavesANote)
+TEST(ThreadedRecorderTest, AFaultTurnsRecordingOffSaysOnceWhyAndLeavesANote)
 {
     RecorderFixture f;
     testing::writeFile(f.folder / "not-a-folder", "");
     f.options.database = f.folder / "not-a-folder" / "record.sqlite3";
     {
-        SqliteRecorder recorder("wardhold", f.options);
+        ThreadedRecorder recorder("wardhold", f.options);
         for (int i = 0; i < 5; ++i)
             recorder.record(testing::follow(i, 500));
         recorder.flush();
-        SqliteRecorder::Status const status = recorder.status();
+        ThreadedRecorder::Status const status = recorder.status();
         EXPECT_FALSE(status.on);
         EXPECT_THAT(status.why, HasSubstr("cannot be made"));
     }
@@ -230,17 +230,17 @@ TEST(SqliteRecorderTest, AFaultTurnsRecordingOffSaysOnceWhyAndLeavesANote)
     // Once a program records again, the note no longer holds.
     f.options.database = f.places.database;
     {
-        SqliteRecorder recorder("wardhold", f.options);
+        ThreadedRecorder recorder("wardhold", f.options);
         recorder.record(testing::follow(1, 500));
     }
     EXPECT_FALSE(readOffNote(f.places.offNote));
 }
 
-TEST(SqliteRecorderTest, AFileLockedLongerThanTheWaitPausesRecordingAndKeepsEveryAttempt)
+TEST(ThreadedRecorderTest, AFileLockedLongerThanTheWaitPausesRecordingAndKeepsEveryAttempt)
 {
     RecorderFixture f;
     f.options.store.busyTimeoutMs = 0;
-    SqliteRecorder recorder("pellmark", f.options);
+    ThreadedRecorder recorder("pellmark", f.options);
     recorder.record(testing::follow(1, 500));
     recorder.flush();
     sqlite::Connection other(f.places.database);
@@ -258,12 +258,12 @@ TEST(SqliteRecorderTest, AFileLockedLongerThanTheWaitPausesRecordingAndKeepsEver
     EXPECT_EQ(Store::open(f.places.database).count(), 3);
 }
 
-TEST(SqliteRecorderTest, ADamagedRecordIsKeptAsideAndRecordingGoesOn)
+TEST(ThreadedRecorderTest, ADamagedRecordIsKeptAsideAndRecordingGoesOn)
 {
     RecorderFixture f;
     fs::create_directories(f.places.database.parent_path());
     testing::writeFile(f.places.database, std::string(8192, '\x7f'));
-    SqliteRecorder recorder("orbhunt", f.options);
+    ThreadedRecorder recorder("orbhunt", f.options);
     recorder.record(testing::follow(1, 500));
     recorder.flush();
     EXPECT_TRUE(recorder.status().on);
@@ -283,7 +283,7 @@ std::vector<std::int64_t> timesIn(Store const& store)
     return times;
 }
 
-TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesItInOnceAndInOrder)
+TEST(ThreadedRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesItInOnceAndInOrder)
 {
     RecorderFixture f;
     {
@@ -298,8 +298,8 @@ TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesIt
     holder.exec("BEGIN EXCLUSIVE");
     auto const stopping = std::chrono::steady_clock::now();
     {
-        SqliteRecorder host("drillhost", f.options);
-        SqliteRecorder::SessionKey const sessions[] = {host.beginSession("orbhunt"), host.beginSession("vorlash")};
+        ThreadedRecorder host("drillhost", f.options);
+        ThreadedRecorder::SessionKey const sessions[] = {host.beginSession("orbhunt"), host.beginSession("vorlash")};
         for (int i = 1; i <= 15; ++i)
             host.record(testing::follow(i, 300 + i), sessions[i % 2]);
     }
@@ -323,9 +323,9 @@ TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesIt
 
     holder.exec("COMMIT");
     f.said.clear();
-    f.options.stopWithin = SqliteRecorder::Options{}.stopWithin;
+    f.options.stopWithin = ThreadedRecorder::Options{}.stopWithin;
     {
-        SqliteRecorder next("orbhunt", f.options);
+        ThreadedRecorder next("orbhunt", f.options);
         next.flush();
         next.record(testing::follow(16, 316));
     }
@@ -350,7 +350,7 @@ TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesIt
     EXPECT_EQ(sessions.size(), 2u);
 }
 
-TEST(SqliteRecorderTest, ABatchTheRecordHasTakenIsNeverTakenTwice)
+TEST(ThreadedRecorderTest, ABatchTheRecordHasTakenIsNeverTakenTwice)
 {
     // A program that ends between writing a batch in and removing its file leaves the
     // file behind: the next one removes it and writes nothing twice.
@@ -366,7 +366,7 @@ TEST(SqliteRecorderTest, ABatchTheRecordHasTakenIsNeverTakenTwice)
         EXPECT_FALSE(store.appendWaiting(*readWaiting(file)));
     }
     {
-        SqliteRecorder next("orbhunt", f.options);
+        ThreadedRecorder next("orbhunt", f.options);
         next.flush();
     }
     EXPECT_FALSE(fs::exists(file));
@@ -442,7 +442,7 @@ TEST(OffNoteTest, ANoteOfAProgramKilledWhilePausedSaysItsProgramHasEnded)
         close(ready[0]);
         f.options.store.busyTimeoutMs = 0;
         f.options.say = [](std::string const&) {};
-        SqliteRecorder recorder("drillhost", f.options);
+        ThreadedRecorder recorder("drillhost", f.options);
         recorder.record(testing::follow(1, 300));
         recorder.flush();
         char const paused = recorder.status().paused ? 'p' : 'x';
@@ -474,7 +474,7 @@ TEST(RecorderForTest, RecordsUnlessTheFlagOrTheSettingSaysNot)
     TempFolder folder;
     Places const places = Places::inside(folder.path());
     EXPECT_TRUE(recordingEnabled(places.settings));
-    EXPECT_NE(dynamic_cast<SqliteRecorder*>(recorderFor("orbhunt", false, places).get()), nullptr);
+    EXPECT_NE(dynamic_cast<ThreadedRecorder*>(recorderFor("orbhunt", false, places).get()), nullptr);
     EXPECT_NE(dynamic_cast<NoRecorder*>(recorderFor("orbhunt", true, places).get()), nullptr);
 
     EXPECT_EQ(setRecordingEnabled(places.settings, false), std::nullopt);
