@@ -218,8 +218,8 @@ void ThreadedRecorder::keepWhatWaits()
             waiting.sessions.push_back(stored ? *sessions_[each.session] : begun_[each.session]);
             place = waiting.sessions.size() - 1;
         }
-        waiting.attempts.push_back(
-            {*place, std::string(each.attempt.kind.name), std::string(each.attempt.outcome.name), each.attempt});
+        waiting.attempts.push_back({*place, std::string(each.attempt.kind.name), std::string(each.attempt.outcome.name),
+            each.attempt, keyOf(each)});
     }
     queue_.clear();
     status_.waiting = 0;
@@ -333,7 +333,7 @@ ThreadedRecorder::Result ThreadedRecorder::write(std::vector<Waiting> const& bat
             if (!session)
                 session =
                     store.beginSession(start.program, start.startedMs, run_ + "-s" + std::to_string(waiting.session));
-            handed.push_back({*session, waiting.attempt, run_ + "-" + std::to_string(waiting.sequence)});
+            handed.push_back({*session, waiting.attempt, keyOf(waiting)});
         }
         store.appendHanded(handed);
     });
@@ -435,6 +435,11 @@ void ThreadedRecorder::tellKeptAside(std::filesystem::path const& aside)
     say(why);
     std::lock_guard lock(mutex_);
     status_.why = why;
+}
+
+std::string ThreadedRecorder::keyOf(Waiting const& waiting) const
+{
+    return run_ + "-" + std::to_string(waiting.sequence);
 }
 
 std::string ThreadedRecorder::quotedDatabase() const

@@ -136,6 +136,7 @@ private:
     void say(std::string const& line) const;
     void tell(std::string const& line) const;
     std::string quotedDatabase() const;
+    std::string keyOf(Waiting const& waiting) const;
 
     std::string program_;
     Options options_;

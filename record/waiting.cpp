@@ -133,7 +133,12 @@ std::string textOf(WaitingAttempts const& waiting)
             << optionalText(a.reactionMs) << '\t' << optionalText(a.secondMs) << '\t' << optionalText(a.streak) << '\t'
             << (a.namedGoal ? (*a.namedGoal ? "1" : "0") : "-") << '\t' << a.wallMs << '\t' << a.periodMs << '\t'
             << (a.timeOption ? 1 : 0) << '\t' << escaped(a.move) << '\t' << escaped(a.nickname) << '\t'
-            << escaped(a.network) << '\t' << escaped(a.channel) << '\n';
+            << escaped(a.network) << '\t' << escaped(a.channel);
+        // A key is written only where there is one, so that a file without any reads
+        // as before.
+        if (!entry.key.empty())
+            out << '\t' << escaped(entry.key);
+        out << '\n';
     }
     // The count at the end tells a whole file from one cut short.
     out << "end\t" << waiting.attempts.size() << '\n';
@@ -142,8 +147,9 @@ std::string textOf(WaitingAttempts const& waiting)
 
 bool readAttempt(std::vector<std::string_view> const& f, std::size_t sessions, WaitingAttempts::Entry& entry)
 {
-    if (f.size() != 15)
+    if (f.size() != 15 && f.size() != 16)
         return false;
+    std::optional<std::string> key = f.size() == 16 ? unescaped(f[15]) : std::optional<std::string>("");
     std::optional<std::size_t> const session = numberOf<std::size_t>(f[1]);
     std::optional<std::string> kind = unescaped(f[2]);
     std::optional<std::string> outcome = unescaped(f[3]);
@@ -159,8 +165,9 @@ bool readAttempt(std::vector<std::string_view> const& f, std::size_t sessions, W
     bool const goalKnown = f[7] == "-" || f[7] == "0" || f[7] == "1";
     bool const timeKnown = f[10] == "0" || f[10] == "1";
     if (!session || *session >= sessions || !kind || !outcome || !reaction || !second || !streak || !wallMs ||
-        !periodMs || !move || !nickname || !network || !channel || !goalKnown || !timeKnown)
+        !periodMs || !move || !nickname || !network || !channel || !key || !goalKnown || !timeKnown)
         return false;
+    entry.key = std::move(*key);
     entry.session = *session;
     entry.kind = std::move(*kind);
     entry.outcome = std::move(*outcome);

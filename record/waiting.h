@@ -30,6 +30,9 @@ struct WaitingAttempts {
         std::string outcome;
         // Every other field; the kind and outcome come from the names above.
         shell::Attempt attempt;
+        // The key its program made for it, where a record keeps keys: an attempt
+        // whose write was answered by a lost connection may be in the record already.
+        std::string key;
     };
     std::vector<Entry> attempts;
 };

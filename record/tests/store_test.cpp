@@ -4,6 +4,7 @@
 #include "keeper_description.h"
 #include "schema.h"
 #include "store.h"
+#include "tests/backends.h"
 #include "tests/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -112,30 +113,72 @@ std::vector<Attempt> everyField()
     };
 }
 
-std::vector<Attempt> attemptsIn(Store const& store)
+std::vector<Attempt> attemptsIn(Backend const& store)
 {
     std::vector<Attempt> attempts;
     store.forEach(std::nullopt, [&](StoredAttempt const& stored) { attempts.push_back(stored.attempt); });
     return attempts;
 }
 
-TEST(StoreTest, KeepsEveryFieldOfEveryAttemptAcrossReopening)
+class BackendTest : public ::testing::TestWithParam<testing::Kept> {
+protected:
+    void SetUp() override
+    {
+        if (std::string const why = kept.unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+    }
+
+    testing::KeptRecord const kept{GetParam()};
+};
+
+TEST_P(BackendTest, KeepsEveryFieldOfEveryAttemptAcrossReopening)
 {
-    TempFolder folder;
     Session session;
     {
-        Store store = Store::open(folder / "record.sqlite3");
-        session = store.beginSession("orbhunt", 1'766'399'999'000);
+        std::unique_ptr<Backend> const store = kept.open();
+        session = store->beginSession("orbhunt", 1'766'399'999'000);
         for (Attempt const& attempt : everyField())
-            store.append(session, attempt);
+            store->append(session, attempt);
     }
+    for (std::unique_ptr<Backend> const& store : {kept.open(), kept.openToRead()}) {
+        EXPECT_EQ(attemptsIn(*store), everyField());
+        std::vector<StoredAttempt> const latest = store->latest(std::nullopt, 2);
+        ASSERT_EQ(latest.size(), 2u);
+        EXPECT_EQ(latest[0].attempt, everyField().back());
+        EXPECT_EQ(latest[0].session, session);
+        EXPECT_GT(latest[0].id, latest[1].id);
+        EXPECT_EQ(store->attempts({latest[0].id, 999'999, latest[1].id}).size(), 2u);
+        EXPECT_EQ(store->lastId(), latest[0].id);
+    }
+}
+
+TEST_P(BackendTest, ClearingForgetsEverythingAndARunningSessionGoesOn)
+{
+    std::unique_ptr<Backend> const store = kept.open();
+    Session const running = store->beginSession("orbhunt", 10);
+    store->append(running, testing::follow(100, 500));
+    store->clear();
+    EXPECT_EQ(store->count(), 0);
+    EXPECT_FALSE(store->latestSession("orbhunt"));
+
+    // A program that was recording while the player cleared goes on in its session,
+    // and a session begun after the clearing never takes its number.
+    Session const later = store->beginSession("orbhunt", 20);
+    EXPECT_GT(later.id, running.id);
+    store->append(running, testing::follow(200, 600));
+    std::vector<StoredAttempt> const latest = store->latest("orbhunt", 10);
+    ASSERT_EQ(latest.size(), 1u);
+    EXPECT_EQ(latest[0].session, running);
+    EXPECT_EQ(store->count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, BackendTest, ::testing::Values(testing::Kept::InAFile, testing::Kept::InPostgres), testing::nameOf);
+
+TEST(StoreTest, TheFileIsOfThisVersion)
+{
+    TempFolder folder;
     Store const store = Store::open(folder / "record.sqlite3");
-    EXPECT_EQ(attemptsIn(store), everyField());
-    std::vector<StoredAttempt> const latest = store.latest(std::nullopt, 2);
-    ASSERT_EQ(latest.size(), 2u);
-    EXPECT_EQ(latest[0].attempt, everyField().back());
-    EXPECT_EQ(latest[0].session, session);
-    EXPECT_GT(latest[0].id, latest[1].id);
     EXPECT_EQ(store.connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
 }
 
@@ -232,26 +275,6 @@ TEST(StoreTest, LeavesAFileOfANewerVersionAsItIs)
         EXPECT_THAT(error.what(), ::testing::HasSubstr("newer version"));
     }
     EXPECT_TRUE(testing::contentsOf(path) == before);
-}
-
-TEST(StoreTest, ClearingForgetsEverythingAndARunningSessionGoesOn)
-{
-    TempFolder folder;
-    Store store = Store::open(folder / "record.sqlite3");
-    Session const running = store.beginSession("orbhunt", 10);
-    store.append(running, testing::follow(100, 500));
-    store.clear();
-    EXPECT_EQ(store.count(), 0);
-    EXPECT_FALSE(store.latestSession("orbhunt"));
-
-    // A program that was recording while the player cleared goes on in its session,
-    // and a session begun after the clearing never takes its number.
-    Session const later = store.beginSession("orbhunt", 20);
-    EXPECT_GT(later.id, running.id);
-    store.append(running, testing::follow(200, 600));
-    std::vector<StoredAttempt> const latest = store.latest("orbhunt", 10);
-    ASSERT_EQ(latest.size(), 1u);
-    EXPECT_EQ(latest[0].session, running);
 }
 
 TEST(StoreTest, MedianOfAnOddAndAnEvenNumberOfValues)
