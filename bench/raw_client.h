@@ -92,6 +92,11 @@ public:
         char buffer[16384];
         ssize_t const got = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         Clock::time_point const arrived = Clock::now();
+        // As a bot does: what it read is acknowledged now, so that the server's next
+        // line to it, held by Nagle's algorithm until then, is not held for the
+        // kernel's delayed acknowledgement.
+        int const on = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             return false;
         if (got < 0)

@@ -810,7 +810,8 @@ int main()
         add({kHost, "verdict latency, one channel at a time, median",
             format("%.3f ms", bench::median(oneByOne) / 1000)});
         add({kHost, "verdict latency, one channel at a time, largest",
-            format("%.3f ms", bench::largest(oneByOne) / 1000)});
+            format("%.3f ms", bench::largest(oneByOne) / 1000), "", "", "< 5 ms",
+            judge(!oneByOne.empty() && bench::largest(oneByOne) < 5000)});
         // A verdict that never came is slower than any that did.
         std::vector<double> playing = host["host_verdict_us"];
         auto const lost = static_cast<std::size_t>(one("host_lost"));

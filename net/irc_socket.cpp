@@ -3,6 +3,8 @@
 #include <QSslSocket>
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -23,6 +25,22 @@ bool answeredInPlainText(QString const& reason)
         if (reason.contains(QLatin1String(sign), Qt::CaseInsensitive))
             return true;
     return false;
+}
+
+// A server that holds its next line back until the one before it is acknowledged
+// (Nagle's algorithm, which ngIRCd keeps on) would otherwise wait for the kernel's
+// delayed acknowledgement, 40 ms or more, whenever the bot read a line it does not
+// answer. Any answer has gone by now, carrying the acknowledgement with it; this one
+// goes only when none did. Linux turns quick acknowledgement off again by itself, so
+// it is asked for after every read.
+void acknowledgeAtOnce(int fd)
+{
+#ifdef TCP_QUICKACK
+    int const on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+    (void)fd;
+#endif
 }
 
 } // namespace
@@ -180,6 +198,8 @@ void IrcSocket::readAll(QTcpSocket* socket)
         if (onReceived)
             onReceived(std::string_view(buffer, static_cast<std::size_t>(got)));
     }
+    if (socket_.get() == socket)
+        acknowledgeAtOnce(static_cast<int>(socket->socketDescriptor()));
 }
 
 } // namespace net

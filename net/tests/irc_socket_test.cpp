@@ -25,8 +25,10 @@
 #include <QDir>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -327,6 +329,148 @@ TEST_F(IrcSocketTest, EachLineGoesAsItIsWrittenOverPlainIrcAndTls)
         ASSERT_EQ(::getsockopt(sockets[0], IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
         EXPECT_NE(noDelay, 0) << (tls ? "ircs://" : "irc://");
     }
+}
+
+// A server of the test's own on loopback with the one connection it takes, which
+// keeps Nagle's algorithm on as ngIRCd does: a line it writes waits in its kernel
+// while the one before it is not acknowledged.
+class NagleServer {
+public:
+    NagleServer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(listener_, 1) == 0 &&
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~NagleServer()
+    {
+        if (peer_ >= 0)
+            ::close(peer_);
+        ::close(listener_);
+    }
+    NagleServer(NagleServer const&) = delete;
+    NagleServer& operator=(NagleServer const&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    bool accept()
+    {
+        return waitUntil([&] {
+            peer_ = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            return peer_ >= 0;
+        });
+    }
+    void send(std::string const& line)
+    {
+        ASSERT_EQ(::send(peer_, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+    }
+    // Whether `line` has come from the client, taking what came up to its end.
+    bool took(std::string const& line)
+    {
+        char buffer[4096];
+        for (ssize_t got; (got = ::recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+            received_.append(buffer, static_cast<std::size_t>(got));
+        std::size_t const found = received_.find(line);
+        if (found == std::string::npos)
+            return false;
+        received_.erase(0, found + line.size());
+        return true;
+    }
+    // The bytes written to the client that its kernel has not acknowledged.
+    int unacknowledged() const
+    {
+        int waiting = -1;
+        ::ioctl(peer_, SIOCOUTQ, &waiting);
+        return waiting;
+    }
+
+private:
+    int listener_ = -1;
+    int peer_ = -1;
+    std::uint16_t port_ = 0;
+    std::string received_;
+};
+
+// What a client of the server reads: it answers each "PING :n" with "PONG :n" by
+// `send` and keeps the other lines.
+struct Answering {
+    template <class Send> void feed(std::string_view bytes, Send send)
+    {
+        pending += bytes;
+        for (std::size_t end; (end = pending.find("\r\n")) != std::string::npos; pending.erase(0, end + 2))
+            if (pending.starts_with("PING "))
+                send("PONG " + pending.substr(5, end - 5) + "\r\n");
+            else
+                lines.push_back(pending.substr(0, end));
+    }
+    std::string pending;
+    std::vector<std::string> lines;
+};
+
+// Lines back and forth, as a server and a bot exchange them, take the client's kernel
+// past the acknowledgements it sends at once at a connection's start; then comes a
+// line that the client does not answer. `read` reads what the event loop does not.
+template <class Read> bool converse(NagleServer& server, Answering const& client, Read read)
+{
+    for (int i = 0; i < 24; ++i) {
+        std::string const pong = "PONG :" + std::to_string(i) + "\r\n";
+        server.send("PING :" + std::to_string(i) + "\r\n");
+        if (!waitUntil([&] {
+                read();
+                return server.took(pong);
+            }))
+            return false;
+    }
+    server.send("NOTICE Wisket :unanswered\r\n");
+    return waitUntil([&] {
+        read();
+        return !client.lines.empty() && client.lines.back() == "NOTICE Wisket :unanswered";
+    });
+}
+
+TEST(IrcSocketAcknowledgementTest, ALineTheBotDoesNotAnswerIsAcknowledgedAsSoonAsItIsRead)
+{
+    {
+        // A plain socket leaves it to the kernel, which holds the acknowledgement back
+        // (and with it the server's next line) for 40 ms or more.
+        NagleServer server;
+        int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server.port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_TRUE(server.accept());
+        Answering plain;
+        bool const conversed = converse(server, plain, [&] {
+            char buffer[4096];
+            for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+                plain.feed(std::string_view(buffer, static_cast<std::size_t>(got)),
+                    [&](std::string const& line) { ::send(fd, line.data(), line.size(), MSG_NOSIGNAL); });
+        });
+        bool const heldBack = server.unacknowledged() > 0;
+        ::close(fd);
+        ASSERT_TRUE(conversed);
+        if (!heldBack)
+            GTEST_SKIP() << "this system's kernel acknowledged the line at once by itself";
+    }
+    NagleServer server;
+    IrcSocket socket;
+    Answering bot;
+    socket.onReceived = [&](std::string_view bytes) {
+        bot.feed(bytes, [&](std::string const& line) { socket.send(line); });
+    };
+    irc::Endpoint endpoint;
+    endpoint.host = "127.0.0.1";
+    endpoint.port = server.port();
+    socket.connect(endpoint);
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(converse(server, bot, [] {}));
+    EXPECT_EQ(server.unacknowledged(), 0);
 }
 
 TEST_F(IrcSocketTest, GivesTheServerPasswordAndTellsTheServersWordsWhenItIsWrong)
