@@ -1,5 +1,8 @@
 #include "loader.h"
 
+#include "opening.h"
+#include "store.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -82,25 +85,34 @@ Snapshot readSnapshot(
         // WAL back into the file, which a reader cannot do. A record that no program
         // has open stays open as long as it does not change.
         for (int round = 0;; ++round) {
-            if (state.store && !state.store->current())
+            if (state.store && (!state.store->current() || !state.store->reusable()))
                 state.store.reset();
             bool const fresh = !state.store;
             if (fresh)
-                state.store.emplace(record::Store::view(state.places.database));
-            record::Store& store = *state.store;
-            if (fresh || !onlyIfChanged)
+                state.store = openShown(state.places);
+            record::Backend& store = *state.store;
+            // A database that many hosts write is read again once its newest attempt
+            // or its count has changed.
+            bool moved = false;
+            if (!state.places.address.empty()) {
+                std::pair<std::int64_t, std::int64_t> const now{store.lastId(), store.count()};
+                moved = state.seen != now;
+                state.seen = now;
+            }
+            if (fresh || !onlyIfChanged || moved)
                 readReports(store, snapshot, range, choice);
             snapshot.state.attempts = store.count();
             snapshot.state.incomplete = store.incomplete();
             // A drill that opened the record meanwhile may have changed what was read.
             bool const changed = !store.current();
-            if (!store.isSnapshot() || changed)
+            if ((!store.isSnapshot() && state.places.address.empty()) || changed)
                 state.store.reset();
             if (!changed || round == 2)
                 break;
         }
     } catch (record::StoreError const& error) {
         state.store.reset();
+        state.seen.reset();
         snapshot.read = true;
         snapshot.reports.clear();
         if (!isNoRecordYet(error, state.shown)) {
@@ -114,6 +126,9 @@ Snapshot readSnapshot(
         snapshot.read = true;
         snapshot.reports.clear();
     }
+    // A database's writers say for themselves whether they can write it.
+    if (!state.places.address.empty())
+        return snapshot;
     if (!snapshot.state.openError)
         snapshot.state.cannotWrite = whyNotWritable(state);
     snapshot.state.keptAside = keptAsideBeside(state.places.database);

@@ -4,8 +4,8 @@
 // attempts and per-day summaries as in a file, one connection a store. Attempts
 // carry the keys their writers made, so that a write retried after a lost answer
 // stores each once; the summaries are kept by the database in the statement that
-// adds the attempts. A store used only to read never writes, and never makes the
-// record.
+// adds the attempts. A store opened to read never makes the record, and writes only
+// when asked to clear it.
 
 #include "address.h"
 #include "backend.h"
