@@ -5,7 +5,7 @@
 # a Qt header appears in a toolkit-free folder.
 
 set(practice_toolkit_free_layers practice_core practice_channel_seam practice_shell practice_irc practice_channel
-    practice_record practice_drill_list practice_host
+    practice_record practice_record_postgres practice_drill_list practice_host
     scorebook_wording practice_page practice_web)
 set(practice_headless_layers practice_net_driver practice_net_irc)
 
@@ -56,6 +56,14 @@ function(practice_check_layers)
         practice_link_closure(${target} closure)
         list(JOIN closure "," closure)
         string(APPEND report "headless ${target} ${closure}\n")
+    endforeach()
+    # A drill writes only the file of one player's record: it never links libpq.
+    foreach(target IN LISTS practice_drill_programs)
+        if(TARGET ${target})
+            practice_link_closure(${target} closure)
+            list(JOIN closure "," closure)
+            string(APPEND report "file ${target} ${closure}\n")
+        endif()
     endforeach()
     file(WRITE ${PROJECT_BINARY_DIR}/layers.txt "${report}")
     add_test(NAME layers_link_closure

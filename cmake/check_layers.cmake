@@ -1,6 +1,7 @@
 cmake_policy(VERSION 3.25)
 # Reads the link closures written at configure time: a toolkit-free layer may reach
-# no Qt library, and a headless one no Qt Widgets or Qt Gui.
+# no Qt library, a headless one no Qt Widgets or Qt Gui, and a drill no database
+# client.
 file(STRINGS ${REPORT} lines)
 foreach(line IN LISTS lines)
     string(REPLACE " " ";" fields "${line}")
@@ -17,6 +18,8 @@ foreach(line IN LISTS lines)
             message(SEND_ERROR "${target} is toolkit-free but links ${library}")
         elseif(rule STREQUAL "headless" AND library MATCHES "^Qt[0-9]*::(Gui|Widgets|OpenGL|Charts)")
             message(SEND_ERROR "${target} runs without a display but links ${library}")
+        elseif(rule STREQUAL "file" AND library MATCHES "^PostgreSQL::|practice_record_postgres")
+            message(SEND_ERROR "${target} is a drill, which keeps its record in a file, but links ${library}")
         endif()
     endforeach()
 endforeach()
