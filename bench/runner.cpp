@@ -458,6 +458,22 @@ int main()
                 fail(std::string("no figure ") + figure + " of drillhost on flood-limited servers");
     }
 
+    // The record on PostgreSQL, on a server of the bench's own: four hosts' writes at
+    // once, and the team page of a channel of a million attempts.
+    std::map<std::string, std::vector<double>> postgres;
+    bool const withPostgres = fs::exists("/usr/lib/postgresql");
+    if (withPostgres) {
+        std::printf("practice bench: four hosts writing one record on PostgreSQL\n");
+        postgres = parseSamples(run({path("bench_postgres"), "writes"}, seconds(300)));
+        std::printf("practice bench: the team page of a million attempts on PostgreSQL\n");
+        for (auto& [figure, samples] : parseSamples(run({path("bench_postgres"), "page"}, seconds(900))))
+            postgres[figure] = samples;
+        for (char const* figure : {"pg_writes_per_second", "pg_handover_median_us", "pg_handover_largest_us",
+                 "pg_page_channel_us", "pg_page_channel_bytes"})
+            if (!postgres.contains(figure) || postgres[figure].empty())
+                fail(std::string("no figure ") + figure + " of the record on PostgreSQL");
+    }
+
 #ifdef PRACTICE_BENCH_SPEECH
     // How soon Orca speaks orbhunt's lines, on a desktop of its own.
     std::vector<double> speech;
@@ -866,6 +882,20 @@ int main()
             limitedPlaying.empty() ? std::string("none") : shown(bench::median(limitedPlaying))});
         add({kHost, "flood-limited: verdicts lost, 50 channels playing",
             format("%.0f", limited("host_lost")) + " of " + format("%.0f", limited("host_catches"))});
+    }
+
+    if (withPostgres) {
+        constexpr char const* kRecord = "record on PostgreSQL";
+        double const perSecond = postgres["pg_writes_per_second"].front();
+        add({kRecord, "attempts written a second, four hosts at once", format("%.0f", perSecond), "", "", ">= 10,000",
+            judge(perSecond >= 10'000)});
+        add({kRecord, "a verdict's hand-over to the writer meanwhile, largest",
+            format("%.3f ms", postgres["pg_handover_largest_us"].front() / 1000), "", "", "< 1 ms",
+            judge(postgres["pg_handover_largest_us"].front() < 1000)});
+        std::vector<double> const& channelPage = postgres["pg_page_channel_us"];
+        add({kRecord, "team page: a channel's page of 1,000,000 attempts, median",
+            format("%.1f ms", bench::median(channelPage) / 1000), "", "", "< 50 ms",
+            judge(bench::median(channelPage) < 50'000)});
     }
 
     std::printf("\n");

@@ -50,7 +50,8 @@ void fillSample(
         std::string network;
         std::string channelName;
         if (community.channels > 0) {
-            network = "irc" + std::to_string(channel % std::max(1, community.networks) + 1) + ".example.org";
+            network =
+                "irc" + std::to_string(channel % std::max(1, community.networks) + 1) + ".example.org" + community.port;
             channelName = "#team" + std::to_string(channel + 1);
         }
         std::vector<Attempt> attempts;

@@ -5,6 +5,8 @@
 
 #include "store.h"
 
+#include <string>
+
 namespace record {
 
 // Where a host's made-up sessions are played and who plays them: each session in
@@ -15,6 +17,8 @@ struct SampleCommunity {
     int networks = 0;
     int channels = 0;
     int trainees = 0;
+    // What follows each network's name, as a host names them (":6697").
+    std::string port;
 };
 
 // Fills `store` with `count` attempts in sessions of each of `drills` in turn, made

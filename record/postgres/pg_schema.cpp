@@ -60,6 +60,24 @@ CREATE TABLE session_kinds (
     PRIMARY KEY (kind, session_id)
 );
 CREATE INDEX session_kinds_by_session ON session_kinds (session_id);
+-- The attempts of each kind in each place and of each trainee there, all days together.
+CREATE TABLE place_kinds (
+    network text COLLATE "C" NOT NULL,
+    channel text COLLATE "C" NOT NULL,
+    kind text COLLATE "C" NOT NULL,
+    attempts bigint NOT NULL,
+    successes bigint NOT NULL,
+    PRIMARY KEY (network, channel, kind)
+);
+CREATE TABLE trainee_kinds (
+    trainee text COLLATE "C" NOT NULL,
+    network text COLLATE "C" NOT NULL,
+    channel text COLLATE "C" NOT NULL,
+    kind text COLLATE "C" NOT NULL,
+    attempts bigint NOT NULL,
+    successes bigint NOT NULL,
+    PRIMARY KEY (trainee, network, channel, kind)
+);
 CREATE TABLE place_day_buckets (
     network text COLLATE "C" NOT NULL,
     channel text COLLATE "C" NOT NULL,
@@ -152,6 +170,16 @@ BEGIN
         SELECT session_id, kind, count(*), count(*) FILTER (WHERE success) FROM added
         GROUP BY kind, session_id ORDER BY kind, session_id
         ON CONFLICT (kind, session_id) DO UPDATE
+        SET attempts = s.attempts + excluded.attempts, successes = s.successes + excluded.successes;
+    INSERT INTO place_kinds AS s
+        SELECT network, channel, kind, count(*), count(*) FILTER (WHERE success) FROM added
+        GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
+        ON CONFLICT (network, channel, kind) DO UPDATE
+        SET attempts = s.attempts + excluded.attempts, successes = s.successes + excluded.successes;
+    INSERT INTO trainee_kinds AS s
+        SELECT trainee, network, channel, kind, count(*), count(*) FILTER (WHERE success) FROM added
+        GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
+        ON CONFLICT (trainee, network, channel, kind) DO UPDATE
         SET attempts = s.attempts + excluded.attempts, successes = s.successes + excluded.successes;
     INSERT INTO place_day_buckets AS s
         SELECT network, channel, kind, day, coalesce(reaction_ms >> 5, -2147483648), count(*),

@@ -372,8 +372,8 @@ void PgStore::clear()
 {
     // The batches taken stay, so that none is ever taken twice; the numbers of
     // sessions and attempts go on from where they were.
-    run("TRUNCATE attempts, sessions, session_kinds, place_day_buckets, place_day_reactions, trainee_day_buckets, "
-        "trainee_day_reactions, place_trainees, bests");
+    run("TRUNCATE attempts, sessions, session_kinds, place_kinds, trainee_kinds, place_day_buckets, "
+        "place_day_reactions, trainee_day_buckets, trainee_day_reactions, place_trainees, bests");
 }
 
 KindFigures PgStore::figures(pq::Result const& rows, AttemptKind kind) const
@@ -407,8 +407,8 @@ std::int64_t PgStore::countIn(AttemptKind kind, Choice const& choice) const
         return run(
             "SELECT coalesce(sum(attempts), 0) FROM session_kinds WHERE kind = " + params.add(kind.name), params.values)
             .integer(0, 0);
-    std::string const sql = "SELECT coalesce(sum(attempts), 0) FROM " + summaryOf(choice) +
-        "_buckets WHERE kind = " + params.add(kind.name);
+    std::string const sql = "SELECT coalesce(sum(attempts), 0) FROM " +
+        std::string(choice.trainee ? "trainee" : "place") + "_kinds WHERE kind = " + params.add(kind.name);
     return run(sql + conditionsOf(choice, params), params.values).integer(0, 0);
 }
 
@@ -421,35 +421,63 @@ std::vector<DayFigures> PgStore::days(AttemptKind kind, std::int64_t sinceMs, Ch
         "_buckets WHERE kind = " + params.add(kind.name) + " AND day >= " + params.add(numberOf(localDayOf(sinceMs)));
     sql += conditionsOf(choice, params) + " GROUP BY day, bucket ORDER BY day, bucket";
     pq::Result const rows = run(sql, params.values);
-    std::vector<DayFigures> days;
-    for (int first = 0; first < rows.rows();) {
-        std::int64_t const day = rows.integer(first, 0);
-        DayFigures figures{.day = dayNumbered(day)};
+    struct Day {
+        DayFigures figures;
+        std::int64_t number = 0;
         std::vector<ValueCount> buckets;
-        int last = first;
-        for (; last < rows.rows() && rows.integer(last, 0) == day; ++last) {
-            figures.attempts += rows.int32(last, 2);
-            figures.successes += rows.int32(last, 3);
-            if (rows.integer(last, 1) != record::schema::kUntimedBucket)
-                buckets.push_back({rows.int32(last, 1), rows.integer(last, 2)});
-        }
-        figures.medianReactionMs = medianOfBuckets(buckets, [&](int low, int high) {
-            Params of;
-            std::string const select = "SELECT reaction_ms, sum(attempts) FROM " + summary +
-                "_reactions WHERE kind = " + of.add(kind.name) + " AND day = " + of.add(day) +
-                " AND reaction_ms BETWEEN " + of.add(std::int64_t{low} << record::schema::kBucketShift) + " AND " +
-                of.add(((std::int64_t{high} + 1) << record::schema::kBucketShift) - 1);
-            pq::Result const counted =
-                run(select + conditionsOf(choice, of) + " GROUP BY reaction_ms ORDER BY reaction_ms", of.values);
-            std::vector<ValueCount> values;
-            for (int row = 0; row < counted.rows(); ++row)
-                values.push_back({counted.int32(row, 0), counted.integer(row, 1)});
-            return values;
-        });
-        days.push_back(figures);
-        first = last;
+        // The buckets whose reaction times hold the day's middle.
+        int low = 0;
+        int high = -1;
+    };
+    std::vector<Day> days;
+    for (int row = 0; row < rows.rows(); ++row) {
+        std::int64_t const day = rows.integer(row, 0);
+        if (days.empty() || days.back().number != day)
+            days.push_back({.figures = {.day = dayNumbered(day)}, .number = day});
+        Day& of = days.back();
+        of.figures.attempts += rows.int32(row, 2);
+        of.figures.successes += rows.int32(row, 3);
+        if (rows.integer(row, 1) != record::schema::kUntimedBucket)
+            of.buckets.push_back({rows.int32(row, 1), rows.integer(row, 2)});
     }
-    return days;
+    // The reaction times of every day's middle buckets in one reading, rather than a
+    // round trip a day.
+    std::vector<std::string> numbers;
+    std::vector<std::string> lows;
+    std::vector<std::string> highs;
+    for (Day& day : days) {
+        medianOfBuckets(day.buckets, [&](int low, int high) {
+            day.low = low;
+            day.high = high;
+            return std::vector<ValueCount>();
+        });
+        if (day.high < day.low)
+            continue;
+        numbers.push_back(std::to_string(day.number));
+        lows.push_back(std::to_string(std::int64_t{day.low} << record::schema::kBucketShift));
+        highs.push_back(std::to_string(((std::int64_t{day.high} + 1) << record::schema::kBucketShift) - 1));
+    }
+    std::map<std::int64_t, std::vector<ValueCount>> reactions;
+    if (!numbers.empty()) {
+        Params of;
+        std::string select = "SELECT r.day, r.reaction_ms, sum(r.attempts) FROM " + summary +
+            "_reactions r JOIN unnest(" + of.add(pq::arrayOf(numbers)) + "::integer[], " + of.add(pq::arrayOf(lows)) +
+            "::integer[], " + of.add(pq::arrayOf(highs)) +
+            "::integer[]) AS w (day, low, high) ON r.day = w.day AND r.reaction_ms BETWEEN w.low AND w.high "
+            "WHERE r.kind = " +
+            of.add(kind.name);
+        pq::Result const counted = run(
+            select + conditionsOf(choice, of, "r.") + " GROUP BY r.day, r.reaction_ms ORDER BY r.day, r.reaction_ms",
+            of.values);
+        for (int row = 0; row < counted.rows(); ++row)
+            reactions[counted.integer(row, 0)].push_back({counted.int32(row, 1), counted.integer(row, 2)});
+    }
+    std::vector<DayFigures> figures;
+    for (Day& day : days) {
+        day.figures.medianReactionMs = medianOfBuckets(day.buckets, [&](int, int) { return reactions[day.number]; });
+        figures.push_back(day.figures);
+    }
+    return figures;
 }
 
 bool PgStore::keepsBest(std::string const& name) const

@@ -188,6 +188,8 @@ bool PostgresServer::start()
     if (!options_.durable)
         for (char const* setting : {"fsync=off", "synchronous_commit=off", "full_page_writes=off"})
             arguments.insert(arguments.end(), {"-c", setting});
+    for (std::string const& setting : options_.settings)
+        arguments.insert(arguments.end(), {"-c", setting});
     if (runAsServer("postgres", arguments) != 0) {
         error_ = "postgres could not be started";
         return false;

@@ -22,6 +22,8 @@ public:
         // Whether every commit waits for the disk, as on a real server; off for the
         // tests' speed, on for the bench.
         bool durable = false;
+        // Settings of the server's own, as NAME=VALUE.
+        std::vector<std::string> settings;
     };
 
     explicit PostgresServer(Options options);
