@@ -41,12 +41,11 @@ std::string figuresText(record::KindFigures const& figures)
 std::string bestText(
     record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
 {
-    record::Choice const choice{.place = record::Place{place.network, place.channel}, .trainee = nick};
     std::string found;
     for (shell::BestDescription const& best : drill.bests)
-        if (std::optional<record::Backend::Extreme> const value =
-                store.extreme(best.kind, best.column, best.highest, best.namedGoalOnly, choice))
-            found += (found.empty() ? "" : "; ") + lowerFirst(best.label) + " " + valueText(best, value->value);
+        if (std::optional<record::Standing> const standing =
+                store.standingOf(record::Place{place.network, place.channel}, best, nick))
+            found += (found.empty() ? "" : "; ") + lowerFirst(best.label) + " " + valueText(best, standing->value);
     std::string const program(drill.program);
     if (found.empty())
         return nick + " has no best at " + program + " here yet.";
@@ -79,13 +78,11 @@ std::string topText(record::Backend const& store, Place const& place, shell::Dri
     if (drill.bests.empty())
         return program + " keeps no bests.";
     shell::BestDescription const& best = drill.bests.front();
-    // Each trainee once, whatever the case of the nickname; an earlier best ranks
-    // before an equal later one.
-    std::vector<record::Standing> const standings = store.standings({place.network, place.channel}, best, 5);
     std::string text;
     int rank = 0;
-    for (record::Standing const& standing : standings)
-        text += (text.empty() ? "" : ", ") + std::to_string(++rank) + ". " + standing.nickname + " " +
+    for (record::Standing const& standing :
+        store.standings(record::Place{place.network, place.channel}, best, kTopStandings))
+        text += (text.empty() ? "" : ", ") + std::to_string(++rank) + ". " + standing.trainee + " " +
             valueText(best, standing.value);
     if (text.empty())
         return "Nobody has a best at " + program + " here yet.";

@@ -32,8 +32,10 @@ std::string bestText(
 // in the drill's first kind of attempt.
 std::string statsText(
     record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick);
-// The channel's standings at `drill` in its first best: each trainee's best, the
-// best first.
+// How many trainees !top names, as the team page's standings do.
+inline constexpr int kTopStandings = 5;
+// The channel's standings at `drill` in its first best, as the team page shows them:
+// each trainee's best, the best first, and of equal bests the one set first.
 std::string topText(record::Backend const& store, Place const& place, shell::DrillDescription const& drill);
 
 // Runs a read of the record and hands its reply back on the event loop.

@@ -133,11 +133,15 @@ std::optional<double> medianOfCounts(std::vector<ValueCount> const& counts);
 std::optional<double> medianOfBuckets(std::vector<ValueCount> const& buckets,
     std::function<std::vector<ValueCount>(int first, int last)> const& valuesIn);
 
-// A trainee's best in one best of a drill, in one place.
+// One trainee's best in a place.
 struct Standing {
-    std::string nickname;
+    // The nickname as the attempt that set the best spelled it.
+    std::string trainee;
     int value = 0;
     std::int64_t wallMs = 0;
+    std::int64_t attemptId = 0;
+
+    friend bool operator==(Standing const&, Standing const&) = default;
 };
 
 // A place's attempts and successes over a stretch of time.
@@ -227,7 +231,7 @@ public:
     virtual std::vector<DayFigures> days(
         shell::AttemptKind kind, std::int64_t sinceMs, Choice const& choice = {}) const = 0;
     // The lowest or highest of a column over the successful attempts of a kind,
-    // with the attempt that set it (the first that did).
+    // with the attempt that set it (the first that did, by its time, then as stored).
     struct Extreme {
         int value = 0;
         std::int64_t wallMs = 0;
@@ -238,10 +242,15 @@ public:
     // As above, over the attempts of `choice`.
     virtual std::optional<Extreme> extreme(
         shell::AttemptKind kind, Column column, bool highest, bool namedGoalOnly, Choice const& choice) const = 0;
-    // Each trainee's best of `best` in `place`, the best first and, of equal ones, the
-    // first reached; `limit` of them.
+    // The standings of `best` in `place`: each trainee's best there, the best first
+    // and, of equal bests, the one set first (at the earlier time, then the one stored
+    // first); `limit` of them at most. The team page, !top and !best read these, so
+    // that they agree.
     virtual std::vector<Standing> standings(
         Place const& place, shell::BestDescription const& best, int limit) const = 0;
+    // `trainee`'s best in `place`, as the standings hold it.
+    virtual std::optional<Standing> standingOf(
+        Place const& place, shell::BestDescription const& best, std::string_view trainee) const = 0;
     // The latest session of `program`.
     virtual std::optional<Session> latestSession(std::string_view program) const = 0;
     // The latest session with an attempt of `kind` that `choice` holds.

@@ -48,30 +48,10 @@ DrillReport chosenReportOf(
 
     report.days = store.days(drill.kinds.front().kind, rangeStart(range.nowMs, range.weeks), choice);
 
-    for (BestKind const& best : drill.bests) {
-        auto const kind = std::find(kinds.begin(), kinds.end(), best.kind);
-        // A best of reaction time comes from the chosen attempts as they were read;
-        // the others need columns that the choice's index does not hold.
-        if (best.column != shell::BestColumn::Reaction || best.namedGoalOnly || kind == kinds.end()) {
-            report.bests.push_back(
-                {best, store.extreme(best.kind, best.column, best.highest, best.namedGoalOnly, choice)});
-            continue;
-        }
-        ChosenAttempt const* found = nullptr;
-        for (ChosenAttempt const& attempt : chosen[static_cast<std::size_t>(kind - kinds.begin())]) {
-            if (!attempt.success || !attempt.reactionMs)
-                continue;
-            int const value = *attempt.reactionMs;
-            bool const better = !found || (best.highest ? value > *found->reactionMs : value < *found->reactionMs) ||
-                (value == *found->reactionMs && attempt.id < found->id);
-            if (better)
-                found = &attempt;
-        }
-        std::optional<Backend::Extreme> value;
-        if (found)
-            value = Backend::Extreme{*found->reactionMs, found->wallMs};
-        report.bests.push_back({best, value});
-    }
+    // The record keeps the bests of each trainee in each place, which the standings
+    // read too.
+    for (BestKind const& best : drill.bests)
+        report.bests.push_back({best, store.extreme(best.kind, best.column, best.highest, best.namedGoalOnly, choice)});
 
     std::sort(sessions.begin(), sessions.end());
     sessions.erase(std::unique(sessions.begin(), sessions.end()), sessions.end());

@@ -294,6 +294,165 @@ void summariseByDay(sqlite::Connection& connection)
     connection.exec(daySummaryTriggers());
 }
 
+// Version 8: the best of each trainee in each place, for every best the drills
+// declare: what the standings of a channel, !top and !best read, however many
+// attempts the record holds. The record cannot know the drills, so the bests it keeps
+// are rows of declared_bests, which a program adds to as it opens the record
+// (keepBests below), and one set of triggers keeps trainee_bests for all of them.
+//
+// A best is the lowest or the highest (`highest`) of a column (`value_column`:
+// reaction_ms, second_ms or streak) over the successful attempts of a kind, or only
+// over those that named the goal (`named_goal_only`). Of equal values the one set
+// first holds it: the earlier wall_ms, then the lower id. trainee_bests holds that
+// attempt's value, time and id, and the nickname as it spelled it; trainees are told
+// apart as IRC tells nicknames apart, whatever their case.
+//
+// A new attempt takes a trainee's best where it beats it. When the attempt that holds
+// a best is deleted or changed, the trainee's best is found again among their
+// attempts of the kind in the place.
+//
+// Beside them, so that a channel's page says how many attempts it holds without
+// counting them, place_kinds keeps the attempts and successes of each kind in each
+// place, as session_kinds does for each session.
+constexpr char const* kVersion8 = R"(
+DROP TRIGGER IF EXISTS attempts_bested;
+DROP TRIGGER IF EXISTS attempts_unbested;
+DROP TRIGGER IF EXISTS attempts_rebested;
+DROP TRIGGER IF EXISTS attempts_changed_best;
+DROP TRIGGER IF EXISTS attempts_counted_in_place;
+DROP TRIGGER IF EXISTS attempts_uncounted_in_place;
+DROP TRIGGER IF EXISTS attempts_recounted_in_place;
+DROP TABLE IF EXISTS declared_bests;
+DROP TABLE IF EXISTS trainee_bests;
+DROP TABLE IF EXISTS place_kinds;
+CREATE TABLE place_kinds (
+    network TEXT NOT NULL,
+    channel TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    attempts INTEGER NOT NULL,
+    successes INTEGER NOT NULL,
+    PRIMARY KEY (network, channel, kind)
+) WITHOUT ROWID;
+INSERT INTO place_kinds SELECT network, channel, kind, count(*), sum(success) FROM attempts
+    GROUP BY network, channel, kind;
+CREATE TABLE declared_bests (
+    kind TEXT NOT NULL,
+    value_column TEXT NOT NULL CHECK (value_column IN ('reaction_ms', 'second_ms', 'streak')),
+    highest INTEGER NOT NULL CHECK (highest IN (0, 1)),
+    named_goal_only INTEGER NOT NULL CHECK (named_goal_only IN (0, 1)),
+    PRIMARY KEY (kind, value_column, highest, named_goal_only)
+) WITHOUT ROWID;
+CREATE TABLE trainee_bests (
+    network TEXT NOT NULL,
+    channel TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    nickname TEXT NOT NULL COLLATE NOCASE,
+    value_column TEXT NOT NULL,
+    highest INTEGER NOT NULL,
+    named_goal_only INTEGER NOT NULL,
+    value INTEGER NOT NULL,
+    wall_ms INTEGER NOT NULL,
+    attempt_id INTEGER NOT NULL,
+    PRIMARY KEY (network, channel, kind, nickname, value_column, highest, named_goal_only)
+) WITHOUT ROWID;
+)";
+
+constexpr char const* kPlaceKindTriggers = R"(
+CREATE TRIGGER attempts_counted_in_place AFTER INSERT ON attempts BEGIN
+    INSERT INTO place_kinds VALUES (NEW.network, NEW.channel, NEW.kind, 1, NEW.success)
+        ON CONFLICT (network, channel, kind) DO UPDATE SET attempts = attempts + 1,
+            successes = successes + excluded.successes;
+END;
+CREATE TRIGGER attempts_uncounted_in_place AFTER DELETE ON attempts BEGIN
+    UPDATE place_kinds SET attempts = attempts - 1, successes = successes - OLD.success
+        WHERE network = OLD.network AND channel = OLD.channel AND kind = OLD.kind;
+    DELETE FROM place_kinds WHERE network = OLD.network AND channel = OLD.channel AND kind = OLD.kind
+        AND attempts <= 0;
+END;
+CREATE TRIGGER attempts_recounted_in_place AFTER UPDATE OF network, channel, kind, success ON attempts BEGIN
+    UPDATE place_kinds SET attempts = attempts - 1, successes = successes - OLD.success
+        WHERE network = OLD.network AND channel = OLD.channel AND kind = OLD.kind;
+    DELETE FROM place_kinds WHERE network = OLD.network AND channel = OLD.channel AND kind = OLD.kind
+        AND attempts <= 0;
+    INSERT INTO place_kinds VALUES (NEW.network, NEW.channel, NEW.kind, 1, NEW.success)
+        ON CONFLICT (network, channel, kind) DO UPDATE SET attempts = attempts + 1,
+            successes = successes + excluded.successes;
+END;
+)";
+
+// The value that declared best `b` takes of the attempt `row` ("NEW.", "OLD.", "a.").
+std::string bestValueOf(std::string const& row)
+{
+    return "CASE b.value_column WHEN 'reaction_ms' THEN " + row + "reaction_ms WHEN 'second_ms' THEN " + row +
+        "second_ms ELSE " + row + "streak END";
+}
+
+// Whether the attempt `row` counts towards declared best `b`.
+std::string countsTowards(std::string const& row)
+{
+    return row + "success = 1 AND (b.named_goal_only = 0 OR " + row + "named_goal = 1) AND " + bestValueOf(row) +
+        " IS NOT NULL";
+}
+
+constexpr char const* kBestColumns = "(network, channel, kind, nickname, value_column, highest, named_goal_only, "
+                                     "value, wall_ms, attempt_id)";
+constexpr char const* kBestKey = "(network, channel, kind, nickname, value_column, highest, named_goal_only)";
+
+std::string bestRowOf(std::string const& row)
+{
+    return "SELECT " + row + "network, " + row + "channel, " + row + "kind, " + row +
+        "nickname, b.value_column, b.highest, b.named_goal_only, " + bestValueOf(row) + ", " + row + "wall_ms, " + row +
+        "id";
+}
+
+// Offers the attempts `from` selects (as `row`, beside the declared best b of their
+// kind) to the trainees' bests: each takes a best it beats, so that the outcome is
+// the same in whatever order they come.
+std::string offered(std::string const& row, std::string const& from)
+{
+    return "INSERT INTO trainee_bests " + std::string(kBestColumns) + " " + bestRowOf(row) + from + " AND " +
+        countsTowards(row) + " ON CONFLICT " + kBestKey +
+        " DO UPDATE SET nickname = excluded.nickname, value = excluded.value, wall_ms = excluded.wall_ms, "
+        "attempt_id = excluded.attempt_id WHERE CASE WHEN excluded.value <> trainee_bests.value "
+        "THEN (excluded.value > trainee_bests.value) = (trainee_bests.highest = 1) "
+        "ELSE excluded.wall_ms < trainee_bests.wall_ms "
+        "OR (excluded.wall_ms = trainee_bests.wall_ms AND excluded.attempt_id < trainee_bests.attempt_id) END;\n";
+}
+
+// Whether OLD holds one of its trainee's bests.
+constexpr char const* kHeldByOld =
+    "EXISTS (SELECT 1 FROM trainee_bests WHERE network = OLD.network AND channel = "
+    "OLD.channel AND kind = OLD.kind AND nickname = OLD.nickname AND attempt_id = OLD.id)";
+
+// The bests that OLD held go, and are found again among its trainee's attempts of the
+// kind in the place: all of them are offered, and only the bests that went can take
+// one, since every other best is held by the best attempt there already.
+std::string bestsFoundAgain()
+{
+    return "DELETE FROM trainee_bests WHERE network = OLD.network AND channel = OLD.channel AND kind = OLD.kind "
+           "AND nickname = OLD.nickname AND attempt_id = OLD.id;\n" +
+        offered("a.",
+            " FROM declared_bests b JOIN attempts a ON a.kind = b.kind WHERE b.kind = OLD.kind AND a.network = "
+            "OLD.network AND a.channel = OLD.channel AND a.nickname = OLD.nickname COLLATE NOCASE");
+}
+
+// The triggers that keep the trainees' bests.
+std::string bestTriggers()
+{
+    std::string const ofNew = " FROM declared_bests b WHERE b.kind = NEW.kind";
+    std::string const columns = "network, channel, kind, nickname, success, reaction_ms, second_ms, streak, "
+                                "named_goal, wall_ms";
+    return "CREATE TRIGGER attempts_bested AFTER INSERT ON attempts BEGIN\n" + offered("NEW.", ofNew) +
+        "END;\nCREATE TRIGGER attempts_unbested AFTER DELETE ON attempts WHEN " + kHeldByOld + " BEGIN\n" +
+        bestsFoundAgain() + "END;\nCREATE TRIGGER attempts_changed_best AFTER UPDATE OF " + columns +
+        " ON attempts WHEN " + kHeldByOld + " BEGIN\n" + bestsFoundAgain() +
+        "END;\nCREATE TRIGGER attempts_rebested AFTER UPDATE OF " + columns + " ON attempts BEGIN\n" +
+        offered("NEW.", ofNew) + "END;\n";
+}
+
+constexpr char const* kVersion8TriggerNames[] = {"attempts_bested", "attempts_unbested", "attempts_changed_best",
+    "attempts_rebested", "attempts_counted_in_place", "attempts_uncounted_in_place", "attempts_recounted_in_place"};
+
 void step(sqlite::Connection& connection, int from)
 {
     if (from < static_cast<int>(std::size(kSteps)))
@@ -304,11 +463,13 @@ void step(sqlite::Connection& connection, int from)
         connection.exec(kVersion5);
     else if (from == 5)
         connection.exec(kVersion6);
-    else
+    else if (from == 6)
         summariseByDay(connection);
+    else
+        connection.exec(kVersion8 + std::string(kPlaceKindTriggers) + bestTriggers());
 }
 
-static_assert(std::size(kSteps) + 4 == kCurrentVersion);
+static_assert(std::size(kSteps) + 5 == kCurrentVersion);
 
 } // namespace
 
@@ -397,16 +558,91 @@ void migrate(sqlite::Connection& connection)
 
 void forgetEverything(sqlite::Connection& connection)
 {
+    // Every trigger goes first: with any left on the attempts, SQLite deletes them one
+    // by one.
     std::string forget =
         "DROP TRIGGER attempts_counted; DROP TRIGGER attempts_uncounted; DROP TRIGGER attempts_recounted;"
         "DROP TRIGGER attempts_counted_by_day; DROP TRIGGER attempts_uncounted_by_day; "
-        "DROP TRIGGER attempts_recounted_by_day;"
-        "DELETE FROM attempts; DELETE FROM sessions; DELETE FROM session_kinds; DELETE FROM reaction_counts;";
+        "DROP TRIGGER attempts_recounted_by_day;";
+    for (char const* trigger : kVersion8TriggerNames)
+        forget += "DROP TRIGGER " + std::string(trigger) + ";";
+    forget += "DELETE FROM attempts; DELETE FROM sessions; DELETE FROM session_kinds; DELETE FROM reaction_counts;";
     for (DaySummary const& summary : kDaySummaries)
         forget += "DELETE FROM " + std::string(summary.table) + ";";
+    // The bests declared stay: they are the drills', not the attempts'.
+    forget += "DELETE FROM trainee_bests; DELETE FROM place_kinds;";
     connection.exec(forget);
     connection.exec(kSummaryTriggers);
     connection.exec(daySummaryTriggers());
+    connection.exec(kPlaceKindTriggers);
+    connection.exec(bestTriggers());
+}
+
+std::string_view columnOf(shell::BestColumn column)
+{
+    switch (column) {
+    case shell::BestColumn::Second:
+        return "second_ms";
+    case shell::BestColumn::Streak:
+        return "streak";
+    case shell::BestColumn::Reaction:
+        break;
+    }
+    return "reaction_ms";
+}
+
+namespace {
+
+void bindBest(sqlite::Statement& statement, shell::BestDescription const& best)
+{
+    statement.bind(1, best.kind.name)
+        .bind(2, columnOf(best.column))
+        .bind(3, best.highest ? 1 : 0)
+        .bind(4, best.namedGoalOnly ? 1 : 0);
+}
+
+constexpr char const* kIsDeclared = "SELECT 1 FROM declared_bests WHERE kind = ?1 AND value_column = ?2 AND highest = "
+                                    "?3 AND named_goal_only = ?4";
+
+} // namespace
+
+bool keepsBest(sqlite::Connection const& connection, shell::BestDescription const& best)
+{
+    if (!connection.integer("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'declared_bests'"))
+        return false;
+    sqlite::Statement declared = connection.prepare(kIsDeclared);
+    bindBest(declared, best);
+    return declared.step();
+}
+
+void keepBests(sqlite::Connection& connection, shell::DrillList drills)
+{
+    auto const undeclared = [&] {
+        std::vector<shell::BestDescription const*> missing;
+        for (shell::DrillDescription const* drill : drills)
+            for (shell::BestDescription const& best : drill->bests)
+                if (!keepsBest(connection, best))
+                    missing.push_back(&best);
+        return missing;
+    };
+    // Most opens find every best declared and take no write lock at all.
+    if (undeclared().empty())
+        return;
+    sqlite::Transaction transaction(connection);
+    sqlite::Statement declare = connection.prepare("INSERT OR IGNORE INTO declared_bests VALUES (?1, ?2, ?3, ?4)");
+    sqlite::Statement fill = connection.prepare(offered("a.",
+        " FROM declared_bests b JOIN attempts a ON a.kind = b.kind WHERE b.kind = ?1 AND b.value_column = ?2 AND "
+        "b.highest = ?3 AND b.named_goal_only = ?4"));
+    // Another program may have declared them since the first look.
+    for (shell::BestDescription const* best : undeclared()) {
+        declare.reset();
+        bindBest(declare, *best);
+        declare.run();
+        fill.reset();
+        bindBest(fill, *best);
+        fill.run();
+    }
+    transaction.commit();
 }
 
 void summariseInMemory(sqlite::Connection& connection)

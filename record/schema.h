@@ -6,15 +6,17 @@
 // one transaction, so that two programs that open an old file at once migrate it
 // exactly once.
 
+#include "drill_description.h"
 #include "sqlite.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace record::schema {
 
 // The version this build writes and reads.
-inline constexpr int kCurrentVersion = 7;
+inline constexpr int kCurrentVersion = 8;
 // The day summaries count reaction times in buckets of 2^kBucketShift ms; attempts
 // without a reaction time count in kUntimedBucket, below every bucket of one.
 inline constexpr int kBucketShift = 5;
@@ -54,6 +56,16 @@ void migrate(sqlite::Connection& connection);
 // connection's foreign keys off does SQLite empty a table at once rather than row by
 // row.
 void forgetEverything(sqlite::Connection& connection);
+
+// The column of the record that a best is kept over, as declared_bests names it.
+std::string_view columnOf(shell::BestColumn column);
+// Whether the record keeps each trainee's `best` in each place, as attempts are
+// written: a record of version 8 on, once a program that declares the best has opened
+// it to write.
+bool keepsBest(sqlite::Connection const& connection, shell::BestDescription const& best);
+// Declares every best of `drills` that the record does not keep yet, and fills each
+// from the attempts, once, in one transaction. Throws sqlite::Error.
+void keepBests(sqlite::Connection& connection, shell::DrillList drills);
 
 // Builds the summaries of version 3 as temporary tables of the connection, for a
 // record of version 2 that cannot be written; the store's queries then read them as

@@ -503,6 +503,7 @@ Store Store::openOnce(fs::path const& path, Options options)
         }
         connection.exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
         schema::migrate(connection);
+        schema::keepBests(connection, options.drills);
         // Reading the tables finds a damaged schema now rather than at the first attempt.
         connection.integer("SELECT count(*) FROM (SELECT 1 FROM sessions LIMIT 1)");
         connection.setCheckpointOnClose(true);
@@ -1119,7 +1120,7 @@ std::optional<Store::Extreme> Store::extreme(AttemptKind kind, Column column, bo
     std::string const sql = std::string("SELECT ") + name +
         ", wall_ms FROM attempts WHERE kind = ?1 AND success = 1 AND " + name + " IS NOT NULL" +
         (namedGoalOnly ? " AND named_goal = 1" : "") + " ORDER BY " + name + (highest ? " DESC" : " ASC") +
-        ", id LIMIT 1";
+        ", wall_ms, id LIMIT 1";
     try {
         sqlite::Statement row = connection_.prepare(sql);
         row.bind(1, kind.name);
@@ -1430,12 +1431,25 @@ std::optional<Store::Extreme> Store::extreme(
 {
     if (choice.everyAttempt())
         return extreme(kind, column, highest, namedGoalOnly);
+    shell::BestDescription const best{
+        .kind = kind, .column = column, .highest = highest, .namedGoalOnly = namedGoalOnly};
+    try {
+        if (choice.place && schema::keepsBest(connection_, best)) {
+            std::vector<Standing> const found =
+                keptBests(*choice.place, best, choice.trainee, /*nobodyToo=*/true, /*limit=*/1);
+            if (found.empty())
+                return std::nullopt;
+            return Extreme{found.front().value, found.front().wallMs};
+        }
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
     char const* const name = columnName(column);
     // From the chosen attempts, found by the choice's index: the index of the column
     // would walk past every better attempt of everyone else first.
     std::string const sql = std::string("SELECT ") + name + ", wall_ms" + fromIndexOf(connection_, choice) +
         " WHERE kind = ?1 AND success = 1 AND " + name + " IS NOT NULL" + (namedGoalOnly ? " AND named_goal = 1" : "") +
-        conditionsOf(choice) + " ORDER BY " + name + (highest ? " DESC" : " ASC") + ", id LIMIT 1";
+        conditionsOf(choice) + " ORDER BY " + name + (highest ? " DESC" : " ASC") + ", wall_ms, id LIMIT 1";
     try {
         sqlite::Statement row = connection_.prepare(sql);
         row.bind(1, kind.name);
@@ -1443,6 +1457,89 @@ std::optional<Store::Extreme> Store::extreme(
         if (!row.step() || row.isNull(0))
             return std::nullopt;
         return Extreme{row.int32(0), row.integer(1)};
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::vector<Standing> Store::keptBests(Place const& place, shell::BestDescription const& best,
+    std::optional<std::string_view> trainee, bool nobodyToo, int limit) const
+{
+    std::string const sql =
+        "SELECT nickname, value, wall_ms, attempt_id FROM trainee_bests WHERE network = ?5 AND "
+        "channel = ?6 AND kind = ?1 AND value_column = ?2 AND highest = ?3 AND named_goal_only = ?4";
+    sqlite::Statement rows =
+        connection_.prepare(sql + (trainee ? " AND nickname = ?7" : "") + (nobodyToo ? "" : " AND nickname <> ''") +
+            " ORDER BY value" + (best.highest ? " DESC" : "") + ", wall_ms, attempt_id LIMIT ?8");
+    rows.bind(1, best.kind.name)
+        .bind(2, schema::columnOf(best.column))
+        .bind(3, best.highest ? 1 : 0)
+        .bind(4, best.namedGoalOnly ? 1 : 0)
+        .bind(5, std::string_view(place.network))
+        .bind(6, std::string_view(place.channel))
+        .bind(8, limit);
+    if (trainee)
+        rows.bind(7, *trainee);
+    std::vector<Standing> found;
+    while (rows.step())
+        found.push_back({rows.text(0), rows.int32(1), rows.integer(2), rows.integer(3)});
+    return found;
+}
+
+std::optional<Standing> Store::bestAmongAttempts(
+    Place const& place, shell::BestDescription const& best, std::string_view trainee) const
+{
+    std::string const column(schema::columnOf(best.column));
+    std::string const where = " WHERE kind = ?1 AND success = 1 AND " + column + " IS NOT NULL" +
+        (best.namedGoalOnly ? " AND named_goal = 1" : "") +
+        " AND network = ?21 AND channel = ?22 AND nickname = ?23 COLLATE NOCASE";
+    sqlite::Statement row = connection_.prepare("SELECT nickname, " + column + ", wall_ms, id" +
+        fromIndexOf(connection_, Choice{.place = place, .trainee = std::string(trainee)}) + where + " ORDER BY " +
+        column + (best.highest ? " DESC" : "") + ", wall_ms, id LIMIT 1");
+    row.bind(1, best.kind.name)
+        .bind(21, std::string_view(place.network))
+        .bind(22, std::string_view(place.channel))
+        .bind(23, trainee);
+    if (!row.step())
+        return std::nullopt;
+    return Standing{row.text(0), row.int32(1), row.integer(2), row.integer(3)};
+}
+
+std::vector<Standing> Store::standings(Place const& place, shell::BestDescription const& best, int limit) const
+{
+    try {
+        Reading const reading(connection_);
+        if (schema::keepsBest(connection_, best))
+            return keptBests(place, best, std::nullopt, /*nobodyToo=*/false, limit);
+        std::vector<Standing> found;
+        for (std::string const& trainee : trainees(place))
+            if (std::optional<Standing> standing = bestAmongAttempts(place, best, trainee))
+                found.push_back(std::move(*standing));
+        // In the order of the kept bests.
+        std::sort(found.begin(), found.end(), [&](Standing const& a, Standing const& b) {
+            if (a.value != b.value)
+                return best.highest ? a.value > b.value : a.value < b.value;
+            return std::tie(a.wallMs, a.attemptId) < std::tie(b.wallMs, b.attemptId);
+        });
+        if (found.size() > static_cast<std::size_t>(std::max(0, limit)))
+            found.resize(static_cast<std::size_t>(std::max(0, limit)));
+        return found;
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::optional<Standing> Store::standingOf(
+    Place const& place, shell::BestDescription const& best, std::string_view trainee) const
+{
+    try {
+        if (schema::keepsBest(connection_, best)) {
+            std::vector<Standing> const found = keptBests(place, best, trainee, /*nobodyToo=*/false, 1);
+            return found.empty() ? std::nullopt : std::optional(found.front());
+        }
+        if (trainee.empty())
+            return std::nullopt;
+        return bestAmongAttempts(place, best, trainee);
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
     }
@@ -1521,48 +1618,18 @@ void Store::endReading() const
 std::int64_t Store::countIn(AttemptKind kind, Choice const& choice) const
 {
     try {
-        sqlite::Statement count = connection_.prepare(
-            "SELECT count(*)" + fromIndexOf(connection_, choice) + " WHERE kind = ?1" + conditionsOf(choice));
+        // A place's counts are kept as attempts are written; a record of an older
+        // version, read as it is, and any other choice count the chosen attempts.
+        bool const counted = choice.place && !choice.trainee &&
+            connection_.integer("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'place_kinds'")
+                .has_value();
+        sqlite::Statement count =
+            connection_.prepare((counted ? std::string("SELECT coalesce(sum(attempts), 0) FROM place_kinds")
+                                         : "SELECT count(*)" + fromIndexOf(connection_, choice)) +
+                " WHERE kind = ?1" + conditionsOf(choice));
         count.bind(1, kind.name);
         bindChoice(count, choice);
         return count.step() ? count.integer(0) : 0;
-    } catch (sqlite::Error const& error) {
-        throw faultOf(error, path_);
-    }
-}
-
-std::vector<Standing> Store::standings(Place const& place, shell::BestDescription const& best, int limit) const
-{
-    std::string const column = columnName(best.column);
-    try {
-        // Each trainee's best through the index of their own attempts, so that the cost
-        // is the place's attempts, however many trainees the record holds elsewhere.
-        Choice const ofTrainee{.place = place, .trainee = ""};
-        sqlite::Statement first = connection_.prepare("SELECT " + column + ", wall_ms, id" +
-            fromIndexOf(connection_, ofTrainee) + " WHERE kind = ?1 AND success = 1 AND " + column + " IS NOT NULL" +
-            (best.namedGoalOnly ? " AND named_goal = 1" : "") + conditionsOf(ofTrainee) + " ORDER BY " + column +
-            (best.highest ? " DESC" : "") + ", id LIMIT 1");
-        struct Found {
-            Standing standing;
-            std::int64_t id = 0;
-        };
-        std::vector<Found> found;
-        for (std::string const& trainee : trainees(place)) {
-            first.reset();
-            first.bind(1, best.kind.name);
-            bindChoice(first, {.place = place, .trainee = trainee});
-            if (first.step())
-                found.push_back({{trainee, first.int32(0), first.integer(1)}, first.integer(2)});
-        }
-        std::sort(found.begin(), found.end(), [&](Found const& a, Found const& b) {
-            if (a.standing.value != b.standing.value)
-                return best.highest ? a.standing.value > b.standing.value : a.standing.value < b.standing.value;
-            return a.id < b.id;
-        });
-        std::vector<Standing> standings;
-        for (std::size_t at = 0; at < found.size() && at < static_cast<std::size_t>(limit); ++at)
-            standings.push_back(found[at].standing);
-        return standings;
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
     }

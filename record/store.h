@@ -163,6 +163,8 @@ public:
     std::optional<Extreme> extreme(
         shell::AttemptKind kind, Column column, bool highest, bool namedGoalOnly, Choice const& choice) const override;
     std::vector<Standing> standings(Place const& place, shell::BestDescription const& best, int limit) const override;
+    std::optional<Standing> standingOf(
+        Place const& place, shell::BestDescription const& best, std::string_view trainee) const override;
     std::optional<Session> latestSession(std::string_view program) const override;
     std::optional<std::int64_t> latestSessionIn(shell::AttemptKind kind, Choice const& choice) const override;
     KindFigures sessionFigures(shell::AttemptKind kind, std::int64_t sessionId) const override;
@@ -224,6 +226,12 @@ private:
     std::optional<sqlite::Statement> sessionKnown_;
     std::optional<sqlite::Statement> insertSession_;
     std::optional<sqlite::Statement> insertAttempt_;
+    // The kept bests of `best` in `place`, of `trainee` alone or of everyone, best first.
+    std::vector<Standing> keptBests(Place const& place, shell::BestDescription const& best,
+        std::optional<std::string_view> trainee, bool nobodyToo, int limit) const;
+    // `trainee`'s best in `place`, found among their attempts.
+    std::optional<Standing> bestAmongAttempts(
+        Place const& place, shell::BestDescription const& best, std::string_view trainee) const;
     // The readings begun and not yet ended, and whether the first began a transaction.
     mutable int readings_ = 0;
     mutable bool readingBegun_ = false;

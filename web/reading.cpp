@@ -16,6 +16,15 @@ std::vector<shell::AttemptKind> kindsOf(shell::DrillDescription const& drill)
 
 } // namespace
 
+std::vector<Standing> standingsOf(
+    record::Backend const& store, record::Place const& place, shell::BestDescription const& best, int limit)
+{
+    std::vector<Standing> standings;
+    for (record::Standing const& each : store.standings(place, best, limit))
+        standings.push_back({each.trainee, each.value, each.wallMs});
+    return standings;
+}
+
 CommunityView readCommunity(
     record::Backend const& store, Community const& now, ReadRange const& range, shell::DrillList drills)
 {
@@ -56,7 +65,7 @@ ChannelView readChannel(
         if (!drill->kinds.empty())
             shown.days = store.days(drill->kinds.front().kind, view.sinceMs, place);
         for (shell::BestDescription const& best : drill->bests)
-            shown.standings.push_back({&best, store.standings(*place.place, best, range.standings)});
+            shown.standings.push_back({&best, standingsOf(store, *place.place, best, range.standings)});
         view.drills.push_back(std::move(shown));
     }
     for (record::StoredAttempt const& stored : store.latestIn(every, place, range.latestAttempts))

@@ -72,7 +72,11 @@ struct CommunityView {
 };
 
 // A drill's standings in one best: each trainee's best, the best first.
-using Standing = record::Standing;
+struct Standing {
+    std::string nickname;
+    int value = 0;
+    std::int64_t wallMs = 0;
+};
 struct Standings {
     shell::BestDescription const* best = nullptr;
     std::vector<Standing> rows;

@@ -6,6 +6,7 @@
 #include "drill_list.h"
 #include "keeper_description.h"
 #include "places.h"
+#include "reading.h"
 #include "store.h"
 #include "testing/fake_channel.h"
 #include "testing/session.h"
@@ -759,6 +760,38 @@ TEST_F(ChannelHostStandingsTest, BestStatsAndTopTellTheChannelsOwnFigures)
     }
     // A host that keeps no record says so.
     EXPECT_THAT(ask("Alice", "!best"), ElementsAre("No record is kept here."));
+}
+
+TEST_F(ChannelHostStandingsTest, TopAndTheTeamPageRankEqualBestsAlike)
+{
+    // Bob's 450 ms stands; Dave's equal best was set before it and is stored after it,
+    // erin's was set at the same moment as Bob's and is stored after it.
+    auto const follow = [](std::string nick, std::int64_t wallMs) {
+        return shell::Attempt{.kind = catchdrill::kFollow,
+            .outcome = catchdrill::outcomes::kFollowed,
+            .reactionMs = 450,
+            .wallMs = wallMs,
+            .periodMs = 1000,
+            .nickname = std::move(nick),
+            .network = "irc.example.org:6697",
+            .channel = "#practice"};
+    };
+    store.appendAll(store.beginSession("orbhunt", 5), {follow("Dave", 500), follow("erin", 1000)});
+    askRecorded("Alice", "!drill orbhunt");
+    EXPECT_THAT(askRecorded("Alice", "!top"),
+        ElementsAre("Fastest follow at orbhunt here: 1. Dave 450 ms, 2. Bob 450 ms, 3. erin 450 ms, 4. Alice 500 ms."));
+
+    web::ChannelView const page =
+        web::readChannel(store, {.network = "irc.example.org:6697", .channel = "#practice", .drill = "orbhunt"},
+            {.nowMs = 2000}, practice::drills());
+    auto const orbhunt = std::find_if(page.drills.begin(), page.drills.end(),
+        [](web::DrillView const& drill) { return drill.drill->program == "orbhunt"; });
+    ASSERT_NE(orbhunt, page.drills.end());
+    ASSERT_FALSE(orbhunt->standings.empty());
+    std::vector<std::string> shown;
+    for (web::Standing const& row : orbhunt->standings.front().rows)
+        shown.push_back(row.nickname + " " + std::to_string(row.value) + " ms");
+    EXPECT_THAT(shown, ElementsAre("Dave 450 ms", "Bob 450 ms", "erin 450 ms", "Alice 500 ms"));
 }
 
 TEST_F(ChannelHostStandingsTest, WhereTheServerTellsAccountsTheFiguresAreTheAccounts)

@@ -129,7 +129,8 @@ CREATE TABLE place_trainees (
 );
 CREATE INDEX place_trainees_by_trainee ON place_trainees (trainee, first_id);
 -- The bests the drills keep, and each trainee's in each place with the attempt that
--- first reached it, so that standings and bests read a row a trainee.
+-- set it first (at the earlier time, then the one stored first), so that standings
+-- and bests read a row a trainee.
 CREATE TABLE best_kinds (
     best text COLLATE "C" PRIMARY KEY,
     kind text COLLATE "C" NOT NULL,
@@ -146,6 +147,8 @@ CREATE TABLE bests (
     value integer NOT NULL,
     wall_ms bigint NOT NULL,
     attempt_id bigint NOT NULL,
+    -- The nickname as the attempt that set the best spelled it.
+    nickname text COLLATE "C" NOT NULL,
     PRIMARY KEY (best, network, channel, trainee)
 );
 CREATE INDEX bests_by_trainee ON bests (best, trainee);
@@ -209,16 +212,18 @@ BEGIN
         WHERE excluded.first_id < s.first_id;
     INSERT INTO bests AS s
         SELECT DISTINCT ON (b.best, a.network, a.channel, a.trainee)
-            b.best, a.network, a.channel, a.trainee, b.highest, v.value, a.wall_ms, a.id
+            b.best, a.network, a.channel, a.trainee, b.highest, v.value, a.wall_ms, a.id, a.nickname
         FROM added a JOIN best_kinds b ON b.kind = a.kind
         CROSS JOIN LATERAL (SELECT CASE b.column_name WHEN 'second_ms' THEN a.second_ms WHEN 'streak' THEN a.streak
             ELSE a.reaction_ms END AS value) v
         WHERE a.success AND v.value IS NOT NULL AND (a.named_goal OR NOT b.named_goal_only)
-        ORDER BY b.best, a.network, a.channel, a.trainee, CASE WHEN b.highest THEN -v.value ELSE v.value END, a.id
+        ORDER BY b.best, a.network, a.channel, a.trainee, CASE WHEN b.highest THEN -v.value ELSE v.value END,
+            a.wall_ms, a.id
         ON CONFLICT (best, network, channel, trainee) DO UPDATE
-        SET value = excluded.value, wall_ms = excluded.wall_ms, attempt_id = excluded.attempt_id
+        SET value = excluded.value, wall_ms = excluded.wall_ms, attempt_id = excluded.attempt_id,
+            nickname = excluded.nickname
         WHERE CASE WHEN s.highest THEN excluded.value > s.value ELSE excluded.value < s.value END
-            OR (excluded.value = s.value AND excluded.attempt_id < s.attempt_id);
+            OR (excluded.value = s.value AND (excluded.wall_ms, excluded.attempt_id) < (s.wall_ms, s.attempt_id));
     RETURN NULL;
 END
 $body$;
@@ -306,9 +311,10 @@ void knowBests(pq::Connection const& connection, shell::DrillList drills)
                 if (added.rows() > 0)
                     connection.run("INSERT INTO bests SELECT DISTINCT ON (network, channel, trainee) $1, network, "
                                    "channel, trainee, $2::boolean, " +
-                            column + ", wall_ms, id FROM attempts WHERE kind = $3 AND success AND " + column +
+                            column + ", wall_ms, id, nickname FROM attempts WHERE kind = $3 AND success AND " + column +
                             " IS NOT NULL" + (best.namedGoalOnly ? " AND named_goal" : "") +
-                            " ORDER BY network, channel, trainee, " + column + (best.highest ? " DESC" : "") + ", id",
+                            " ORDER BY network, channel, trainee, " + column + (best.highest ? " DESC" : "") +
+                            ", wall_ms, id",
                         {name, best.highest ? "true" : "false", std::string(best.kind.name)});
                 connection.run("COMMIT");
             } catch (...) {

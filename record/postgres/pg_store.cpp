@@ -505,13 +505,13 @@ std::optional<Backend::Extreme> PgStore::extreme(
     std::string sql;
     if (keepsBest(name)) {
         sql = "SELECT value, wall_ms FROM bests WHERE best = " + params.add(name) + conditionsOf(choice, params) +
-            " ORDER BY value" + (highest ? " DESC" : "") + ", attempt_id LIMIT 1";
+            " ORDER BY value" + (highest ? " DESC" : "") + ", wall_ms, attempt_id LIMIT 1";
     } else {
         // A best that no writer of this record knows, of a newer version of the suite.
         std::string const of = columnName(column);
         sql = "SELECT " + of + ", wall_ms FROM attempts WHERE kind = " + params.add(kind.name) + " AND success AND " +
             of + " IS NOT NULL" + (namedGoalOnly ? " AND named_goal" : "") + conditionsOf(choice, params) +
-            " ORDER BY " + of + (highest ? " DESC" : "") + ", id LIMIT 1";
+            " ORDER BY " + of + (highest ? " DESC" : "") + ", wall_ms, id LIMIT 1";
     }
     pq::Result const row = run(sql, params.values);
     if (row.rows() == 0)
@@ -521,29 +521,51 @@ std::optional<Backend::Extreme> PgStore::extreme(
 
 std::vector<Standing> PgStore::standings(Place const& place, shell::BestDescription const& best, int limit) const
 {
+    return standingsOf(place, best, std::nullopt, limit);
+}
+
+std::optional<Standing> PgStore::standingOf(
+    Place const& place, shell::BestDescription const& best, std::string_view trainee) const
+{
+    if (trainee.empty())
+        return std::nullopt;
+    std::vector<Standing> const found = standingsOf(place, best, trainee, 1);
+    return found.empty() ? std::nullopt : std::optional(found.front());
+}
+
+std::vector<Standing> PgStore::standingsOf(
+    Place const& place, shell::BestDescription const& best, std::optional<std::string_view> trainee, int limit) const
+{
     std::string const name = schema::bestName(best.kind, best.column, best.highest, best.namedGoalOnly);
-    std::vector<Standing> standings;
-    if (!keepsBest(name)) {
-        for (std::string const& trainee : trainees(place))
-            if (std::optional<Extreme> const found = extreme(
-                    best.kind, best.column, best.highest, best.namedGoalOnly, {.place = place, .trainee = trainee}))
-                standings.push_back({trainee, found->value, found->wallMs});
-        std::stable_sort(standings.begin(), standings.end(),
-            [&](Standing const& a, Standing const& b) { return best.highest ? a.value > b.value : a.value < b.value; });
-        if (standings.size() > static_cast<std::size_t>(limit))
-            standings.resize(static_cast<std::size_t>(limit));
-        return standings;
-    }
     Params params;
-    std::string const sql = "SELECT t.nickname, b.value, b.wall_ms FROM bests b JOIN place_trainees t ON "
-                            "t.network = b.network AND t.channel = b.channel AND t.trainee = b.trainee "
-                            "WHERE b.best = " +
-        params.add(name) + " AND b.network = " + params.add(place.network) +
-        " AND b.channel = " + params.add(place.channel) + " AND b.trainee <> '' ORDER BY b.value" +
-        (best.highest ? " DESC" : "") + ", b.attempt_id LIMIT " + params.add(std::int64_t{limit});
-    pq::Result const rows = run(sql, params.values);
+    std::string sql;
+    if (keepsBest(name)) {
+        sql = "SELECT nickname, value, wall_ms, attempt_id FROM bests WHERE best = " + params.add(name) +
+            " AND network = " + params.add(place.network) + " AND channel = " + params.add(place.channel) +
+            " AND trainee <> ''";
+        if (trainee)
+            sql += " AND trainee = " + params.add(foldedName(*trainee));
+        sql += std::string(" ORDER BY value") + (best.highest ? " DESC" : "") + ", wall_ms, attempt_id";
+    } else {
+        // A best that no writer of this record knows, of a newer version of the suite:
+        // each trainee's first attempt at their best, ranked as the kept ones are.
+        std::string const of = columnName(best.column);
+        std::string inner = "SELECT DISTINCT ON (trainee) nickname, " + of +
+            " AS value, wall_ms, id AS attempt_id "
+            "FROM attempts WHERE kind = " +
+            params.add(best.kind.name) + " AND success AND " + of + " IS NOT NULL" +
+            (best.namedGoalOnly ? " AND named_goal" : "") + " AND network = " + params.add(place.network) +
+            " AND channel = " + params.add(place.channel) + " AND trainee <> ''";
+        if (trainee)
+            inner += " AND trainee = " + params.add(foldedName(*trainee));
+        inner += " ORDER BY trainee, " + of + (best.highest ? " DESC" : "") + ", wall_ms, id";
+        sql = "SELECT * FROM (" + inner + ") found ORDER BY value" + (best.highest ? " DESC" : "") +
+            ", wall_ms, attempt_id";
+    }
+    pq::Result const rows = run(sql + " LIMIT " + params.add(std::int64_t{std::max(0, limit)}), params.values);
+    std::vector<Standing> standings;
     for (int row = 0; row < rows.rows(); ++row)
-        standings.push_back({rows.text(row, 0), rows.int32(row, 1), rows.integer(row, 2)});
+        standings.push_back({rows.text(row, 0), rows.int32(row, 1), rows.integer(row, 2), rows.integer(row, 3)});
     return standings;
 }
 

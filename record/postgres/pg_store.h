@@ -77,6 +77,8 @@ public:
     std::optional<Extreme> extreme(
         shell::AttemptKind kind, Column column, bool highest, bool namedGoalOnly, Choice const& choice) const override;
     std::vector<Standing> standings(Place const& place, shell::BestDescription const& best, int limit) const override;
+    std::optional<Standing> standingOf(
+        Place const& place, shell::BestDescription const& best, std::string_view trainee) const override;
     std::optional<Session> latestSession(std::string_view program) const override;
     std::optional<std::int64_t> latestSessionIn(shell::AttemptKind kind, Choice const& choice) const override;
     KindFigures sessionFigures(shell::AttemptKind kind, std::int64_t sessionId) const override;
@@ -117,6 +119,8 @@ private:
     // Runs `body` in a transaction, which a fault ends unmade.
     void inTransaction(std::function<void()> const& body);
     KindFigures figures(pq::Result const& rows, shell::AttemptKind kind) const;
+    std::vector<Standing> standingsOf(Place const& place, shell::BestDescription const& best,
+        std::optional<std::string_view> trainee, int limit) const;
     // Whether the record keeps the bests of `name` as they come.
     bool keepsBest(std::string const& name) const;
 

@@ -15,6 +15,7 @@ namespace record {
 namespace {
 
 using shell::Attempt;
+using ::testing::ElementsAre;
 using testing::TempFolder;
 
 // Every kind and outcome, every optional field both set and not, and texts that
@@ -170,6 +171,58 @@ TEST_P(BackendTest, ClearingForgetsEverythingAndARunningSessionGoesOn)
     ASSERT_EQ(latest.size(), 1u);
     EXPECT_EQ(latest[0].session, running);
     EXPECT_EQ(store->count(), 1);
+}
+
+TEST_P(BackendTest, TheStandingsRankAnEarlierBestBeforeAnEqualOneSetLater)
+{
+    Place const team{"irc.example.org:6697", "#team"};
+    auto const follow = [&](std::string nickname, std::int64_t wallMs, int reactionMs, bool followed = true) {
+        Attempt attempt = testing::follow(wallMs, reactionMs, followed);
+        attempt.nickname = std::move(nickname);
+        attempt.network = team.network;
+        attempt.channel = team.channel;
+        return attempt;
+    };
+    Attempt elsewhere = follow("Frank", 100, 450);
+    elsewhere.channel = "#other";
+    // In the order they are stored: Alice's best was set before Bob's, and stored
+    // after it, as attempts that waited beside the record are; carol's was set at the
+    // same moment as Alice's, and stored after it.
+    std::vector<Attempt> const attempts{follow("Bob", 3000, 450), follow("Alice", 1000, 450),
+        follow("carol", 1000, 450), follow("Alice", 4000, 450), follow("ALICE", 100, 470), follow("Dave", 5000, 400),
+        follow("Erin", 50, 300, false), elsewhere};
+    auto const shown = [](std::vector<Standing> const& standings) {
+        std::vector<std::string> lines;
+        for (Standing const& each : standings)
+            lines.push_back(each.trainee + " " + std::to_string(each.value) + " at " + std::to_string(each.wallMs));
+        return lines;
+    };
+    shell::BestDescription const& fastest = catchdrill::description().bests.front();
+    // A file of an older version, read as it is, finds them among the attempts.
+    for (bool const keptBests : {true, false}) {
+        if (!keptBests && GetParam() != testing::Kept::InAFile)
+            break;
+        SCOPED_TRACE(keptBests ? "kept by the record" : "found among the attempts of an older record");
+        testing::KeptRecord const record{GetParam()};
+        {
+            std::unique_ptr<Backend> const store = record.open();
+            store->appendAll(store->beginSession("orbhunt", 0), attempts);
+            if (!keptBests)
+                dynamic_cast<Store&>(*store).connection().exec(testing::kBackToVersion7);
+        }
+        std::unique_ptr<Backend> const store = record.kept() == testing::Kept::InAFile
+            ? std::make_unique<Store>(Store::view(record.file()))
+            : record.openToRead();
+        if (auto const* const file = dynamic_cast<Store const*>(store.get())) {
+            EXPECT_EQ(schema::keepsBest(file->connection(), fastest), keptBests);
+        }
+        EXPECT_THAT(shown(store->standings(team, fastest, 5)),
+            ElementsAre("Dave 400 at 5000", "Alice 450 at 1000", "carol 450 at 1000", "Bob 450 at 3000"));
+        EXPECT_THAT(shown(store->standings(team, fastest, 2)), ElementsAre("Dave 400 at 5000", "Alice 450 at 1000"));
+        ASSERT_TRUE(store->standingOf(team, fastest, "alice"));
+        EXPECT_EQ(store->standingOf(team, fastest, "alice")->wallMs, 1000);
+        EXPECT_FALSE(store->standingOf(team, fastest, "Erin"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

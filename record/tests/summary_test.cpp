@@ -1,5 +1,6 @@
 #include "beater_description.h"
 #include "catch_description.h"
+#include "keeper_description.h"
 #include "report.h"
 #include "schema.h"
 #include "store.h"
@@ -81,7 +82,7 @@ std::vector<Attempt> fixture()
         std::optional<int> const reaction =
             i % 7 == 3 ? std::nullopt : std::optional<int>(300 + (i * 29) % 70 + (i % 11 == 0 ? 400 : 0));
         bool const success = (i / 3 + i / 7) % 3 != 0;
-        switch (i % 3) {
+        switch (i % 4) {
         case 0:
             attempt = testing::follow(0, 0, success);
             attempt.reactionMs = reaction;
@@ -90,6 +91,14 @@ std::vector<Attempt> fixture()
             attempt = {.kind = catchdrill::kCatch,
                 .outcome = success ? catchdrill::outcomes::kCaught : catchdrill::outcomes::kNoCatch,
                 .streak = i % 9};
+            break;
+        case 2:
+            // Blocks that named the goal and blocks that did not, some times to spare equal.
+            attempt = {.kind = keeperdrill::kSave,
+                .outcome = success ? keeperdrill::outcomes::kBlocked : keeperdrill::outcomes::kNotReady,
+                .reactionMs = reaction,
+                .secondMs = 100 + i % 5 * 10,
+                .namedGoal = i % 8 != 2};
             break;
         default:
             attempt = {.kind = beaterdrill::kHit,
@@ -171,7 +180,8 @@ void expectSummariesAgree(Backend const& store)
     }
     for (std::string const& trainee : offered.trainees)
         choices.push_back({std::nullopt, trainee});
-    for (shell::AttemptKind const kind : {catchdrill::kFollow, catchdrill::kCatch, beaterdrill::kHit}) {
+    for (shell::AttemptKind const kind :
+        {catchdrill::kFollow, catchdrill::kCatch, beaterdrill::kHit, keeperdrill::kSave}) {
         for (Choice const& choice : choices) {
             SCOPED_TRACE(std::string(kind.name) + " in " + (choice.place ? choice.place->channel : "every place") +
                 " of " + choice.trainee.value_or("everyone"));
@@ -210,8 +220,94 @@ void expectSummariesAgree(Backend const& store)
     }
 }
 
+// Whether `attempt` counts towards `best`, and its value there.
+std::optional<int> valueFor(Backend const& store, shell::BestDescription const& best, Attempt const& attempt)
+{
+    if (attempt.kind != best.kind || !shell::isSuccess(store.drills(), attempt.kind, attempt.outcome) ||
+        (best.namedGoalOnly && attempt.namedGoal != true))
+        return std::nullopt;
+    switch (best.column) {
+    case shell::BestColumn::Second:
+        return attempt.secondMs;
+    case shell::BestColumn::Streak:
+        return attempt.streak;
+    case shell::BestColumn::Reaction:
+        break;
+    }
+    return attempt.reactionMs;
+}
+
+// The standings of every best the drills declare, in every place, and each trainee's
+// best there, from the store and from the attempts one by one: of equal values the
+// one set first, by its time and then as it was stored.
+void expectBestsAgree(Backend const& store)
+{
+    std::vector<Place> places = store.places();
+    for (Place const& place : places)
+        for (shell::DrillDescription const* drill : store.drills())
+            for (shell::BestDescription const& best : drill->bests) {
+                SCOPED_TRACE(std::string(best.label) + " in " + place.network + place.channel);
+                std::vector<StoredAttempt> bests;
+                std::optional<StoredAttempt> bestOfAll;
+                auto const before = [&](StoredAttempt const& a, StoredAttempt const& b) {
+                    int const x = *valueFor(store, best, a.attempt);
+                    int const y = *valueFor(store, best, b.attempt);
+                    if (x != y)
+                        return best.highest ? x > y : x < y;
+                    return std::tie(a.attempt.wallMs, a.id) < std::tie(b.attempt.wallMs, b.id);
+                };
+                store.forEach(std::nullopt, [&](StoredAttempt const& stored) {
+                    Attempt const& attempt = stored.attempt;
+                    if (Place{attempt.network, attempt.channel} != place || !valueFor(store, best, attempt))
+                        return;
+                    if (!bestOfAll || before(stored, *bestOfAll))
+                        bestOfAll = stored;
+                    if (attempt.nickname.empty())
+                        return;
+                    auto const same = std::find_if(bests.begin(), bests.end(), [&](StoredAttempt const& each) {
+                        return sameTrainee(each.attempt.nickname, attempt.nickname);
+                    });
+                    if (same == bests.end())
+                        bests.push_back(stored);
+                    else if (before(stored, *same))
+                        *same = stored;
+                });
+                std::sort(bests.begin(), bests.end(), before);
+                std::vector<Standing> expected;
+                for (StoredAttempt const& each : bests)
+                    expected.push_back(
+                        {each.attempt.nickname, *valueFor(store, best, each.attempt), each.attempt.wallMs, each.id});
+                EXPECT_EQ(store.standings(place, best, 100), expected);
+                EXPECT_EQ(store.standings(place, best, 1).size(), std::min<std::size_t>(expected.size(), 1));
+                for (Standing const& standing : expected) {
+                    std::string shouting = standing.trainee;
+                    for (char& c : shouting)
+                        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                    EXPECT_EQ(store.standingOf(place, best, shouting), standing);
+                    std::optional<Store::Extreme> const own = store.extreme(
+                        best.kind, best.column, best.highest, best.namedGoalOnly, {place, standing.trainee});
+                    ASSERT_TRUE(own);
+                    EXPECT_EQ(own->value, standing.value);
+                    EXPECT_EQ(own->wallMs, standing.wallMs);
+                }
+                std::optional<Store::Extreme> const inPlace =
+                    store.extreme(best.kind, best.column, best.highest, best.namedGoalOnly, {place, std::nullopt});
+                ASSERT_EQ(inPlace.has_value(), bestOfAll.has_value());
+                if (bestOfAll) {
+                    EXPECT_EQ(inPlace->value, *valueFor(store, best, bestOfAll->attempt));
+                    EXPECT_EQ(inPlace->wallMs, bestOfAll->attempt.wallMs);
+                }
+            }
+    for (Place const& place : places)
+        for (shell::AttemptKind const kind :
+            {catchdrill::kFollow, catchdrill::kCatch, beaterdrill::kHit, keeperdrill::kSave})
+            EXPECT_EQ(
+                store.countIn(kind, {place, {}}), static_cast<std::int64_t>(chosenIn(store, kind, {place, {}}).size()))
+                << kind.name << " in " << place.network << place.channel;
+}
+
 // As a program writes a record, in either back end.
-TEST_P(BackendSummaryTest, TheDaySummariesAgreeWithTheAttempts)
+TEST_P(BackendSummaryTest, TheSummariesAndTheBestsAgreeWithTheAttempts)
 {
     if (std::string const why = testing::KeptRecord(GetParam()).unavailable(); !why.empty())
         GTEST_SKIP() << why;
@@ -260,6 +356,7 @@ TEST_P(BackendSummaryTest, TheDaySummariesAgreeWithTheAttempts)
         each.write(*store);
         EXPECT_EQ(store->count(), each.count);
         expectSummariesAgree(*store);
+        expectBestsAgree(*store);
     }
 }
 
@@ -268,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, BackendSummaryTest,
 
 // What only a file goes through: changes made behind the store's back, a damaged
 // file kept aside, migrations, and an older file read as it is.
-TEST_F(SummaryTest, TheDaySummariesOfAFileAgreeWithTheAttempts)
+TEST_F(SummaryTest, TheSummariesAndTheBestsOfAFileAgreeWithTheAttempts)
 {
     struct Case {
         char const* name;
@@ -292,7 +389,10 @@ TEST_F(SummaryTest, TheDaySummariesOfAFileAgreeWithTheAttempts)
                                          "WHEN 'hits' THEN 'misses' "
                                          "WHEN 'misses' THEN 'hits' WHEN 'caught' THEN 'no catch' ELSE 'caught' END "
                                          "WHERE id % 4 = 1;"
-                                         "DELETE FROM attempts WHERE id % 6 = 0");
+                                         "DELETE FROM attempts WHERE id % 6 = 0;"
+                                         // Equal times, told apart by the order they were stored in.
+                                         "UPDATE attempts SET wall_ms = (SELECT wall_ms FROM attempts "
+                                         "WHERE id = 2) WHERE id % 13 = 0");
             }},
         {"a damaged record kept aside, and a new one written",
             [&](fs::path const& path, std::optional<Store>& store) {
@@ -311,6 +411,17 @@ TEST_F(SummaryTest, TheDaySummariesOfAFileAgreeWithTheAttempts)
                     Store older = Store::open(path);
                     write(older, attempts);
                     older.connection().exec(testing::kBackToVersion5);
+                }
+                store.emplace(Store::open(path));
+                EXPECT_EQ(store->connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
+                write(*store, firstHalf);
+            }},
+        {"a record of the seventh version migrated",
+            [&](fs::path const& path, std::optional<Store>& store) {
+                {
+                    Store older = Store::open(path);
+                    write(older, attempts);
+                    older.connection().exec(testing::kBackToVersion7);
                 }
                 store.emplace(Store::open(path));
                 EXPECT_EQ(store->connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
@@ -352,6 +463,7 @@ TEST_F(SummaryTest, TheDaySummariesOfAFileAgreeWithTheAttempts)
         each.make(folder / "record.sqlite3", store);
         ASSERT_TRUE(store);
         expectSummariesAgree(*store);
+        expectBestsAgree(*store);
     }
 }
 

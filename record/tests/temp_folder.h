@@ -49,9 +49,18 @@ inline void writeFile(std::filesystem::path const& path, std::string const& text
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// What takes the bests kept for each trainee in each place, and the counts of each
+// place, out of a record of this version; and what then makes it one of version 7.
+inline std::string const kWithoutVersion8 =
+    "DROP TRIGGER attempts_bested; DROP TRIGGER attempts_unbested; DROP TRIGGER attempts_changed_best; "
+    "DROP TRIGGER attempts_rebested; DROP TRIGGER attempts_counted_in_place; DROP TRIGGER attempts_uncounted_in_place; "
+    "DROP TRIGGER attempts_recounted_in_place; DROP TABLE declared_bests; DROP TABLE trainee_bests; "
+    "DROP TABLE place_kinds; ";
+inline std::string const kBackToVersion7 = kWithoutVersion8 + "PRAGMA user_version = 7";
+
 // What makes a record of this version one of version 5, before the batches of
 // attempts that waited beside it and the summaries of each day.
-inline constexpr char const* kBackToVersion5 =
+inline std::string const kBackToVersion5 = kWithoutVersion8 +
     "DROP TRIGGER attempts_counted_by_day; DROP TRIGGER attempts_uncounted_by_day; "
     "DROP TRIGGER attempts_recounted_by_day; DROP TABLE place_day_buckets; DROP TABLE place_day_reactions; "
     "DROP TABLE trainee_day_buckets; DROP TABLE trainee_day_reactions; DROP TABLE kept_batches; "
