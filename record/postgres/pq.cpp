@@ -173,6 +173,25 @@ bool Connection::inTransaction() const
     return connection_ && PQtransactionStatus(connection_) != PQTRANS_IDLE;
 }
 
+int Connection::socket() const
+{
+    return connection_ ? PQsocket(connection_) : -1;
+}
+
+bool Connection::takeNotifications() const
+{
+    if (!connection_)
+        throw Error(Error::Kind::Connection, "the connection to the database was lost");
+    if (PQconsumeInput(connection_) == 0)
+        lost(oneLine(PQerrorMessage(connection_)));
+    bool any = false;
+    while (PGnotify* const notice = PQnotifies(connection_)) {
+        any = true;
+        PQfreemem(notice);
+    }
+    return any;
+}
+
 void Connection::lost(std::string const& what) const
 {
     close();

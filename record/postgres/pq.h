@@ -103,6 +103,12 @@ public:
     bool inTransaction() const;
     // Closes the connection: a transaction open on it ends unmade.
     void close() const;
+    // The connection's socket, readable when the server has sent something, such as
+    // a notification; -1 when it is closed.
+    int socket() const;
+    // Reads what the server has sent and tells whether a notification came since the
+    // last call. Throws Error when the connection is lost.
+    bool takeNotifications() const;
 
 private:
     // Waits until the socket is ready as `forWrite` says, within `deadline`.

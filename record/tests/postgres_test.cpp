@@ -1,5 +1,6 @@
 #include "address.h"
 #include "catch_description.h"
+#include "leases.h"
 #include "pg_schema.h"
 #include "pg_store.h"
 #include "recorder.h"
@@ -8,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 
 namespace record {
@@ -298,6 +301,133 @@ TEST(PostgresRecorderTest, EndingWhileTheDatabaseIsDownKeepsTheAttemptsAndTheNex
     }
     EXPECT_TRUE(waitingBeside(f.options.database).empty());
     EXPECT_EQ(f.times(), upTo(4));
+}
+
+} // namespace
+} // namespace record
+
+namespace record {
+namespace {
+
+using postgres::Leases;
+
+// What a host's leases have told it, waited on as it comes from their thread.
+class Heard {
+public:
+    std::function<void(Leases::State const&)> listener()
+    {
+        return [this](Leases::State const& state) {
+            std::lock_guard lock(mutex_);
+            states_.push_back({Leases::Clock::now(), state});
+            changed_.notify_all();
+        };
+    }
+    // The first state since the test began that `holds`, within a bound far longer
+    // than any test waits; when it came.
+    std::optional<std::pair<Leases::Clock::time_point, Leases::State>> waitFor(
+        std::function<bool(Leases::State const&)> const& holds, std::chrono::seconds bound = std::chrono::seconds(60))
+    {
+        std::unique_lock lock(mutex_);
+        std::optional<std::pair<Leases::Clock::time_point, Leases::State>> found;
+        changed_.wait_for(lock, bound, [&] {
+            for (auto const& each : states_)
+                if (holds(each.second)) {
+                    found = each;
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+    Leases::State last()
+    {
+        std::lock_guard lock(mutex_);
+        return states_.empty() ? Leases::State{} : states_.back().second;
+    }
+    void forget()
+    {
+        std::lock_guard lock(mutex_);
+        states_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::pair<Leases::Clock::time_point, Leases::State>> states_;
+};
+
+class LeasesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::string const why = testing::withoutPostgres(); !why.empty())
+            GTEST_SKIP() << why;
+        address = testing::newDatabase();
+        // The record, which its writer makes.
+        PgStore::open(address, {.password = testing::kPassword});
+    }
+
+    std::unique_ptr<Leases> host(std::string const& name, Heard& heard, std::chrono::milliseconds term)
+    {
+        auto leases = std::make_unique<Leases>(
+            Leases::Options{.address = address, .password = testing::kPassword, .hostName = name, .term = term},
+            heard.listener());
+        leases->want(channels);
+        return leases;
+    }
+
+    static bool holdsAll(Leases::State const& state) { return state.held.size() == 2; }
+
+    Address address;
+    std::vector<Leases::Channel> const channels{{"irc.example.org:6697", "#team"}, {"irc.example.org:6697", "#two"}};
+};
+
+TEST_F(LeasesTest, EachChannelIsHeldByOneHostAndTheOthersKnowWhichUntilItsLeaseLapses)
+{
+    constexpr auto kTerm = std::chrono::milliseconds(1500);
+    Heard heardA;
+    Heard heardB;
+    std::unique_ptr<Leases> a = host("host-a", heardA, kTerm);
+    ASSERT_TRUE(heardA.waitFor(holdsAll));
+    std::unique_ptr<Leases> const b = host("host-b", heardB, kTerm);
+    auto const seen = heardB.waitFor([](Leases::State const& state) { return state.elsewhere.size() == 2; });
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(seen->second.held.empty());
+    for (auto const& [channel, holder] : seen->second.elsewhere)
+        EXPECT_EQ(holder, "host-a");
+
+    // Killed, A renews nothing more: B takes both once A's leases may have lapsed, and
+    // not before the end that A counted for itself.
+    Leases::Clock::time_point const endOfA = heardA.last().heldUntil;
+    a->abandon();
+    auto const taken = heardB.waitFor(holdsAll);
+    ASSERT_TRUE(taken);
+    EXPECT_GE(taken->first, endOfA);
+    EXPECT_LT(taken->first, endOfA + 2 * kTerm + std::chrono::seconds(5));
+}
+
+TEST_F(LeasesTest, ALeaseHandedBackOrNoLongerWantedIsTakenAtOnce)
+{
+    // Leases far longer than the test waits: only their handing back lets B take them.
+    constexpr auto kTerm = std::chrono::seconds(120);
+    Heard heardA;
+    Heard heardB;
+    std::unique_ptr<Leases> const a = host("host-a", heardA, kTerm);
+    ASSERT_TRUE(heardA.waitFor(holdsAll));
+    std::unique_ptr<Leases> const b = host("host-b", heardB, kTerm);
+    ASSERT_TRUE(heardB.waitFor([](Leases::State const& state) { return state.elsewhere.size() == 2; }));
+
+    // A reload that drops a channel hands its lease back.
+    a->want({channels.front()});
+    auto const one =
+        heardB.waitFor([](Leases::State const& state) { return state.held.size() == 1; }, std::chrono::seconds(30));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->second.held.front(), channels.back());
+
+    // SIGTERM hands the rest back.
+    a->release();
+    EXPECT_TRUE(heardA.last().held.empty());
+    EXPECT_TRUE(heardB.waitFor(holdsAll, std::chrono::seconds(30)));
 }
 
 } // namespace
