@@ -91,11 +91,11 @@ void ThreadedRecorder::record(shell::Attempt attempt, SessionKey session)
         std::lock_guard lock(mutex_);
         if (!status_.on)
             return;
-        if (queue_.size() >= options_.waitingLimit) {
+        if (queue_.size() + inFlight_ >= options_.waitingLimit) {
             full = leftOut_++ == 0;
         } else {
             queue_.push_back({session, std::move(attempt), handed_++});
-            status_.waiting = queue_.size();
+            status_.waiting = queue_.size() + inFlight_;
         }
     }
     if (full)
@@ -165,18 +165,28 @@ void ThreadedRecorder::work()
         // An attempt leaves the queue only once it is stored, so a try that fails
         // tries the same attempts again: in order, none lost, none twice.
         while (!waitingFiles_ && !queue_.empty() && status_.on && !giveUp_) {
+            // The batch is moved out while it is written, so that the program's thread,
+            // handing over attempts meanwhile, never waits for it to be copied.
             std::size_t const taken = std::min(queue_.size(), std::max<std::size_t>(options_.batch, 1));
-            std::vector<Waiting> const batch(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(taken));
+            std::vector<Waiting> batch;
+            batch.reserve(taken);
+            for (std::size_t at = 0; at < taken; ++at) {
+                batch.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+            inFlight_ = taken;
             lock.unlock();
             Result const result = write(batch);
             lock.lock();
+            inFlight_ = 0;
             if (result.written == Written::Yes) {
-                queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(taken));
                 status_.waiting = queue_.size();
                 if (pausedBy_)
                     resume(queue_.size() + taken);
                 continue;
             }
+            for (auto each = batch.rbegin(); each != batch.rend(); ++each)
+                queue_.push_front(std::move(*each));
             if (result.written == Written::Off)
                 turnOff(result.why);
             else

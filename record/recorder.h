@@ -149,6 +149,8 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<Waiting> queue_;
+    // How many attempts the writer has taken out of the queue to write.
+    std::size_t inFlight_ = 0;
     std::uint64_t handed_ = 0;
     // The program and start of each session, by key.
     std::vector<Session> begun_;
