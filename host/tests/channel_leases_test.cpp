@@ -13,10 +13,7 @@ using namespace std::chrono_literals;
 // A host's leases on the manual clock, and what they made it do.
 class ChannelLeasesTest : public ::testing::Test {
 protected:
-    ChannelLeasesTest()
-    {
-        leases.want({team, two});
-    }
+    ChannelLeasesTest() { leases.want({team, two}); }
 
     void hear(std::vector<Lease> held, std::chrono::milliseconds heldFor = 7500ms,
         std::vector<std::pair<Lease, std::string>> elsewhere = {})
@@ -67,8 +64,9 @@ TEST_F(ChannelLeasesTest, WithoutARenewalEveryChannelIsLeftWhenItsLeaseEndsAndJo
     session.clock.advance(4499);
     EXPECT_TRUE(done.empty());
     session.clock.advance(1);
-    EXPECT_THAT(done, ElementsAre("part #team: its lease could not be renewed in time",
-                          "part #two: its lease could not be renewed in time"));
+    EXPECT_THAT(done,
+        ElementsAre(
+            "part #team: its lease could not be renewed in time", "part #two: its lease could not be renewed in time"));
     EXPECT_FALSE(leases.servedBy(team));
 
     done.clear();
