@@ -468,6 +468,13 @@ int main()
         std::printf("practice bench: the team page of a million attempts on PostgreSQL\n");
         for (auto& [figure, samples] : parseSamples(run({path("bench_postgres"), "page"}, seconds(900))))
             postgres[figure] = samples;
+        if (hosting) {
+            std::printf("practice bench: a host killed, its channels joined by another\n");
+            for (auto& [figure, samples] : parseSamples(run({path("bench_failover"), path("drillhost")}, seconds(180))))
+                postgres[figure] = samples;
+            if (!postgres.contains("failover_ms") || postgres["failover_ms"].empty())
+                fail("no figure failover_ms of the hosts on PostgreSQL");
+        }
         for (char const* figure : {"pg_writes_per_second", "pg_handover_median_us", "pg_handover_largest_us",
                  "pg_page_channel_us", "pg_page_channel_bytes"})
             if (!postgres.contains(figure) || postgres[figure].empty())
@@ -896,6 +903,11 @@ int main()
         add({kRecord, "team page: a channel's page of 1,000,000 attempts, median",
             format("%.1f ms", bench::median(channelPage) / 1000), "", "", "< 50 ms",
             judge(bench::median(channelPage) < 50'000)});
+        if (postgres.contains("failover_ms")) {
+            double const failover = postgres["failover_ms"].front();
+            add({kRecord, "kill -9 of a host to its 20 channels joined by another", format("%.1f s", failover / 1000),
+                "", "", "< 20 s", judge(failover < 20'000)});
+        }
     }
 
     std::printf("\n");
