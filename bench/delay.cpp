@@ -1,5 +1,5 @@
 // Delay accuracy: a program's window runs as in the program itself, through
-// shell::qt::run with the steady clock, Qt's event loop and the QtDriver, on the
+// program::run with the steady clock, Qt's event loop and the QtDriver, on the
 // offscreen platform. The delay option of the given period is chosen and the
 // scripted player is kept busy as a player would. For every countdown that runs out,
 // its lateness is the time at which the line that its tick posts stands in the
@@ -14,7 +14,8 @@
 // largest lateness, then every lateness, in microseconds.
 
 #include "bench_drills.h"
-#include "qt/run.h"
+#include "drill_list.h"
+#include "run.h"
 #include "stats.h"
 
 #include <QApplication>
@@ -172,7 +173,8 @@ int main(int argc, char** argv)
         return 2;
     }
     DrillProbe probe(*drill, ms, countdowns, begin);
-    int const status = shell::qt::run(qtArgc, argv, {drill->program.c_str(), drill->desktopId.c_str()},
+    int const status = program::run(qtArgc, argv,
+        {.name = drill->program.c_str(), .desktopId = drill->desktopId.c_str(), .drills = practice::drills()},
         [&probe](shell::Application& application) { return probe.make(application); });
     bench::printSamples(drill->program + "/" + std::to_string(ms), probe.lateness());
     return status;

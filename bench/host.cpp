@@ -246,153 +246,214 @@ void writeConfig(QString const& path, std::array<net::testing::IrcServer, kServe
         fail("cannot write the configuration");
 }
 
-int measure(char const* drillhost, int idleSeconds, int playSeconds, bool exempt, bool web)
+net::testing::IrcServer::Options serverOptions(bool exempt)
 {
     net::testing::IrcServer::Options options;
     options.penalties = !exempt;
-    std::array<net::testing::IrcServer, kServers> servers{
-        net::testing::IrcServer(options), net::testing::IrcServer(options)};
-    for (auto& server : servers)
-        if (!server.start())
-            fail(server.error());
+    return options;
+}
 
-    // The watchers: in every channel before the bot, so that they see it join.
-    std::vector<std::unique_ptr<RawClient>> watchers;
-    std::vector<RawClient*> watching;
+// Less the median round trip of the same server, the network's share.
+std::vector<double> lessRoundTrip(
+    std::vector<double> const (&samples)[kServers], std::vector<double> const (&roundTrips)[kServers])
+{
+    std::vector<double> less;
     for (std::size_t s = 0; s < kServers; ++s) {
-        std::string const nick = "watch" + std::to_string(s);
-        watchers.push_back(std::make_unique<RawClient>(servers[s].port()));
-        RawClient& watcher = *watchers.back();
-        watching.push_back(&watcher);
-        watcher.logIn(nick);
-        watcher.unthrottle(nick, servers[s].oper().name, servers[s].oper().password);
-        for (int c = 0; c < kChannelsEach; c += 20) {
-            std::string list;
-            for (int i = c; i < std::min(c + 20, kChannelsEach); ++i)
-                list += (list.empty() ? "" : ",") + channelName(s, i);
-            watcher.send("JOIN " + list);
-        }
-        for (int c = 0; c < kChannelsEach; ++c)
-            watcher.waitForNumeric("366");
+        double const roundTrip = bench::median(roundTrips[s]);
+        for (double sample : samples[s])
+            less.push_back(sample - roundTrip);
+    }
+    return less;
+}
+
+std::vector<double> together(std::vector<double> const (&samples)[kServers])
+{
+    std::vector<double> all;
+    for (std::vector<double> const& each : samples)
+        all.insert(all.end(), each.begin(), each.end());
+    return all;
+}
+
+// drillhost in 200 channels over two servers of its own, step by step: started and
+// joined, idle, with a drill in 50 channels, their verdicts one at a time, and all
+// of them playing at once; each step prints its figures.
+class HostBench {
+public:
+    HostBench(char const* drillhost, bool exempt, bool web)
+        : drillhost_(drillhost), exempt_(exempt), web_(web), servers_{net::testing::IrcServer(serverOptions(exempt)),
+                                                                 net::testing::IrcServer(serverOptions(exempt))}
+    {
     }
 
-    QTemporaryDir home;
-    if (!home.isValid())
-        fail("no temporary folder");
-    QString const configFile = home.filePath("drillhost.toml");
-    std::uint16_t const webPort = web ? freePort() : 0;
-    writeConfig(configFile, servers, exempt, webPort);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", home.filePath("data"));
-    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    environment.insert("XDG_STATE_HOME", home.filePath("state"));
-    QProcess host;
-    host.setProcessEnvironment(environment);
-    host.setStandardOutputFile(QProcess::nullDevice());
-    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    int run(int idleSeconds, int playSeconds)
+    {
+        for (auto& server : servers_)
+            if (!server.start())
+                fail(server.error());
+        joinWatchers();
+        startHost();
+        measureIdle(idleSeconds);
+        joinTrainees();
+        measureDrills();
+        measureOneByOne();
+        play(playSeconds);
+        stopHost();
+        return 0;
+    }
+
+private:
+    // The watchers: in every channel before the bot, so that they see it join.
+    void joinWatchers()
+    {
+        for (std::size_t s = 0; s < kServers; ++s) {
+            std::string const nick = "watch" + std::to_string(s);
+            watchers_.push_back(std::make_unique<RawClient>(servers_[s].port()));
+            RawClient& watcher = *watchers_.back();
+            watching_.push_back(&watcher);
+            watcher.logIn(nick);
+            watcher.unthrottle(nick, servers_[s].oper().name, servers_[s].oper().password);
+            for (int c = 0; c < kChannelsEach; c += 20) {
+                std::string list;
+                for (int i = c; i < std::min(c + 20, kChannelsEach); ++i)
+                    list += (list.empty() ? "" : ",") + channelName(s, i);
+                watcher.send("JOIN " + list);
+            }
+            for (int c = 0; c < kChannelsEach; ++c)
+                watcher.waitForNumeric("366");
+        }
+    }
 
     // Start to joined.
-    Clock::time_point const started = Clock::now();
-    host.start(QString::fromLocal8Bit(drillhost), {"--config", configFile, "--record-folder", home.filePath("record")});
-    if (!host.waitForStarted())
-        fail(std::string("cannot start ") + drillhost);
-    std::array<std::set<std::string>, kServers> joined;
-    Clock::time_point lastJoin;
-    pumpUntil(
-        watching,
-        [&](std::size_t s, RawClient::Line const& line) {
-            Parsed const parsed = parse(line.text);
-            if (parsed.command == "JOIN" && parsed.nick == kBot && joined[s].insert(parsed.target).second)
-                lastJoin = line.arrived;
-        },
-        [&] { return joined[0].size() == kChannelsEach && joined[1].size() == kChannelsEach; }, Clock::now() + kWait,
-        "the host's JOIN in every channel");
-    bench::printSamples("host_joined_ms", {std::chrono::duration<double, std::milli>(lastJoin - started).count()});
+    void startHost()
+    {
+        if (!home_.isValid())
+            fail("no temporary folder");
+        QString const configFile = home_.filePath("drillhost.toml");
+        webPort_ = web_ ? freePort() : 0;
+        writeConfig(configFile, servers_, exempt_, webPort_);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", home_.filePath("data"));
+        environment.insert("XDG_CONFIG_HOME", home_.filePath("config"));
+        environment.insert("XDG_STATE_HOME", home_.filePath("state"));
+        host_.setProcessEnvironment(environment);
+        host_.setStandardOutputFile(QProcess::nullDevice());
+        host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+
+        Clock::time_point const started = Clock::now();
+        host_.start(
+            QString::fromLocal8Bit(drillhost_), {"--config", configFile, "--record-folder", home_.filePath("record")});
+        if (!host_.waitForStarted())
+            fail(std::string("cannot start ") + drillhost_);
+        std::array<std::set<std::string>, kServers> joined;
+        Clock::time_point lastJoin;
+        pumpUntil(
+            watching_,
+            [&](std::size_t s, RawClient::Line const& line) {
+                Parsed const parsed = parse(line.text);
+                if (parsed.command == "JOIN" && parsed.nick == kBot && joined[s].insert(parsed.target).second)
+                    lastJoin = line.arrived;
+            },
+            [&] { return joined[0].size() == kChannelsEach && joined[1].size() == kChannelsEach; },
+            Clock::now() + kWait, "the host's JOIN in every channel");
+        bench::printSamples("host_joined_ms", {std::chrono::duration<double, std::milli>(lastJoin - started).count()});
+    }
 
     // Idle: what the host does once it has joined is done within a few seconds.
-    idleFor(watching, seconds(5));
-    bench::ProcSample const idleFrom = sampleOf(host);
-    idleFor(watching, seconds(idleSeconds));
-    bench::ProcSample const idleTo = sampleOf(host);
-    bench::printSamples("host_idle_wakeups",
-        {static_cast<double>(idleTo.voluntarySwitches - idleFrom.voluntarySwitches) / idleSeconds});
-    bench::printSamples("host_idle_cpu_ms", {idleTo.cpuMs - idleFrom.cpuMs});
-    bench::printSamples("host_idle_rss_kib", {static_cast<double>(idleTo.residentKiB)});
-    bench::printSamples("host_idle_hwm_kib", {static_cast<double>(idleTo.peakKiB)});
+    void measureIdle(int idleSeconds)
+    {
+        idleFor(watching_, seconds(5));
+        bench::ProcSample const idleFrom = sampleOf(host_);
+        idleFor(watching_, seconds(idleSeconds));
+        idleTo_ = sampleOf(host_);
+        bench::printSamples("host_idle_wakeups",
+            {static_cast<double>(idleTo_.voluntarySwitches - idleFrom.voluntarySwitches) / idleSeconds});
+        bench::printSamples("host_idle_cpu_ms", {idleTo_.cpuMs - idleFrom.cpuMs});
+        bench::printSamples("host_idle_rss_kib", {static_cast<double>(idleTo_.residentKiB)});
+        bench::printSamples("host_idle_hwm_kib", {static_cast<double>(idleTo_.peakKiB)});
+    }
 
     // The trainees, each in a channel of its own, log in side by side: the server
     // takes its time over each registration.
-    std::vector<Trainee> trainees;
-    std::vector<RawClient*> everyone = watching;
-    for (std::size_t s = 0; s < kServers; ++s)
-        for (int c = 0; c < kTraineesEach; ++c) {
-            Trainee trainee;
-            trainee.server = s;
-            trainee.nick = "t" + std::to_string(s) + (c < 10 ? "0" : "") + std::to_string(c);
-            trainee.channel = channelName(s, c);
-            trainee.client = std::make_unique<RawClient>(servers[s].port());
-            trainee.client->send("NICK " + trainee.nick);
-            // A user of their own each, as the host's limits count people by user@host.
-            trainee.client->send("USER " + trainee.nick + " 0 * :Bench");
-            everyone.push_back(trainee.client.get());
-            trainees.push_back(std::move(trainee));
-        }
-    std::size_t inChannel = 0;
-    pumpUntil(
-        everyone,
-        [&](std::size_t client, RawClient::Line const& line) {
-            if (client < watching.size())
-                return;
-            Trainee& trainee = trainees[client - watching.size()];
-            net::testing::IrcServer::Operator const& oper = servers[trainee.server].oper();
-            Parsed const parsed = parse(line.text);
-            if (parsed.command == "001")
-                trainee.client->send("OPER " + oper.name + " " + oper.password);
-            else if (parsed.command == "381")
-                trainee.client->send("MODE " + trainee.nick + " +F");
-            else if (parsed.command == "MODE" && parsed.target == trainee.nick && parsed.text == "+F")
-                trainee.client->send("JOIN " + trainee.channel);
-            else if (parsed.command == "366")
-                ++inChannel;
-        },
-        [&] { return inChannel == trainees.size(); }, Clock::now() + kWait, "the trainees in their channels");
-    auto const traineeOf = [&](std::size_t client) -> Trainee* {
-        return client < watching.size() ? nullptr : &trainees[client - watching.size()];
-    };
+    void joinTrainees()
+    {
+        everyone_ = watching_;
+        for (std::size_t s = 0; s < kServers; ++s)
+            for (int c = 0; c < kTraineesEach; ++c) {
+                Trainee trainee;
+                trainee.server = s;
+                trainee.nick = "t" + std::to_string(s) + (c < 10 ? "0" : "") + std::to_string(c);
+                trainee.channel = channelName(s, c);
+                trainee.client = std::make_unique<RawClient>(servers_[s].port());
+                trainee.client->send("NICK " + trainee.nick);
+                // A user of their own each, as the host's limits count people by user@host.
+                trainee.client->send("USER " + trainee.nick + " 0 * :Bench");
+                everyone_.push_back(trainee.client.get());
+                trainees_.push_back(std::move(trainee));
+            }
+        std::size_t inChannel = 0;
+        pumpUntil(
+            everyone_,
+            [&](std::size_t client, RawClient::Line const& line) {
+                Trainee* const trainee = traineeOf(client);
+                if (!trainee)
+                    return;
+                net::testing::IrcServer::Operator const& oper = servers_[trainee->server].oper();
+                Parsed const parsed = parse(line.text);
+                if (parsed.command == "001")
+                    trainee->client->send("OPER " + oper.name + " " + oper.password);
+                else if (parsed.command == "381")
+                    trainee->client->send("MODE " + trainee->nick + " +F");
+                else if (parsed.command == "MODE" && parsed.target == trainee->nick && parsed.text == "+F")
+                    trainee->client->send("JOIN " + trainee->channel);
+                else if (parsed.command == "366")
+                    ++inChannel;
+            },
+            [&] { return inChannel == trainees_.size(); }, Clock::now() + kWait, "the trainees in their channels");
+    }
+
+    Trainee* traineeOf(std::size_t client)
+    {
+        return client < watching_.size() ? nullptr : &trainees_[client - watching_.size()];
+    }
 
     // Memory with a drill in each of their channels. The host replies once it has made
     // the drill.
-    for (Trainee& trainee : trainees)
-        trainee.say("!train");
-    std::size_t training = 0;
-    pumpUntil(
-        everyone,
-        [&](std::size_t client, RawClient::Line const& line) {
-            Trainee* const trainee = traineeOf(client);
-            Parsed const parsed = parse(line.text);
-            if (trainee && !trainee->training && parsed.nick == kBot && parsed.command == "PRIVMSG" &&
-                parsed.text == trainee->nick + " trains at orbhunt now.") {
-                trainee->training = true;
-                ++training;
-            }
-        },
-        [&] { return training == trainees.size(); }, Clock::now() + kWait, "every trainee's turn");
-    idleFor(everyone, seconds(1));
-    bench::ProcSample const withDrills = sampleOf(host);
-    bench::printSamples("host_drill_kib",
-        {static_cast<double>(withDrills.residentKiB - idleTo.residentKiB) / static_cast<double>(trainees.size())});
+    void measureDrills()
+    {
+        for (Trainee& trainee : trainees_)
+            trainee.say("!train");
+        std::size_t training = 0;
+        pumpUntil(
+            everyone_,
+            [&](std::size_t client, RawClient::Line const& line) {
+                Trainee* const trainee = traineeOf(client);
+                Parsed const parsed = parse(line.text);
+                if (trainee && !trainee->training && parsed.nick == kBot && parsed.command == "PRIVMSG" &&
+                    parsed.text == trainee->nick + " trains at orbhunt now.") {
+                    trainee->training = true;
+                    ++training;
+                }
+            },
+            [&] { return training == trainees_.size(); }, Clock::now() + kWait, "every trainee's turn");
+        idleFor(everyone_, seconds(1));
+        bench::ProcSample const withDrills = sampleOf(host_);
+        bench::printSamples("host_drill_kib",
+            {static_cast<double>(withDrills.residentKiB - idleTo_.residentKiB) /
+                static_cast<double>(trainees_.size())});
+    }
 
     // One verdict at a time, each channel in turn with its drill waiting: catching
     // before any move is "no catch" at once. The turns alternate between the servers
     // and come slower than the bot's rate limit, so that no verdict waits in its outbox.
-    std::vector<double> oneByOne[kServers];
-    std::vector<double> quietPings[kServers];
+    void measureOneByOne()
     {
+        std::vector<double> oneByOne[kServers];
+        std::vector<double> quietPings[kServers];
         std::size_t next = 0;
         std::size_t answered = 0;
         Clock::time_point turn = Clock::now();
         pumpUntil(
-            everyone,
+            everyone_,
             [&](std::size_t client, RawClient::Line const& line) {
                 Trainee* const trainee = traineeOf(client);
                 if (!trainee)
@@ -410,156 +471,180 @@ int measure(char const* drillhost, int idleSeconds, int playSeconds, bool exempt
                 }
             },
             [&] {
-                if (next < trainees.size() && Clock::now() >= turn) {
-                    Trainee& trainee = trainees[next % kServers * kTraineesEach + next / kServers];
+                if (next < trainees_.size() && Clock::now() >= turn) {
+                    Trainee& trainee = trainees_[next % kServers * kTraineesEach + next / kServers];
                     trainee.caught = trainee.client->send("PRIVMSG " + trainee.channel + " :" + kCatch);
                     ++next;
                     turn += kOneByOneSpacing;
                 }
-                return answered == trainees.size();
+                return answered == trainees_.size();
             },
             Clock::now() + kWait, "the verdicts one at a time");
+        oneByOneLess_ = lessRoundTrip(oneByOne, quietPings);
+        quietPings_ = together(quietPings);
+    }
+
+    // The pages of the playing channels, asked for in turn at a steady 200 a second
+    // until `playTo`.
+    void askForPages(Clock::time_point playTo, std::vector<double>& pageTimes, std::atomic<int>& pagesFailed)
+    {
+        auto next = std::chrono::steady_clock::now();
+        for (std::size_t at = 0; Clock::now() < playTo; ++at) {
+            Trainee const& trainee = trainees_[at % trainees_.size()];
+            std::string const path = "/127.0.0.1%3A" + std::to_string(servers_[trainee.server].port()) + "/%23" +
+                trainee.channel.substr(1) + "/";
+            std::optional<bench::HttpAnswer> const answer = bench::httpGet(webPort_, path);
+            if (answer && answer->status == 200)
+                pageTimes.push_back(microseconds(answer->took));
+            else
+                ++pagesFailed;
+            next += std::chrono::milliseconds(5);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    // What a trainee hears while every channel plays: its PONG, its verdict, and the
+    // wisket's moves, which it follows, catching after three.
+    void heardWhilePlaying(Trainee& trainee, RawClient::Line const& line, Clock::time_point playTo)
+    {
+        Parsed const parsed = parse(line.text);
+        if (trainee.ping && parsed.command == "PONG" && parsed.text == trainee.ping->first) {
+            pings_[trainee.server].push_back(microseconds(line.arrived - trainee.ping->second));
+            trainee.ping.reset();
+            return;
+        }
+        if (parsed.nick != kBot || parsed.command != "PRIVMSG" || parsed.target != trainee.channel)
+            return;
+        if (trainee.caught && (parsed.text == kCaught || parsed.text == kNoCatch)) {
+            verdicts_[trainee.server].push_back(microseconds(line.arrived - *trainee.caught));
+            trainee.caught.reset();
+            trainee.followed = 0;
+            // A catch stops the wisket: the trainee plays on.
+            if (parsed.text == kCaught && line.arrived < playTo)
+                trainee.say("!start");
+            return;
+        }
+        if (!parsed.text.starts_with("(Wisket)"))
+            return;
+        ++trainee.moves;
+        if (trainee.caught || line.arrived >= playTo)
+            return;
+        trainee.say(parsed.text.substr(std::string("(Wisket)").size()));
+        if (++trainee.followed == 3) {
+            trainee.caught = trainee.client->send("PRIVMSG " + trainee.channel + " :" + kCatch);
+            ++catches_;
+        }
+    }
+
+    // Between the lines: a verdict that has waited too long is lost, and each trainee
+    // pings its server now and then. Done once play is over and nothing waits.
+    bool playedOut(Clock::time_point playTo)
+    {
+        Clock::time_point const now = Clock::now();
+        for (Trainee& trainee : trainees_) {
+            if (trainee.caught && now - *trainee.caught > kVerdictWait) {
+                ++lost_;
+                trainee.caught.reset();
+                trainee.followed = 0;
+            }
+            if (!trainee.ping && now < playTo && now >= trainee.nextPing) {
+                std::string const token = trainee.nick + "-" + std::to_string(trainee.pings++);
+                trainee.ping = {token, trainee.client->send("PING :" + token)};
+                trainee.nextPing += kPingSpacing;
+            }
+        }
+        if (now < playTo)
+            return false;
+        return std::none_of(trainees_.begin(), trainees_.end(), [](Trainee const& t) { return t.caught || t.ping; });
     }
 
     // Every channel plays at once, and each trainee pings its server now and then.
-    std::vector<double> verdicts[kServers];
-    std::vector<double> pings[kServers];
-    int catches = 0;
-    int lost = 0;
-    // What the bot says in all the channels, as the watchers see it.
-    int said = 0;
-    for (Trainee& trainee : trainees)
-        trainee.say("!start");
-    Clock::time_point const playFrom = Clock::now();
-    Clock::time_point const playTo = playFrom + seconds(playSeconds);
-    // The pages of the playing channels, asked for in turn at a steady 200 a second.
-    std::vector<double> pageTimes;
-    std::atomic<int> pagesFailed = 0;
-    std::thread asking;
-    if (web)
-        asking = std::thread([&] {
-            auto next = std::chrono::steady_clock::now();
-            for (std::size_t at = 0; Clock::now() < playTo; ++at) {
-                Trainee const& trainee = trainees[at % trainees.size()];
-                std::string const path = "/127.0.0.1%3A" + std::to_string(servers[trainee.server].port()) + "/%23" +
-                    trainee.channel.substr(1) + "/";
-                std::optional<bench::HttpAnswer> const answer = bench::httpGet(webPort, path);
-                if (answer && answer->status == 200)
-                    pageTimes.push_back(microseconds(answer->took));
-                else
-                    ++pagesFailed;
-                next += std::chrono::milliseconds(5);
-                std::this_thread::sleep_until(next);
-            }
-        });
-    for (std::size_t i = 0; i < trainees.size(); ++i)
-        trainees[i].nextPing = playFrom + kPingSpacing * static_cast<int>(i) / static_cast<int>(trainees.size());
-    pumpUntil(
-        everyone,
-        [&](std::size_t client, RawClient::Line const& line) {
-            Trainee* const trainee = traineeOf(client);
-            Parsed const parsed = parse(line.text);
-            if (!trainee) {
+    void play(int playSeconds)
+    {
+        // What the bot says in all the channels, as the watchers see it.
+        int said = 0;
+        for (Trainee& trainee : trainees_)
+            trainee.say("!start");
+        Clock::time_point const playFrom = Clock::now();
+        Clock::time_point const playTo = playFrom + seconds(playSeconds);
+        std::vector<double> pageTimes;
+        std::atomic<int> pagesFailed = 0;
+        std::thread asking;
+        if (web_)
+            asking = std::thread([&] { askForPages(playTo, pageTimes, pagesFailed); });
+        for (std::size_t i = 0; i < trainees_.size(); ++i)
+            trainees_[i].nextPing = playFrom + kPingSpacing * static_cast<int>(i) / static_cast<int>(trainees_.size());
+        pumpUntil(
+            everyone_,
+            [&](std::size_t client, RawClient::Line const& line) {
+                if (Trainee* const trainee = traineeOf(client)) {
+                    heardWhilePlaying(*trainee, line, playTo);
+                    return;
+                }
+                Parsed const parsed = parse(line.text);
                 if (parsed.nick == kBot && parsed.command == "PRIVMSG" && line.arrived < playTo)
                     ++said;
-                return;
-            }
-            if (trainee->ping && parsed.command == "PONG" && parsed.text == trainee->ping->first) {
-                pings[trainee->server].push_back(microseconds(line.arrived - trainee->ping->second));
-                trainee->ping.reset();
-                return;
-            }
-            if (parsed.nick != kBot || parsed.command != "PRIVMSG" || parsed.target != trainee->channel)
-                return;
-            if (trainee->caught && (parsed.text == kCaught || parsed.text == kNoCatch)) {
-                verdicts[trainee->server].push_back(microseconds(line.arrived - *trainee->caught));
-                trainee->caught.reset();
-                trainee->followed = 0;
-                // A catch stops the wisket: the trainee plays on.
-                if (parsed.text == kCaught && line.arrived < playTo)
-                    trainee->say("!start");
-                return;
-            }
-            if (!parsed.text.starts_with("(Wisket)"))
-                return;
-            ++trainee->moves;
-            if (trainee->caught || line.arrived >= playTo)
-                return;
-            trainee->say(parsed.text.substr(std::string("(Wisket)").size()));
-            if (++trainee->followed == 3) {
-                trainee->caught = trainee->client->send("PRIVMSG " + trainee->channel + " :" + kCatch);
-                ++catches;
-            }
-        },
-        [&] {
-            Clock::time_point const now = Clock::now();
-            for (Trainee& trainee : trainees) {
-                if (trainee.caught && now - *trainee.caught > kVerdictWait) {
-                    ++lost;
-                    trainee.caught.reset();
-                    trainee.followed = 0;
-                }
-                if (!trainee.ping && now < playTo && now >= trainee.nextPing) {
-                    std::string const token = trainee.nick + "-" + std::to_string(trainee.pings++);
-                    trainee.ping = {token, trainee.client->send("PING :" + token)};
-                    trainee.nextPing += kPingSpacing;
-                }
-            }
-            if (now < playTo)
-                return false;
-            return std::none_of(trainees.begin(), trainees.end(), [](Trainee const& t) { return t.caught || t.ping; });
-        },
-        playTo + kVerdictWait + seconds(10), "the last verdicts and PONGs");
-    bench::ProcSample const atEnd = sampleOf(host);
-    if (asking.joinable()) {
-        asking.join();
-        bench::printSamples("host_web_page_us", pageTimes);
-        bench::printSamples("host_web_pages_per_second", {static_cast<double>(pageTimes.size()) / playSeconds});
-        bench::printSamples("host_web_pages_failed", {static_cast<double>(pagesFailed)});
-    }
-
-    // Less the median round trip of the same server, the network's share.
-    auto const lessRoundTrip = [](std::vector<double> const(&samples)[kServers],
-                                   std::vector<double> const(&roundTrips)[kServers]) {
-        std::vector<double> less;
-        for (std::size_t s = 0; s < kServers; ++s) {
-            double const roundTrip = bench::median(roundTrips[s]);
-            for (double sample : samples[s])
-                less.push_back(sample - roundTrip);
+            },
+            [&] { return playedOut(playTo); }, playTo + kVerdictWait + seconds(10), "the last verdicts and PONGs");
+        bench::ProcSample const atEnd = sampleOf(host_);
+        if (asking.joinable()) {
+            asking.join();
+            bench::printSamples("host_web_page_us", pageTimes);
+            bench::printSamples("host_web_pages_per_second", {static_cast<double>(pageTimes.size()) / playSeconds});
+            bench::printSamples("host_web_pages_failed", {static_cast<double>(pagesFailed)});
         }
-        return less;
-    };
-    auto const together = [](std::vector<double> const(&samples)[kServers]) {
-        std::vector<double> all;
-        for (std::vector<double> const& each : samples)
-            all.insert(all.end(), each.begin(), each.end());
-        return all;
-    };
-    int moves = 0;
-    for (Trainee const& trainee : trainees)
-        moves += trainee.moves;
-    double const played = std::chrono::duration<double>(playTo - playFrom).count();
-    double const possible =
-        played * static_cast<double>(trainees.size()) * 1000.0 / static_cast<double>(kShortestDelay.count());
-    bench::printSamples("host_peak_kib", {static_cast<double>(atEnd.peakKiB)});
-    bench::printSamples("host_played_kib",
-        {static_cast<double>(atEnd.peakKiB - idleTo.residentKiB) / static_cast<double>(trainees.size())});
-    bench::printSamples("host_one_by_one_us", lessRoundTrip(oneByOne, quietPings));
-    bench::printSamples("host_one_by_one_ping_us", together(quietPings));
-    bench::printSamples("host_verdict_us", lessRoundTrip(verdicts, pings));
-    bench::printSamples("host_ping_us", together(pings));
-    bench::printSamples("host_catches", {static_cast<double>(catches)});
-    bench::printSamples("host_lost", {static_cast<double>(lost)});
-    bench::printSamples("host_moves", {static_cast<double>(moves) / possible});
-    bench::printSamples("host_said_per_second", {static_cast<double>(said) / played / kServers});
-
-    host.terminate();
-    if (!host.waitForFinished(5000)) {
-        host.kill();
-        fail("drillhost did not end on SIGTERM");
+        printPlayed(atEnd, std::chrono::duration<double>(playTo - playFrom).count(), said);
     }
-    return 0;
-}
+
+    void printPlayed(bench::ProcSample const& atEnd, double played, int said)
+    {
+        int moves = 0;
+        for (Trainee const& trainee : trainees_)
+            moves += trainee.moves;
+        double const possible =
+            played * static_cast<double>(trainees_.size()) * 1000.0 / static_cast<double>(kShortestDelay.count());
+        bench::printSamples("host_peak_kib", {static_cast<double>(atEnd.peakKiB)});
+        bench::printSamples("host_played_kib",
+            {static_cast<double>(atEnd.peakKiB - idleTo_.residentKiB) / static_cast<double>(trainees_.size())});
+        bench::printSamples("host_one_by_one_us", oneByOneLess_);
+        bench::printSamples("host_one_by_one_ping_us", quietPings_);
+        bench::printSamples("host_verdict_us", lessRoundTrip(verdicts_, pings_));
+        bench::printSamples("host_ping_us", together(pings_));
+        bench::printSamples("host_catches", {static_cast<double>(catches_)});
+        bench::printSamples("host_lost", {static_cast<double>(lost_)});
+        bench::printSamples("host_moves", {static_cast<double>(moves) / possible});
+        bench::printSamples("host_said_per_second", {static_cast<double>(said) / played / kServers});
+    }
+
+    void stopHost()
+    {
+        host_.terminate();
+        if (!host_.waitForFinished(5000)) {
+            host_.kill();
+            fail("drillhost did not end on SIGTERM");
+        }
+    }
+
+    char const* drillhost_;
+    bool exempt_;
+    bool web_;
+    std::array<net::testing::IrcServer, kServers> servers_;
+    std::vector<std::unique_ptr<RawClient>> watchers_;
+    std::vector<RawClient*> watching_;
+    QTemporaryDir home_;
+    std::uint16_t webPort_ = 0;
+    QProcess host_;
+    bench::ProcSample idleTo_{};
+    std::vector<Trainee> trainees_;
+    // The watchers, then the trainees.
+    std::vector<RawClient*> everyone_;
+    std::vector<double> oneByOneLess_;
+    std::vector<double> quietPings_;
+    std::vector<double> verdicts_[kServers];
+    std::vector<double> pings_[kServers];
+    int catches_ = 0;
+    int lost_ = 0;
+};
 
 } // namespace
 
@@ -571,8 +656,9 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        return measure(argv[1], argc > 2 ? std::max(1, std::atoi(argv[2])) : 30, argc > 3 ? std::atoi(argv[3]) : 60,
-            argc > 4 && std::string(argv[4]) == "exempt", argc > 5 && std::string(argv[5]) == "web");
+        HostBench bench(
+            argv[1], argc > 4 && std::string(argv[4]) == "exempt", argc > 5 && std::string(argv[5]) == "web");
+        return bench.run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 30, argc > 3 ? std::atoi(argv[3]) : 60);
     } catch (std::exception const& error) {
         std::fprintf(stderr, "bench_host: %s\n", error.what());
         return 1;

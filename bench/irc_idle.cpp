@@ -3,7 +3,7 @@
 // practice window joined to a quiet channel does. The runner samples this process,
 // not the server's. SIGTERM ends it, and the server with it.
 
-#include "irc_channel.h"
+#include "socket_channel.h"
 #include "steady_loop.h"
 #include "testing/irc_server.h"
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
         return 2;
     }
     net::SteadyLoop loop;
-    net::IrcChannel irc(loop.scheduler, server.address("#practice"), {}, {.nick = "Wisket"});
+    net::SocketChannel irc(loop.scheduler, server.address("#practice"), {}, {.nick = "Wisket"});
     irc.channel().onStatusChanged = [&] {
         if (irc.channel().status().state > chat::ChannelState::Joined)
             std::fprintf(stderr, "bench_irc_idle: %s\n", irc.channel().description().c_str());

@@ -10,9 +10,10 @@
 // latency, then every latency, in microseconds.
 
 #include "bench_drills.h"
+#include "drill_list.h"
 #include "places.h"
 #include "qt/qt_shell.h"
-#include "qt/run.h"
+#include "qt/application.h"
 #include "recorder.h"
 #include "stats.h"
 
@@ -128,7 +129,8 @@ int main(int argc, char** argv)
         shell::testing::Session session;
         std::unique_ptr<shell::Recorder> recorder;
         if (recordFolder) {
-            recorder = record::recorderFor(drill.program, false, record::Places::inside(recordFolder));
+            recorder =
+                record::recorderFor(drill.program, practice::drills(), false, record::Places::inside(recordFolder));
             session.app.setRecorder(recorder.get());
         }
         std::unique_ptr<shell::Window> owner = drill.make(session.app);

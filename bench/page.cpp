@@ -28,7 +28,7 @@ void makeRecord(std::filesystem::path const& path)
     std::filesystem::path const making = path.string() + ".making";
     std::filesystem::remove(making);
     {
-        record::Store store = record::Store::open(making);
+        record::Store store = record::Store::open(making, practice::drills());
         // Made once for the bench: what a crash would lose is made again.
         store.connection().exec("PRAGMA synchronous = OFF");
         auto const now =

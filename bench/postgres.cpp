@@ -48,7 +48,8 @@ record::postgres::Address databaseOn(record::testing::PostgresServer& server, st
 std::unique_ptr<record::postgres::PgStore> open(
     record::postgres::Address const& address, bool own = true, std::atomic<bool> const* giveUp = nullptr)
 {
-    return record::postgres::PgStore::open(address, {.ownRecord = own, .giveUp = giveUp, .password = kPassword});
+    return record::postgres::PgStore::open(
+        address, {.drills = practice::drills(), .ownRecord = own, .giveUp = giveUp, .password = kPassword});
 }
 
 void writes()
@@ -62,7 +63,7 @@ void writes()
     std::filesystem::create_directories(folder);
     std::vector<std::unique_ptr<record::ThreadedRecorder>> hosts;
     for (int host = 0; host < kHosts; ++host)
-        hosts.push_back(std::make_unique<record::ThreadedRecorder>("drillhost",
+        hosts.push_back(std::make_unique<record::ThreadedRecorder>("drillhost", practice::drills(),
             record::ThreadedRecorder::Options{.database = folder / ("host" + std::to_string(host)),
                 .open = [&address](std::atomic<bool> const* giveUp) -> std::unique_ptr<record::Backend> {
                     return open(address, true, giveUp);

@@ -351,163 +351,204 @@ std::optional<bench::InstructionCounter> instructionCounter(fs::path const& fold
     return std::nullopt;
 }
 
-} // namespace
+using Samples = std::map<std::string, std::vector<double>>;
 
-int main()
-{
-    binDir = fs::canonical("/proc/self/exe").parent_path();
-    logPath = binDir.parent_path() / "bench.log";
-    std::ofstream(logPath, std::ios::trunc).close();
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+// What scorebook's showing a record took: from start to painted, its peak, and the
+// same on an X server.
+struct Shown {
+    std::vector<double> ms;
+    std::vector<double> peakMiB;
+    std::vector<double> onX;
+};
 
+// What every step measured, for the table.
+struct Measured {
     std::vector<Program> programs;
-    {
-        std::istringstream list(run({path("bench_delay"), "--list"}, seconds(10)));
-        Program program;
-        while (list >> program.name >> program.shortestMs >> program.longestMs)
-            programs.push_back(program);
-    }
-    if (programs.empty())
-        fail("no program is in this build");
-    std::string names;
-    for (Program const& program : programs)
-        names += " " + program.name;
-    std::printf("practice bench: measuring%s beside the floor; this takes about eight minutes\n", names.c_str());
-
-    // Settle cost.
-    std::printf("practice bench: settle cost\n");
+    // The floor and every program.
+    std::vector<std::string> everyone;
+    bool orbhunt = false;
+    bool hosting = false;
     std::map<std::string, double> settleNs;
-    {
-        std::string const json = run({path("bench_settle"), "--benchmark_format=json", "--benchmark_repetitions=5",
-                                         "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"},
-            seconds(300));
-        QJsonDocument const document = QJsonDocument::fromJson(QByteArray::fromStdString(json));
-        for (QJsonValue const entry : document.object().value("benchmarks").toArray()) {
-            QJsonObject const benchmark = entry.toObject();
-            if (benchmark["aggregate_name"].toString() != "median")
-                continue;
-            double scale = 1;
-            QString const unit = benchmark["time_unit"].toString();
-            if (unit == "us")
-                scale = 1e3;
-            else if (unit == "ms")
-                scale = 1e6;
-            settleNs[benchmark["run_name"].toString().toStdString()] = benchmark["real_time"].toDouble() * scale;
-        }
-    }
-
-    // Verdict latency.
-    std::printf("practice bench: verdict latency\n");
-    auto const latency = parseSamples(run({path("bench_latency"), "300"}, seconds(300)));
-    // The same with every attempt going into a practice record of its own.
-    std::map<std::string, std::vector<double>> recordedLatency;
-    {
-        std::string folder = (fs::temp_directory_path() / "practice-bench-latency-XXXXXX").string();
-        if (!mkdtemp(folder.data()))
-            fail("no temporary folder for the record");
-        recordedLatency = parseSamples(run({path("bench_latency"), "300", "--record", folder}, seconds(300)));
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
-
-    // Verdict latency through a chat channel: orbhunt joined to a channel of its own
-    // ngIRCd, answering a trainee's plain socket client there.
-    std::map<std::string, std::vector<double>> channelLatency;
-    bool const orbhunt =
-        std::any_of(programs.begin(), programs.end(), [](Program const& program) { return program.name == "orbhunt"; });
-    if (orbhunt) {
-        std::printf("practice bench: verdict latency through a channel\n");
-        channelLatency = parseSamples(run({path("bench_irc_latency"), path("orbhunt"), "40"}, seconds(120)));
-        if (!channelLatency.contains("channel") || !channelLatency.contains("ping"))
-            fail("no verdict latency through a channel");
-    }
-
-    // drillhost in 200 channels over two ngIRCd of its own, idle and then with orbhunt
-    // played in 50 of them; it runs alone, since its trainees load the machine. First
-    // with servers that exempt the bot from their flood limits and the bot's rate
-    // raised to match, where the goals apply; then both at their defaults, for what a
-    // flood-limited server gives.
-    std::map<std::string, std::vector<double>> host;
-    std::map<std::string, std::vector<double>> limitedHost;
-    std::map<std::string, std::vector<double>> webHost;
-    std::map<std::string, std::vector<double>> page;
-    bool const hosting = orbhunt && fs::exists(path("drillhost"));
-    if (hosting) {
-        std::printf("practice bench: drillhost in 200 channels\n");
-        host = parseSamples(run({path("bench_host"), path("drillhost"), "30", "45", "exempt"}, seconds(300)));
-        for (char const* figure :
-            {"host_joined_ms", "host_idle_wakeups", "host_idle_cpu_ms", "host_idle_rss_kib", "host_drill_kib",
-                "host_peak_kib", "host_played_kib", "host_one_by_one_us", "host_lost", "host_catches"})
-            if (!host.contains(figure) || host[figure].empty())
-                fail(std::string("no figure ") + figure + " of drillhost");
-        // The same with the team page on, its pages asked for while the channels play.
-        std::printf("practice bench: drillhost in 200 channels with the team page\n");
-        webHost = parseSamples(run({path("bench_host"), path("drillhost"), "10", "45", "exempt", "web"}, seconds(300)));
-        std::printf("practice bench: the team page of a million attempts\n");
-        page = parseSamples(run({path("bench_page"), binDir.parent_path().string()}, seconds(600)));
-        for (char const* figure : {"host_web_pages_per_second", "host_verdict_us", "host_idle_rss_kib"})
-            if (!webHost.contains(figure) || webHost[figure].empty())
-                fail(std::string("no figure ") + figure + " of drillhost with the team page");
-        for (char const* figure : {"page_channel_us", "page_channel_bytes"})
-            if (!page.contains(figure) || page[figure].empty())
-                fail(std::string("no figure ") + figure + " of the team page");
-        std::printf("practice bench: drillhost in 200 channels, flood-limited servers\n");
-        limitedHost = parseSamples(run({path("bench_host"), path("drillhost"), "1", "45"}, seconds(300)));
-        for (char const* figure : {"host_joined_ms", "host_lost", "host_catches"})
-            if (!limitedHost.contains(figure) || limitedHost[figure].empty())
-                fail(std::string("no figure ") + figure + " of drillhost on flood-limited servers");
-    }
-
-    // The record on PostgreSQL, on a server of the bench's own: four hosts' writes at
-    // once, and the team page of a channel of a million attempts.
-    std::map<std::string, std::vector<double>> postgres;
-    bool const withPostgres = fs::exists("/usr/lib/postgresql");
-    if (withPostgres) {
-        std::printf("practice bench: four hosts writing one record on PostgreSQL\n");
-        postgres = parseSamples(run({path("bench_postgres"), "writes"}, seconds(300)));
-        std::printf("practice bench: the team page of a million attempts on PostgreSQL\n");
-        for (auto& [figure, samples] : parseSamples(run({path("bench_postgres"), "page"}, seconds(900))))
-            postgres[figure] = samples;
-        if (hosting) {
-            std::printf("practice bench: a host killed, its channels joined by another\n");
-            for (auto& [figure, samples] : parseSamples(run({path("bench_failover"), path("drillhost")}, seconds(180))))
-                postgres[figure] = samples;
-            if (!postgres.contains("failover_ms") || postgres["failover_ms"].empty())
-                fail("no figure failover_ms of the hosts on PostgreSQL");
-        }
-        for (char const* figure : {"pg_writes_per_second", "pg_handover_median_us", "pg_handover_largest_us",
-                 "pg_page_channel_us", "pg_page_channel_bytes"})
-            if (!postgres.contains(figure) || postgres[figure].empty())
-                fail(std::string("no figure ") + figure + " of the record on PostgreSQL");
-    }
-
-#ifdef PRACTICE_BENCH_SPEECH
-    // How soon Orca speaks orbhunt's lines, on a desktop of its own.
+    Samples latency;
+    Samples recordedLatency;
+    Samples channelLatency;
+    Samples host;
+    Samples limitedHost;
+    Samples webHost;
+    Samples page;
+    // The record on PostgreSQL, where the machine has a server to start.
+    bool withPostgres = false;
+    Samples postgres;
     std::vector<double> speech;
     std::string speechUnavailable;
-    if (orbhunt) {
-        std::printf("practice bench: lines spoken by the screen reader\n");
-        std::string const output = run({path("bench_speech"), path("orbhunt")}, seconds(180));
-        if (output.starts_with("unavailable "))
-            speechUnavailable = output.substr(std::string("unavailable ").size());
-        else if (auto samples = parseSamples(output); samples.contains("speech"))
-            speech = samples["speech"];
-        else
-            fail("no speech delays");
-    }
-#endif
+    Samples startupMs;
+    Samples startupInstructions;
+    std::optional<bench::InstructionCounter> counter;
+    Shown shown100k;
+    Shown shown1m;
+    std::map<std::string, ProcSample> atStart;
+    std::map<std::string, ProcSample> atEnd;
+    Samples lateness;
+};
 
-    // Start-up, round by round so that a change of the machine's load reaches every
-    // program alike; the first round warms the caches and is left out.
+std::string binaryOf(std::string const& name)
+{
+    return path(name == kFloor ? "bench_floor" : name);
+}
+
+void findPrograms(Measured& m)
+{
+    std::istringstream list(run({path("bench_delay"), "--list"}, seconds(10)));
+    Program program;
+    while (list >> program.name >> program.shortestMs >> program.longestMs)
+        m.programs.push_back(program);
+    if (m.programs.empty())
+        fail("no program is in this build");
+    m.everyone = {kFloor};
+    std::string names;
+    for (Program const& each : m.programs) {
+        names += " " + each.name;
+        m.everyone.push_back(each.name);
+    }
+    m.orbhunt =
+        std::any_of(m.programs.begin(), m.programs.end(), [](Program const& each) { return each.name == "orbhunt"; });
+    m.hosting = m.orbhunt && fs::exists(path("drillhost"));
+    std::printf("practice bench: measuring%s beside the floor; this takes about eight minutes\n", names.c_str());
+}
+
+void measureSettle(Measured& m)
+{
+    std::printf("practice bench: settle cost\n");
+    std::string const json = run({path("bench_settle"), "--benchmark_format=json", "--benchmark_repetitions=5",
+                                     "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"},
+        seconds(300));
+    QJsonDocument const document = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+    for (QJsonValue const entry : document.object().value("benchmarks").toArray()) {
+        QJsonObject const benchmark = entry.toObject();
+        if (benchmark["aggregate_name"].toString() != "median")
+            continue;
+        double scale = 1;
+        QString const unit = benchmark["time_unit"].toString();
+        if (unit == "us")
+            scale = 1e3;
+        else if (unit == "ms")
+            scale = 1e6;
+        m.settleNs[benchmark["run_name"].toString().toStdString()] = benchmark["real_time"].toDouble() * scale;
+    }
+}
+
+void measureLatency(Measured& m)
+{
+    std::printf("practice bench: verdict latency\n");
+    m.latency = parseSamples(run({path("bench_latency"), "300"}, seconds(300)));
+    // The same with every attempt going into a practice record of its own.
+    std::string folder = (fs::temp_directory_path() / "practice-bench-latency-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        fail("no temporary folder for the record");
+    m.recordedLatency = parseSamples(run({path("bench_latency"), "300", "--record", folder}, seconds(300)));
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+
+// Verdict latency through a chat channel: orbhunt joined to a channel of its own
+// ngIRCd, answering a trainee's plain socket client there.
+void measureChannelLatency(Measured& m)
+{
+    if (!m.orbhunt)
+        return;
+    std::printf("practice bench: verdict latency through a channel\n");
+    m.channelLatency = parseSamples(run({path("bench_irc_latency"), path("orbhunt"), "40"}, seconds(120)));
+    if (!m.channelLatency.contains("channel") || !m.channelLatency.contains("ping"))
+        fail("no verdict latency through a channel");
+}
+
+// Fails unless `samples` of `what` hold each figure.
+void requireFigures(Samples& samples, std::initializer_list<char const*> figures, std::string const& what)
+{
+    for (char const* figure : figures)
+        if (!samples.contains(figure) || samples[figure].empty())
+            fail(std::string("no figure ") + figure + " of " + what);
+}
+
+// drillhost in 200 channels over two ngIRCd of its own, idle and then with orbhunt
+// played in 50 of them; it runs alone, since its trainees load the machine. First
+// with servers that exempt the bot from their flood limits and the bot's rate
+// raised to match, where the goals apply; then both at their defaults, for what a
+// flood-limited server gives.
+void measureHost(Measured& m)
+{
+    if (!m.hosting)
+        return;
+    std::printf("practice bench: drillhost in 200 channels\n");
+    m.host = parseSamples(run({path("bench_host"), path("drillhost"), "30", "45", "exempt"}, seconds(300)));
+    requireFigures(m.host,
+        {"host_joined_ms", "host_idle_wakeups", "host_idle_cpu_ms", "host_idle_rss_kib", "host_drill_kib",
+            "host_peak_kib", "host_played_kib", "host_one_by_one_us", "host_lost", "host_catches"},
+        "drillhost");
+    // The same with the team page on, its pages asked for while the channels play.
+    std::printf("practice bench: drillhost in 200 channels with the team page\n");
+    m.webHost = parseSamples(run({path("bench_host"), path("drillhost"), "10", "45", "exempt", "web"}, seconds(300)));
+    std::printf("practice bench: the team page of a million attempts\n");
+    m.page = parseSamples(run({path("bench_page"), binDir.parent_path().string()}, seconds(600)));
+    requireFigures(m.webHost, {"host_web_pages_per_second", "host_verdict_us", "host_idle_rss_kib"},
+        "drillhost with the team page");
+    requireFigures(m.page, {"page_channel_us", "page_channel_bytes"}, "the team page");
+    std::printf("practice bench: drillhost in 200 channels, flood-limited servers\n");
+    m.limitedHost = parseSamples(run({path("bench_host"), path("drillhost"), "1", "45"}, seconds(300)));
+    requireFigures(
+        m.limitedHost, {"host_joined_ms", "host_lost", "host_catches"}, "drillhost on flood-limited servers");
+}
+
+// The record on PostgreSQL, on a server of the bench's own: four hosts' writes at
+// once, the team page of a channel of a million attempts and, with the host, a host
+// killed to its channels joined by another.
+void measurePostgres(Measured& m)
+{
+    m.withPostgres = fs::exists("/usr/lib/postgresql");
+    if (!m.withPostgres)
+        return;
+    std::printf("practice bench: four hosts writing one record on PostgreSQL\n");
+    m.postgres = parseSamples(run({path("bench_postgres"), "writes"}, seconds(300)));
+    std::printf("practice bench: the team page of a million attempts on PostgreSQL\n");
+    for (auto& [figure, samples] : parseSamples(run({path("bench_postgres"), "page"}, seconds(900))))
+        m.postgres[figure] = samples;
+    requireFigures(m.postgres,
+        {"pg_writes_per_second", "pg_handover_median_us", "pg_handover_largest_us", "pg_page_channel_us",
+            "pg_page_channel_bytes"},
+        "the record on PostgreSQL");
+    if (m.hosting) {
+        std::printf("practice bench: a host killed, its channels joined by another\n");
+        for (auto& [figure, samples] : parseSamples(run({path("bench_failover"), path("drillhost")}, seconds(180))))
+            m.postgres[figure] = samples;
+        requireFigures(m.postgres, {"failover_ms"}, "the hosts on PostgreSQL");
+    }
+}
+
+// How soon Orca speaks orbhunt's lines, on a desktop of its own.
+void measureSpeech([[maybe_unused]] Measured& m)
+{
+#ifdef PRACTICE_BENCH_SPEECH
+    if (!m.orbhunt)
+        return;
+    std::printf("practice bench: lines spoken by the screen reader\n");
+    std::string const output = run({path("bench_speech"), path("orbhunt")}, seconds(180));
+    if (output.starts_with("unavailable "))
+        m.speechUnavailable = output.substr(std::string("unavailable ").size());
+    else if (auto samples = parseSamples(output); samples.contains("speech"))
+        m.speech = samples["speech"];
+    else
+        fail("no speech delays");
+#endif
+}
+
+// Start-up, round by round so that a change of the machine's load reaches every
+// program alike; the first round warms the caches and is left out.
+void measureStartup(Measured& m)
+{
     std::printf("practice bench: start-up\n");
-    std::vector<std::string> everyone{kFloor};
-    for (Program const& program : programs)
-        everyone.push_back(program.name);
-    auto binaryOf = [](std::string const& name) { return path(name == kFloor ? "bench_floor" : name); };
-    std::map<std::string, std::vector<double>> startupMs;
     int const startupRounds = 17;
     for (int round = 0; round < startupRounds; ++round) {
-        for (std::string const& name : everyone) {
+        for (std::string const& name : m.everyone) {
             Child child = spawn({binaryOf(name)}, {"LD_PRELOAD=" PRACTICE_BENCH_HOOK});
             readAll({&child}, Clock::now() + seconds(20));
             finish(child, milliseconds(2000));
@@ -516,116 +557,108 @@ int main()
                 fail(name + " did not show its window");
             double const ms = static_cast<double>(shownNs - child.started.time_since_epoch().count()) / 1e6;
             if (round > 0)
-                startupMs[name].push_back(ms);
+                m.startupMs[name].push_back(ms);
         }
     }
+}
 
-    // The instructions from exec to the first paint, which the machine's load leaves
-    // as they are, where it changes the times above. callgrind counts the same each
-    // time, so three rounds do there.
-    std::map<std::string, std::vector<double>> startupInstructions;
-    std::optional<bench::InstructionCounter> counter;
-    {
-        std::string folder = (fs::temp_directory_path() / "practice-bench-count-XXXXXX").string();
-        if (!mkdtemp(folder.data()))
-            fail("no temporary folder for the instruction counts");
-        counter = instructionCounter(folder);
-        if (counter) {
-            std::printf("practice bench: start-up instructions, counted by %s\n", counter->name());
-            int const rounds = counter->kind == bench::CounterKind::Perf ? 9 : 3;
-            fs::path const output = fs::path(folder) / "count";
-            for (int round = 0; round < rounds; ++round) {
-                for (std::string const& name : everyone) {
-                    Child child = spawn(counter->command(binaryOf(name), output), {"LD_PRELOAD=" PRACTICE_BENCH_HOOK});
-                    readAll({&child}, Clock::now() + seconds(120));
-                    bool const ended = finish(child);
-                    if (!ended || std::atoll(child.output.c_str()) <= 0)
-                        fail(name + " did not show its window under " + counter->name());
-                    std::optional<double> const count = counter->read(output);
-                    if (!count)
-                        fail(std::string(counter->name()) + " counted no instructions of " + name);
-                    startupInstructions[name].push_back(*count);
-                    fs::remove(output);
-                }
+// The instructions from exec to the first paint, which the machine's load leaves
+// as they are, where it changes the times above. callgrind counts the same each
+// time, so three rounds do there.
+void countStartupInstructions(Measured& m)
+{
+    std::string folder = (fs::temp_directory_path() / "practice-bench-count-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        fail("no temporary folder for the instruction counts");
+    m.counter = instructionCounter(folder);
+    if (m.counter) {
+        std::printf("practice bench: start-up instructions, counted by %s\n", m.counter->name());
+        int const rounds = m.counter->kind == bench::CounterKind::Perf ? 9 : 3;
+        fs::path const output = fs::path(folder) / "count";
+        for (int round = 0; round < rounds; ++round) {
+            for (std::string const& name : m.everyone) {
+                Child child = spawn(m.counter->command(binaryOf(name), output), {"LD_PRELOAD=" PRACTICE_BENCH_HOOK});
+                readAll({&child}, Clock::now() + seconds(120));
+                bool const ended = finish(child);
+                if (!ended || std::atoll(child.output.c_str()) <= 0)
+                    fail(name + " did not show its window under " + m.counter->name());
+                std::optional<double> const count = m.counter->read(output);
+                if (!count)
+                    fail(std::string(m.counter->name()) + " counted no instructions of " + name);
+                m.startupInstructions[name].push_back(*count);
+                fs::remove(output);
             }
         }
-        std::error_code error;
-        fs::remove_all(folder, error);
     }
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
 
-    // Showing the record: scorebook opens a made-up record of 100,000 attempts, and
-    // one of a million, from process start until every page holds it and the window
-    // has been painted; the million also on an X server, turn about with the
-    // offscreen platform.
-    struct Shown {
-        std::vector<double> ms;
-        std::vector<double> peakMiB;
-        std::vector<double> onX;
-    };
+// scorebook opening a made-up record of `attempts`, from process start until every
+// page holds it and the window has been painted; also on the X server, turn about
+// with the offscreen platform, when `onX`.
+Shown showRecord(int attempts, std::string const& label, std::optional<XServer> const& xServer, bool onX)
+{
+    std::printf("practice bench: scorebook showing %s attempts\n", label.c_str());
+    Shown shown;
+    std::string folder = (fs::temp_directory_path() / "practice-bench-record-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        fail("no temporary folder for the record");
+    fs::path const home = folder;
+    run({path("record_sample"), (home / "data" / "practice-suite" / "record.sqlite3").string(),
+            std::to_string(attempts)},
+        seconds(600));
+    std::vector<std::string> const env{"XDG_DATA_HOME=" + (home / "data").string(),
+        "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_STATE_HOME=" + (home / "state").string(),
+        "LD_PRELOAD=" PRACTICE_SCOREBOOK_HOOK};
+    std::vector<std::string> xEnv = env;
+    if (onX && xServer)
+        xEnv.insert(xEnv.end(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + xServer->display});
+    // The first round warms the caches and is left out.
+    for (int round = 0; round < 9; ++round) {
+        for (bool const x : {false, true}) {
+            if (x && !(onX && xServer))
+                continue;
+            Child child = spawn({path("scorebook")}, x ? xEnv : env);
+            readAll({&child}, Clock::now() + seconds(30));
+            finish(child, milliseconds(2000));
+            long long shownNs = 0;
+            long peakKiB = 0;
+            if (std::sscanf(child.output.c_str(), "%lld %ld", &shownNs, &peakKiB) != 2 || shownNs <= 0)
+                fail(std::string("scorebook did not show the record") + (x ? " on Xvfb" : ""));
+            if (round == 0)
+                continue;
+            double const ms = static_cast<double>(shownNs - child.started.time_since_epoch().count()) / 1e6;
+            if (x) {
+                shown.onX.push_back(ms);
+            } else {
+                shown.ms.push_back(ms);
+                shown.peakMiB.push_back(static_cast<double>(peakKiB) / 1024.0);
+            }
+        }
+    }
+    std::error_code error;
+    fs::remove_all(home, error);
+    return shown;
+}
+
+// A record of 100,000 attempts, and one of a million, the million also on an X
+// server.
+void showRecords(Measured& m)
+{
     std::optional<XServer> xServer = startXServer();
-    auto showRecord = [&](int attempts, std::string const& label, bool onX) {
-        std::printf("practice bench: scorebook showing %s attempts\n", label.c_str());
-        Shown shown;
-        std::string folder = (fs::temp_directory_path() / "practice-bench-record-XXXXXX").string();
-        if (!mkdtemp(folder.data()))
-            fail("no temporary folder for the record");
-        fs::path const home = folder;
-        run({path("record_sample"), (home / "data" / "practice-suite" / "record.sqlite3").string(),
-                std::to_string(attempts)},
-            seconds(600));
-        std::vector<std::string> const env{"XDG_DATA_HOME=" + (home / "data").string(),
-            "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_STATE_HOME=" + (home / "state").string(),
-            "LD_PRELOAD=" PRACTICE_SCOREBOOK_HOOK};
-        std::vector<std::string> xEnv = env;
-        if (onX && xServer)
-            xEnv.insert(xEnv.end(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + xServer->display});
-        // The first round warms the caches and is left out.
-        for (int round = 0; round < 9; ++round) {
-            for (bool const x : {false, true}) {
-                if (x && !(onX && xServer))
-                    continue;
-                Child child = spawn({path("scorebook")}, x ? xEnv : env);
-                readAll({&child}, Clock::now() + seconds(30));
-                finish(child, milliseconds(2000));
-                long long shownNs = 0;
-                long peakKiB = 0;
-                if (std::sscanf(child.output.c_str(), "%lld %ld", &shownNs, &peakKiB) != 2 || shownNs <= 0)
-                    fail(std::string("scorebook did not show the record") + (x ? " on Xvfb" : ""));
-                if (round == 0)
-                    continue;
-                double const ms = static_cast<double>(shownNs - child.started.time_since_epoch().count()) / 1e6;
-                if (x) {
-                    shown.onX.push_back(ms);
-                } else {
-                    shown.ms.push_back(ms);
-                    shown.peakMiB.push_back(static_cast<double>(peakKiB) / 1024.0);
-                }
-            }
-        }
-        std::error_code error;
-        fs::remove_all(home, error);
-        return shown;
-    };
-    Shown const shown100k = showRecord(100'000, "100,000", false);
-    Shown const shown1m = showRecord(1'000'000, "1,000,000", true);
+    m.shown100k = showRecord(100'000, "100,000", xServer, false);
+    m.shown1m = showRecord(1'000'000, "1,000,000", xServer, true);
     if (xServer) {
         kill(xServer->child.pid, SIGTERM);
         finish(xServer->child);
     }
+}
 
-    // Idle cost and delay accuracy run side by side: the idle programs only sleep, and
-    // the delay probes start once the idle programs have loaded.
-    std::printf("practice bench: idle cost and delay accuracy\n");
-    std::map<std::string, Child> idle;
-    for (std::string const& name : everyone)
-        idle[name] = spawn({binaryOf(name)});
-    // A bot joined to a channel of its own ngIRCd; it ends with SIGTERM, which
-    // stops the server too.
-    Child ircBot = spawn({path("bench_irc_idle")});
-    std::this_thread::sleep_for(seconds(3));
-
-    // The probes begin together once they have loaded, their countdowns spread over
-    // the shortest period so that no two of them fall due at the same moment.
+// The delay probes begin together once they have loaded, their countdowns spread
+// over the shortest period so that no two of them fall due at the same moment.
+std::map<std::string, Child> startDelayProbes(std::vector<Program> const& programs)
+{
     std::map<std::string, Child> probes;
     std::vector<std::pair<std::string, std::vector<std::string>>> probeArgs;
     std::set<int> periods;
@@ -646,11 +679,14 @@ int main()
         probes[name] = spawn(
             {path("bench_delay"), args[0], args[1], std::to_string(countdownsFor(ms)), std::to_string(at.count())});
     }
+    return probes;
+}
 
-    std::map<std::string, ProcSample> atStart;
-    std::map<std::string, ProcSample> atEnd;
-    for (auto* samples : {&atStart, &atEnd}) {
-        seconds const offset = samples == &atStart ? seconds(12) : seconds(22);
+// The idle programs and the bot, each sampled 12 s and 22 s after it started.
+void sampleIdle(Measured& m, std::map<std::string, Child>& idle, Child& ircBot)
+{
+    for (auto* samples : {&m.atStart, &m.atEnd}) {
+        seconds const offset = samples == &m.atStart ? seconds(12) : seconds(22);
         for (auto& [name, child] : idle) {
             std::this_thread::sleep_until(child.started + offset);
             std::optional<ProcSample> const sample = sampleProcess(child.pid);
@@ -669,252 +705,377 @@ int main()
     kill(ircBot.pid, SIGTERM);
     if (!finish(ircBot))
         fail("the IRC bot did not end on SIGTERM");
+}
+
+// Idle cost and delay accuracy run side by side: the idle programs only sleep, and
+// the delay probes start once the idle programs have loaded.
+void measureIdleAndDelays(Measured& m)
+{
+    std::printf("practice bench: idle cost and delay accuracy\n");
+    std::map<std::string, Child> idle;
+    for (std::string const& name : m.everyone)
+        idle[name] = spawn({binaryOf(name)});
+    // A bot joined to a channel of its own ngIRCd; it ends with SIGTERM, which
+    // stops the server too.
+    Child ircBot = spawn({path("bench_irc_idle")});
+    std::this_thread::sleep_for(seconds(3));
+    std::map<std::string, Child> probes = startDelayProbes(m.programs);
+    sampleIdle(m, idle, ircBot);
 
     std::vector<Child*> probeChildren;
     for (auto& [name, child] : probes)
         probeChildren.push_back(&child);
     readAll(probeChildren, Clock::now() + seconds(420));
-    std::map<std::string, std::vector<double>> lateness;
     for (auto& [name, child] : probes) {
         bool const finished = child.out < 0;
         if (!finish(child) || !finished)
             fail("the delay probe " + name + " did not finish");
         for (auto& [key, values] : parseSamples(child.output))
-            lateness[key] = values;
+            m.lateness[key] = values;
     }
+}
 
-    // The table.
+// --- the rows ---
+
+// The rows of the table, and whether any missed its goal.
+struct Table {
     std::vector<Row> rows;
-    auto wakeups = [&](std::string const& name) {
-        return static_cast<double>(atEnd[name].voluntarySwitches - atStart[name].voluntarySwitches) / 10.0;
-    };
-    auto cpu = [&](std::string const& name) { return atEnd[name].cpuMs - atStart[name].cpuMs; };
-    auto peakMiB = [&](std::string const& name) { return static_cast<double>(atEnd[name].peakKiB) / 1024.0; };
-    auto startup = [&](std::string const& name) { return bench::median(startupMs[name]); };
-
-    rows.push_back({kFloor, "idle wake-ups per second", format("%.1f", wakeups(kFloor))});
-    rows.push_back({kFloor, "idle CPU, 12 s to 22 s", format("%.0f ms", cpu(kFloor))});
-    rows.push_back({kFloor, "start-up, median", format("%.1f ms", startup(kFloor))});
-    std::string const instructionsFigure =
-        counter ? std::string("start-up instructions (") + counter->name() + ")" : "start-up instructions";
-    auto instructions = [&](std::string const& name) { return bench::median(startupInstructions[name]); };
-    auto millions = [&](std::string const& name) { return format("%.1f M", instructions(name) / 1e6); };
-    rows.push_back({kFloor, instructionsFigure,
-        counter ? millions(kFloor) : "not measured: neither perf nor valgrind works here"});
-    rows.push_back({kFloor, "peak memory (VmHWM)", format("%.1f MiB", peakMiB(kFloor))});
-
     bool missed = false;
-    auto add = [&](Row row) {
+
+    void add(Row row)
+    {
         missed = missed || row.verdict == Verdict::Missed;
         rows.push_back(std::move(row));
-    };
-    for (Program const& program : programs) {
-        std::string const& name = program.name;
-        // The wisket mover of orbhunt ticks at its default period while it rests.
-        double const wakeGoal = name == "orbhunt" ? 0.3 + 0.5 : 0.3;
-        add({name, "idle wake-ups per second", format("%.1f", wakeups(name)), format("%.1f", wakeups(kFloor)),
-            ratioOf(wakeups(name), wakeups(kFloor)), format("<= %.1f", wakeGoal),
-            judge(wakeups(name) <= wakeGoal + 1e-9)});
-        add({name, "idle CPU, 12 s to 22 s", format("%.0f ms", cpu(name)), format("%.0f ms", cpu(kFloor)),
-            ratioOf(cpu(name), cpu(kFloor)), "<= floor + 10 ms", judge(cpu(name) <= cpu(kFloor) + 10)});
-        add({name, "start-up, median", format("%.1f ms", startup(name)), format("%.1f ms", startup(kFloor)),
-            ratioOf(startup(name), startup(kFloor)), "<= 1.20 x floor", judge(startup(name) <= 1.2 * startup(kFloor))});
-        if (counter)
-            add({name, instructionsFigure, millions(name), millions(kFloor),
-                ratioOf(instructions(name), instructions(kFloor)), "<= 1.20 x floor",
-                judge(instructions(name) <= 1.2 * instructions(kFloor))});
-        add({name, "peak memory (VmHWM)", format("%.1f MiB", peakMiB(name)), format("%.1f MiB", peakMiB(kFloor)),
-            format("%+.1f MiB", peakMiB(name) - peakMiB(kFloor)), "<= floor + 5 MiB",
-            judge(peakMiB(name) <= peakMiB(kFloor) + 5)});
-        auto const verdicts = latency.find(name);
-        if (verdicts == latency.end())
-            fail("no verdict latency for " + name);
-        double const verdictMs = bench::median(verdicts->second) / 1000;
-        add({name, "verdict latency, median", format("%.3f ms", verdictMs), "", "", "< 0.5 ms",
-            judge(verdictMs < 0.5)});
-        add({name, "verdict latency, largest", format("%.3f ms", bench::largest(verdicts->second) / 1000)});
-        auto const recorded = recordedLatency.find(name);
-        if (recorded == recordedLatency.end())
-            fail("no verdict latency with recording for " + name);
-        double const recordedMs = bench::median(recorded->second) / 1000;
-        add({name, "verdict latency recording, median", format("%.3f ms", recordedMs), format("%.3f ms", verdictMs),
-            format("%+.3f ms", recordedMs - verdictMs), "< 0.5 ms", judge(recordedMs < 0.5)});
-        if (name == "orbhunt") {
-            // Less the trainee's PING round trip through the same server, which is the
-            // network's share rather than the program's.
-            std::vector<double> const& channel = channelLatency["channel"];
-            std::vector<double> const& ping = channelLatency["ping"];
-            double const channelMs = bench::median(channel) / 1000;
-            add({name, "channel verdict latency, median", format("%.3f ms", channelMs), "", "", "< 1 ms",
-                judge(channelMs < 1)});
-            add({name, "channel verdict latency, largest", format("%.3f ms", bench::largest(channel) / 1000)});
-            add({name, "channel PING round trip, median", format("%.3f ms", bench::median(ping) / 1000)});
+    }
+};
+
+// The figures of a program or the floor, by its name.
+struct Figures {
+    Measured& m;
+
+    double wakeups(std::string const& name) const
+    {
+        return static_cast<double>(m.atEnd[name].voluntarySwitches - m.atStart[name].voluntarySwitches) / 10.0;
+    }
+    double cpu(std::string const& name) const { return m.atEnd[name].cpuMs - m.atStart[name].cpuMs; }
+    double peakMiB(std::string const& name) const { return static_cast<double>(m.atEnd[name].peakKiB) / 1024.0; }
+    double startup(std::string const& name) const { return bench::median(m.startupMs[name]); }
+    double instructions(std::string const& name) const { return bench::median(m.startupInstructions[name]); }
+    std::string millions(std::string const& name) const { return format("%.1f M", instructions(name) / 1e6); }
+    std::string instructionsFigure() const
+    {
+        return m.counter ? std::string("start-up instructions (") + m.counter->name() + ")" : "start-up instructions";
+    }
+};
+
+// A verdict that never came is slower than any that did.
+std::string shownLatency(double us)
+{
+    return std::isinf(us) ? std::string("lost") : format("%.3f ms", us / 1000);
+}
+
+std::vector<double> withLost(std::vector<double> verdicts, double lost)
+{
+    verdicts.insert(verdicts.end(), static_cast<std::size_t>(lost), std::numeric_limits<double>::infinity());
+    return verdicts;
+}
+
+void floorRows(Table& table, Figures const& f)
+{
+    table.add({kFloor, "idle wake-ups per second", format("%.1f", f.wakeups(kFloor))});
+    table.add({kFloor, "idle CPU, 12 s to 22 s", format("%.0f ms", f.cpu(kFloor))});
+    table.add({kFloor, "start-up, median", format("%.1f ms", f.startup(kFloor))});
+    table.add({kFloor, f.instructionsFigure(),
+        f.m.counter ? f.millions(kFloor) : "not measured: neither perf nor valgrind works here"});
+    table.add({kFloor, "peak memory (VmHWM)", format("%.1f MiB", f.peakMiB(kFloor))});
+}
+
+// How a program stands beside the floor while idle and starting.
+void idleAndStartupRows(Table& table, Figures const& f, std::string const& name)
+{
+    // The wisket mover of orbhunt ticks at its default period while it rests.
+    double const wakeGoal = name == "orbhunt" ? 0.3 + 0.5 : 0.3;
+    table.add({name, "idle wake-ups per second", format("%.1f", f.wakeups(name)), format("%.1f", f.wakeups(kFloor)),
+        ratioOf(f.wakeups(name), f.wakeups(kFloor)), format("<= %.1f", wakeGoal),
+        judge(f.wakeups(name) <= wakeGoal + 1e-9)});
+    table.add({name, "idle CPU, 12 s to 22 s", format("%.0f ms", f.cpu(name)), format("%.0f ms", f.cpu(kFloor)),
+        ratioOf(f.cpu(name), f.cpu(kFloor)), "<= floor + 10 ms", judge(f.cpu(name) <= f.cpu(kFloor) + 10)});
+    table.add({name, "start-up, median", format("%.1f ms", f.startup(name)), format("%.1f ms", f.startup(kFloor)),
+        ratioOf(f.startup(name), f.startup(kFloor)), "<= 1.20 x floor",
+        judge(f.startup(name) <= 1.2 * f.startup(kFloor))});
+    if (f.m.counter)
+        table.add({name, f.instructionsFigure(), f.millions(name), f.millions(kFloor),
+            ratioOf(f.instructions(name), f.instructions(kFloor)), "<= 1.20 x floor",
+            judge(f.instructions(name) <= 1.2 * f.instructions(kFloor))});
+    table.add({name, "peak memory (VmHWM)", format("%.1f MiB", f.peakMiB(name)), format("%.1f MiB", f.peakMiB(kFloor)),
+        format("%+.1f MiB", f.peakMiB(name) - f.peakMiB(kFloor)), "<= floor + 5 MiB",
+        judge(f.peakMiB(name) <= f.peakMiB(kFloor) + 5)});
+}
+
+void latencyRows(Table& table, Measured& m, std::string const& name)
+{
+    auto const verdicts = m.latency.find(name);
+    if (verdicts == m.latency.end())
+        fail("no verdict latency for " + name);
+    double const verdictMs = bench::median(verdicts->second) / 1000;
+    table.add(
+        {name, "verdict latency, median", format("%.3f ms", verdictMs), "", "", "< 0.5 ms", judge(verdictMs < 0.5)});
+    table.add({name, "verdict latency, largest", format("%.3f ms", bench::largest(verdicts->second) / 1000)});
+    auto const recorded = m.recordedLatency.find(name);
+    if (recorded == m.recordedLatency.end())
+        fail("no verdict latency with recording for " + name);
+    double const recordedMs = bench::median(recorded->second) / 1000;
+    table.add({name, "verdict latency recording, median", format("%.3f ms", recordedMs), format("%.3f ms", verdictMs),
+        format("%+.3f ms", recordedMs - verdictMs), "< 0.5 ms", judge(recordedMs < 0.5)});
+}
+
+// orbhunt through a channel, and heard through the screen reader.
+void orbhuntRows(Table& table, Measured& m)
+{
+    std::string const name = "orbhunt";
+    // Less the trainee's PING round trip through the same server, which is the
+    // network's share rather than the program's.
+    std::vector<double> const& channel = m.channelLatency["channel"];
+    std::vector<double> const& ping = m.channelLatency["ping"];
+    double const channelMs = bench::median(channel) / 1000;
+    table.add({name, "channel verdict latency, median", format("%.3f ms", channelMs), "", "", "< 1 ms",
+        judge(channelMs < 1)});
+    table.add({name, "channel verdict latency, largest", format("%.3f ms", bench::largest(channel) / 1000)});
+    table.add({name, "channel PING round trip, median", format("%.3f ms", bench::median(ping) / 1000)});
 #ifdef PRACTICE_BENCH_SPEECH
-            // Orca's own speed is part of it, as it is of what a blind player hears.
-            if (speechUnavailable.empty()) {
-                double const slowestMs = bench::largest(speech) / 1000;
-                add({name, "line posted to spoken, median", format("%.0f ms", bench::median(speech) / 1000)});
-                add({name, "line posted to spoken, largest", format("%.0f ms", slowestMs), "", "", "<= 300 ms",
-                    judge(slowestMs <= 300)});
-            } else {
-                add({name, "line posted to spoken", "not measured: " + speechUnavailable});
-            }
-#endif
-        }
-        for (int ms : program.measuredDelays()) {
-            std::vector<double> const& drill = lateness[name + "/" + std::to_string(ms)];
-            std::vector<double> const& plain = lateness["plain/" + std::to_string(ms)];
-            double const medianMs = bench::median(drill) / 1000;
-            double const worstMs = bench::largest(drill) / 1000;
-            std::string const label = format("%g", ms / 1000.0) + " s";
-            add({name, "delay " + label + ", median lateness", format("%.3f ms", medianMs),
-                format("%.3f ms", bench::median(plain) / 1000), ratioOf(medianMs, bench::median(plain) / 1000),
-                "< 1 ms", judge(medianMs < 1)});
-            add({name, "delay " + label + ", worst of " + std::to_string(drill.size()), format("%.3f ms", worstMs),
-                format("%.3f ms", bench::largest(plain) / 1000), ratioOf(worstMs, bench::largest(plain) / 1000),
-                "< 5 ms", judge(worstMs < 5)});
-        }
-        for (char const* event : {"key", "enter"}) {
-            auto const found = settleNs.find(std::string(event) + "/" + name);
-            if (found == settleNs.end())
-                fail("no settle cost for " + name);
-            add({name, std::string("settle cost, ") + (event == std::string("key") ? "key press" : "Enter"),
-                format("%.2f us", found->second / 1000), "", "", "< 5 us", judge(found->second < 5000)});
-        }
-    }
-
-    add({"scorebook", "show 100,000 attempts, median", format("%.1f ms", bench::median(shown100k.ms)), "", "",
-        "< 500 ms", judge(bench::median(shown100k.ms) < 500)});
-    add({"scorebook", "show 100,000 attempts, largest", format("%.1f ms", bench::largest(shown100k.ms))});
-    add({"scorebook", "show 1,000,000 attempts, median", format("%.1f ms", bench::median(shown1m.ms)), "", "",
-        "< 300 ms", judge(bench::median(shown1m.ms) < 300)});
-    add({"scorebook", "show 1,000,000 attempts, largest", format("%.1f ms", bench::largest(shown1m.ms))});
-    if (shown1m.onX.empty()) {
-        add({"scorebook", "show 1,000,000 attempts under Xvfb", "not measured: Xvfb did not start"});
+    // Orca's own speed is part of it, as it is of what a blind player hears.
+    if (m.speechUnavailable.empty()) {
+        double const slowestMs = bench::largest(m.speech) / 1000;
+        table.add({name, "line posted to spoken, median", format("%.0f ms", bench::median(m.speech) / 1000)});
+        table.add({name, "line posted to spoken, largest", format("%.0f ms", slowestMs), "", "", "<= 300 ms",
+            judge(slowestMs <= 300)});
     } else {
-        add({"scorebook", "show 1,000,000 attempts under Xvfb, median", format("%.1f ms", bench::median(shown1m.onX)),
-            "", "", "< 300 ms", judge(bench::median(shown1m.onX) < 300)});
-        add({"scorebook", "show 1,000,000 attempts under Xvfb, largest",
-            format("%.1f ms", bench::largest(shown1m.onX))});
+        table.add({name, "line posted to spoken", "not measured: " + m.speechUnavailable});
     }
-    add({"scorebook", "show 1,000,000 attempts, peak memory (VmHWM)",
-        format("%.1f MiB", bench::largest(shown1m.peakMiB)), "", "", "< 60 MiB",
-        judge(bench::largest(shown1m.peakMiB) < 60)});
+#endif
+}
 
-    // A bot joined to a quiet channel wakes only for the server, which pings it once
-    // in two minutes, and for its own ping after a minute of silence.
-    add({kIrcBot, "idle wake-ups per second, joined", format("%.1f", wakeups(kIrcBot)), format("%.1f", wakeups(kFloor)),
-        ratioOf(wakeups(kIrcBot), wakeups(kFloor)), "<= 0.3", judge(wakeups(kIrcBot) <= 0.3 + 1e-9)});
-    add({kIrcBot, "idle CPU, 12 s to 22 s", format("%.0f ms", cpu(kIrcBot)), format("%.0f ms", cpu(kFloor)),
-        ratioOf(cpu(kIrcBot), cpu(kFloor)), "<= floor + 10 ms", judge(cpu(kIrcBot) <= cpu(kFloor) + 10)});
+void delayAndSettleRows(Table& table, Measured& m, Program const& program)
+{
+    std::string const& name = program.name;
+    for (int ms : program.measuredDelays()) {
+        std::vector<double> const& drill = m.lateness[name + "/" + std::to_string(ms)];
+        std::vector<double> const& plain = m.lateness["plain/" + std::to_string(ms)];
+        double const medianMs = bench::median(drill) / 1000;
+        double const worstMs = bench::largest(drill) / 1000;
+        std::string const label = format("%g", ms / 1000.0) + " s";
+        table.add({name, "delay " + label + ", median lateness", format("%.3f ms", medianMs),
+            format("%.3f ms", bench::median(plain) / 1000), ratioOf(medianMs, bench::median(plain) / 1000), "< 1 ms",
+            judge(medianMs < 1)});
+        table.add({name, "delay " + label + ", worst of " + std::to_string(drill.size()), format("%.3f ms", worstMs),
+            format("%.3f ms", bench::largest(plain) / 1000), ratioOf(worstMs, bench::largest(plain) / 1000), "< 5 ms",
+            judge(worstMs < 5)});
+    }
+    for (char const* event : {"key", "enter"}) {
+        auto const found = m.settleNs.find(std::string(event) + "/" + name);
+        if (found == m.settleNs.end())
+            fail("no settle cost for " + name);
+        table.add({name, std::string("settle cost, ") + (event == std::string("key") ? "key press" : "Enter"),
+            format("%.2f us", found->second / 1000), "", "", "< 5 us", judge(found->second < 5000)});
+    }
+}
 
-    if (hosting) {
-        constexpr char const* kHost = "drillhost";
-        auto const one = [&](char const* figure) { return host[figure].front(); };
-        add({kHost, "start to joined in 200 channels", format("%.1f s", one("host_joined_ms") / 1000)});
-        // Left alone it wakes only for its keepalive PING to each server after 30 s
-        // of silence and the answers.
-        add({kHost, "idle wake-ups per second, 200 channels", format("%.2f", one("host_idle_wakeups")), "", "",
-            "<= 0.3", judge(one("host_idle_wakeups") <= 0.3 + 1e-9)});
-        add({kHost, "idle CPU over 30 s", format("%.0f ms", one("host_idle_cpu_ms")), "", "", "<= 10 ms",
-            judge(one("host_idle_cpu_ms") <= 10)});
-        double const idleMiB = one("host_idle_rss_kib") / 1024;
-        double const hostPeakMiB = one("host_peak_kib") / 1024;
-        add({kHost, "resident memory idle (VmRSS)", format("%.1f MiB", idleMiB), "", "", "< 32 MiB",
-            judge(idleMiB < 32)});
-        add({kHost, "peak memory with 50 drills (VmHWM)", format("%.1f MiB", hostPeakMiB), "", "", "< 32 MiB",
-            judge(hostPeakMiB < 32)});
-        add({kHost, "memory per channel with a drill", format("%.1f KiB", one("host_drill_kib")), "", "", "< 64 KiB",
-            judge(one("host_drill_kib") < 64)});
-        // Once they have played, with every attempt recorded.
-        add({kHost, "memory per channel with a drill, played and recorded", format("%.1f KiB", one("host_played_kib")),
-            "", "", "< 16 KiB", judge(one("host_played_kib") < 16)});
-        std::vector<double> const& oneByOne = host["host_one_by_one_us"];
-        add({kHost, "verdict latency, one channel at a time, median",
-            format("%.3f ms", bench::median(oneByOne) / 1000)});
-        add({kHost, "verdict latency, one channel at a time, largest",
-            format("%.3f ms", bench::largest(oneByOne) / 1000), "", "", "< 5 ms",
-            judge(!oneByOne.empty() && bench::largest(oneByOne) < 5000)});
-        // A verdict that never came is slower than any that did.
-        std::vector<double> playing = host["host_verdict_us"];
-        auto const lost = static_cast<std::size_t>(one("host_lost"));
-        playing.insert(playing.end(), lost, std::numeric_limits<double>::infinity());
-        auto const shown = [&](double us) {
-            return std::isinf(us) ? std::string("lost") : format("%.3f ms", us / 1000);
-        };
-        double const playingMedian = bench::median(playing);
-        double const playingLargest = bench::largest(playing);
-        add({kHost, "verdict latency, 50 channels playing, median", shown(playingMedian), "", "", "< 1 ms",
-            judge(!playing.empty() && playingMedian < 1000)});
-        add({kHost, "verdict latency, 50 channels playing, largest", shown(playingLargest), "", "", "< 10 ms",
-            judge(!playing.empty() && playingLargest < 10'000)});
-        add({kHost, "verdicts lost, 50 channels playing",
-            format("%.0f", one("host_lost")) + " of " + format("%.0f", one("host_catches"))});
-        if (host.contains("host_said_per_second"))
-            add({kHost, "bot lines reaching each server's channels a second, playing",
-                format("%.1f", one("host_said_per_second"))});
-        if (host.contains("host_ping_us"))
-            add({kHost, "PING round trip while playing, median",
-                format("%.3f ms", bench::median(host["host_ping_us"]) / 1000)});
+void scorebookRows(Table& table, Measured const& m)
+{
+    table.add({"scorebook", "show 100,000 attempts, median", format("%.1f ms", bench::median(m.shown100k.ms)), "", "",
+        "< 500 ms", judge(bench::median(m.shown100k.ms) < 500)});
+    table.add({"scorebook", "show 100,000 attempts, largest", format("%.1f ms", bench::largest(m.shown100k.ms))});
+    table.add({"scorebook", "show 1,000,000 attempts, median", format("%.1f ms", bench::median(m.shown1m.ms)), "", "",
+        "< 300 ms", judge(bench::median(m.shown1m.ms) < 300)});
+    table.add({"scorebook", "show 1,000,000 attempts, largest", format("%.1f ms", bench::largest(m.shown1m.ms))});
+    if (m.shown1m.onX.empty()) {
+        table.add({"scorebook", "show 1,000,000 attempts under Xvfb", "not measured: Xvfb did not start"});
+    } else {
+        table.add(
+            {"scorebook", "show 1,000,000 attempts under Xvfb, median", format("%.1f ms", bench::median(m.shown1m.onX)),
+                "", "", "< 300 ms", judge(bench::median(m.shown1m.onX) < 300)});
+        table.add({"scorebook", "show 1,000,000 attempts under Xvfb, largest",
+            format("%.1f ms", bench::largest(m.shown1m.onX))});
+    }
+    table.add({"scorebook", "show 1,000,000 attempts, peak memory (VmHWM)",
+        format("%.1f MiB", bench::largest(m.shown1m.peakMiB)), "", "", "< 60 MiB",
+        judge(bench::largest(m.shown1m.peakMiB) < 60)});
+}
 
-        // The team page: its own pages, and the host with it on.
-        std::vector<double> const& channelPage = page["page_channel_us"];
-        add({kHost, "team page: a channel's page of 1,000,000 attempts, median",
-            format("%.1f ms", bench::median(channelPage) / 1000), "", "", "< 50 ms",
-            judge(bench::median(channelPage) < 50'000)});
-        add({kHost, "team page: a channel's page, size", format("%.1f KB", page["page_channel_bytes"].front() / 1000),
-            "", "", "< 100 KB", judge(page["page_channel_bytes"].front() < 100'000)});
-        double const pagesPerSecond = webHost["host_web_pages_per_second"].front();
-        add({kHost, "team page: pages a second held, 50 channels playing", format("%.0f", pagesPerSecond), "", "",
-            ">= 200", judge(pagesPerSecond >= 200 - 1e-9)});
-        std::vector<double> webPlaying = webHost["host_verdict_us"];
-        webPlaying.insert(webPlaying.end(), static_cast<std::size_t>(webHost["host_lost"].front()),
-            std::numeric_limits<double>::infinity());
-        add({kHost, "team page on: verdict latency, 50 channels playing, median", shown(bench::median(webPlaying)), "",
-            "", "< 1 ms", judge(!webPlaying.empty() && bench::median(webPlaying) < 1000)});
-        add({kHost, "team page on: verdict latency, 50 channels playing, largest", shown(bench::largest(webPlaying)),
+// A bot joined to a quiet channel wakes only for the server, which pings it once
+// in two minutes, and for its own ping after a minute of silence.
+void ircBotRows(Table& table, Figures const& f)
+{
+    table.add({kIrcBot, "idle wake-ups per second, joined", format("%.1f", f.wakeups(kIrcBot)),
+        format("%.1f", f.wakeups(kFloor)), ratioOf(f.wakeups(kIrcBot), f.wakeups(kFloor)), "<= 0.3",
+        judge(f.wakeups(kIrcBot) <= 0.3 + 1e-9)});
+    table.add({kIrcBot, "idle CPU, 12 s to 22 s", format("%.0f ms", f.cpu(kIrcBot)), format("%.0f ms", f.cpu(kFloor)),
+        ratioOf(f.cpu(kIrcBot), f.cpu(kFloor)), "<= floor + 10 ms", judge(f.cpu(kIrcBot) <= f.cpu(kFloor) + 10)});
+}
+
+constexpr char const* kHost = "drillhost";
+
+// drillhost idle in 200 channels, and its memory with drills.
+void hostIdleRows(Table& table, Samples& host)
+{
+    auto const one = [&](char const* figure) { return host[figure].front(); };
+    table.add({kHost, "start to joined in 200 channels", format("%.1f s", one("host_joined_ms") / 1000)});
+    // Left alone it wakes only for its keepalive PING to each server after 30 s
+    // of silence and the answers.
+    table.add({kHost, "idle wake-ups per second, 200 channels", format("%.2f", one("host_idle_wakeups")), "", "",
+        "<= 0.3", judge(one("host_idle_wakeups") <= 0.3 + 1e-9)});
+    table.add({kHost, "idle CPU over 30 s", format("%.0f ms", one("host_idle_cpu_ms")), "", "", "<= 10 ms",
+        judge(one("host_idle_cpu_ms") <= 10)});
+    double const idleMiB = one("host_idle_rss_kib") / 1024;
+    double const hostPeakMiB = one("host_peak_kib") / 1024;
+    table.add(
+        {kHost, "resident memory idle (VmRSS)", format("%.1f MiB", idleMiB), "", "", "< 32 MiB", judge(idleMiB < 32)});
+    table.add({kHost, "peak memory with 50 drills (VmHWM)", format("%.1f MiB", hostPeakMiB), "", "", "< 32 MiB",
+        judge(hostPeakMiB < 32)});
+    table.add({kHost, "memory per channel with a drill", format("%.1f KiB", one("host_drill_kib")), "", "", "< 64 KiB",
+        judge(one("host_drill_kib") < 64)});
+    // Once they have played, with every attempt recorded.
+    table.add({kHost, "memory per channel with a drill, played and recorded",
+        format("%.1f KiB", one("host_played_kib")), "", "", "< 16 KiB", judge(one("host_played_kib") < 16)});
+}
+
+// drillhost's verdicts, one channel at a time and with 50 playing.
+void hostVerdictRows(Table& table, Samples& host)
+{
+    auto const one = [&](char const* figure) { return host[figure].front(); };
+    std::vector<double> const& oneByOne = host["host_one_by_one_us"];
+    table.add(
+        {kHost, "verdict latency, one channel at a time, median", format("%.3f ms", bench::median(oneByOne) / 1000)});
+    table.add(
+        {kHost, "verdict latency, one channel at a time, largest", format("%.3f ms", bench::largest(oneByOne) / 1000),
+            "", "", "< 5 ms", judge(!oneByOne.empty() && bench::largest(oneByOne) < 5000)});
+    std::vector<double> const playing = withLost(host["host_verdict_us"], one("host_lost"));
+    double const playingMedian = bench::median(playing);
+    double const playingLargest = bench::largest(playing);
+    table.add({kHost, "verdict latency, 50 channels playing, median", shownLatency(playingMedian), "", "", "< 1 ms",
+        judge(!playing.empty() && playingMedian < 1000)});
+    table.add({kHost, "verdict latency, 50 channels playing, largest", shownLatency(playingLargest), "", "", "< 10 ms",
+        judge(!playing.empty() && playingLargest < 10'000)});
+    table.add({kHost, "verdicts lost, 50 channels playing",
+        format("%.0f", one("host_lost")) + " of " + format("%.0f", one("host_catches"))});
+    if (host.contains("host_said_per_second"))
+        table.add({kHost, "bot lines reaching each server's channels a second, playing",
+            format("%.1f", one("host_said_per_second"))});
+    if (host.contains("host_ping_us"))
+        table.add({kHost, "PING round trip while playing, median",
+            format("%.3f ms", bench::median(host["host_ping_us"]) / 1000)});
+}
+
+// The team page: its own pages, and the host with it on.
+void teamPageRows(Table& table, Samples& page, Samples& webHost)
+{
+    std::vector<double> const& channelPage = page["page_channel_us"];
+    table.add({kHost, "team page: a channel's page of 1,000,000 attempts, median",
+        format("%.1f ms", bench::median(channelPage) / 1000), "", "", "< 50 ms",
+        judge(bench::median(channelPage) < 50'000)});
+    table.add({kHost, "team page: a channel's page, size", format("%.1f KB", page["page_channel_bytes"].front() / 1000),
+        "", "", "< 100 KB", judge(page["page_channel_bytes"].front() < 100'000)});
+    double const pagesPerSecond = webHost["host_web_pages_per_second"].front();
+    table.add({kHost, "team page: pages a second held, 50 channels playing", format("%.0f", pagesPerSecond), "", "",
+        ">= 200", judge(pagesPerSecond >= 200 - 1e-9)});
+    std::vector<double> const webPlaying = withLost(webHost["host_verdict_us"], webHost["host_lost"].front());
+    table.add(
+        {kHost, "team page on: verdict latency, 50 channels playing, median", shownLatency(bench::median(webPlaying)),
+            "", "", "< 1 ms", judge(!webPlaying.empty() && bench::median(webPlaying) < 1000)});
+    table.add(
+        {kHost, "team page on: verdict latency, 50 channels playing, largest", shownLatency(bench::largest(webPlaying)),
             "", "", "< 10 ms", judge(!webPlaying.empty() && bench::largest(webPlaying) < 10'000)});
-        double const webMiB = webHost["host_idle_rss_kib"].front() / 1024;
-        add({kHost, "team page on: resident memory idle, 200 channels", format("%.1f MiB", webMiB), "", "", "< 32 MiB",
-            judge(webMiB < 32)});
+    double const webMiB = webHost["host_idle_rss_kib"].front() / 1024;
+    table.add({kHost, "team page on: resident memory idle, 200 channels", format("%.1f MiB", webMiB), "", "",
+        "< 32 MiB", judge(webMiB < 32)});
+}
 
-        // The same on servers that keep their flood limits, at the bot's default rate.
-        auto const limited = [&](char const* figure) { return limitedHost[figure].front(); };
-        std::vector<double> limitedPlaying = limitedHost["host_verdict_us"];
-        limitedPlaying.insert(limitedPlaying.end(), static_cast<std::size_t>(limited("host_lost")),
-            std::numeric_limits<double>::infinity());
-        add({kHost, "flood-limited: start to joined in 200 channels",
-            format("%.1f s", limited("host_joined_ms") / 1000)});
-        add({kHost, "flood-limited: verdict latency, 50 channels playing, median",
-            limitedPlaying.empty() ? std::string("none") : shown(bench::median(limitedPlaying))});
-        add({kHost, "flood-limited: verdicts lost, 50 channels playing",
-            format("%.0f", limited("host_lost")) + " of " + format("%.0f", limited("host_catches"))});
+// The same on servers that keep their flood limits, at the bot's default rate.
+void floodLimitedRows(Table& table, Samples& limitedHost)
+{
+    auto const limited = [&](char const* figure) { return limitedHost[figure].front(); };
+    std::vector<double> const limitedPlaying = withLost(limitedHost["host_verdict_us"], limited("host_lost"));
+    table.add(
+        {kHost, "flood-limited: start to joined in 200 channels", format("%.1f s", limited("host_joined_ms") / 1000)});
+    table.add({kHost, "flood-limited: verdict latency, 50 channels playing, median",
+        limitedPlaying.empty() ? std::string("none") : shownLatency(bench::median(limitedPlaying))});
+    table.add({kHost, "flood-limited: verdicts lost, 50 channels playing",
+        format("%.0f", limited("host_lost")) + " of " + format("%.0f", limited("host_catches"))});
+}
+
+void postgresRows(Table& table, Samples& postgres)
+{
+    constexpr char const* kRecord = "record on PostgreSQL";
+    double const perSecond = postgres["pg_writes_per_second"].front();
+    table.add({kRecord, "attempts written a second, four hosts at once", format("%.0f", perSecond), "", "", ">= 10,000",
+        judge(perSecond >= 10'000)});
+    table.add({kRecord, "a verdict's hand-over to the writer meanwhile, largest",
+        format("%.3f ms", postgres["pg_handover_largest_us"].front() / 1000), "", "", "< 1 ms",
+        judge(postgres["pg_handover_largest_us"].front() < 1000)});
+    std::vector<double> const& channelPage = postgres["pg_page_channel_us"];
+    table.add({kRecord, "team page: a channel's page of 1,000,000 attempts, median",
+        format("%.1f ms", bench::median(channelPage) / 1000), "", "", "< 50 ms",
+        judge(bench::median(channelPage) < 50'000)});
+    if (postgres.contains("failover_ms")) {
+        double const failover = postgres["failover_ms"].front();
+        table.add({kRecord, "kill -9 of a host to its 20 channels joined by another", format("%.1f s", failover / 1000),
+            "", "", "< 20 s", judge(failover < 20'000)});
     }
+}
 
-    if (withPostgres) {
-        constexpr char const* kRecord = "record on PostgreSQL";
-        double const perSecond = postgres["pg_writes_per_second"].front();
-        add({kRecord, "attempts written a second, four hosts at once", format("%.0f", perSecond), "", "", ">= 10,000",
-            judge(perSecond >= 10'000)});
-        add({kRecord, "a verdict's hand-over to the writer meanwhile, largest",
-            format("%.3f ms", postgres["pg_handover_largest_us"].front() / 1000), "", "", "< 1 ms",
-            judge(postgres["pg_handover_largest_us"].front() < 1000)});
-        std::vector<double> const& channelPage = postgres["pg_page_channel_us"];
-        add({kRecord, "team page: a channel's page of 1,000,000 attempts, median",
-            format("%.1f ms", bench::median(channelPage) / 1000), "", "", "< 50 ms",
-            judge(bench::median(channelPage) < 50'000)});
-        if (postgres.contains("failover_ms")) {
-            double const failover = postgres["failover_ms"].front();
-            add({kRecord, "kill -9 of a host to its 20 channels joined by another", format("%.1f s", failover / 1000),
-                "", "", "< 20 s", judge(failover < 20'000)});
-        }
+Table tableOf(Measured& m)
+{
+    Table table;
+    Figures const figures{m};
+    floorRows(table, figures);
+    for (Program const& program : m.programs) {
+        idleAndStartupRows(table, figures, program.name);
+        latencyRows(table, m, program.name);
+        if (program.name == "orbhunt")
+            orbhuntRows(table, m);
+        delayAndSettleRows(table, m, program);
     }
+    scorebookRows(table, m);
+    ircBotRows(table, figures);
+    if (m.hosting) {
+        hostIdleRows(table, m.host);
+        hostVerdictRows(table, m.host);
+        teamPageRows(table, m.page, m.webHost);
+        floodLimitedRows(table, m.limitedHost);
+    }
+    if (m.withPostgres)
+        postgresRows(table, m.postgres);
+    return table;
+}
 
+} // namespace
+
+int main()
+{
+    binDir = fs::canonical("/proc/self/exe").parent_path();
+    logPath = binDir.parent_path() / "bench.log";
+    std::ofstream(logPath, std::ios::trunc).close();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    Measured m;
+    findPrograms(m);
+    measureSettle(m);
+    measureLatency(m);
+    measureChannelLatency(m);
+    measureHost(m);
+    measurePostgres(m);
+    measureSpeech(m);
+    measureStartup(m);
+    countStartupInstructions(m);
+    showRecords(m);
+    measureIdleAndDelays(m);
+
+    Table const table = tableOf(m);
     std::printf("\n");
-    printTable(rows);
+    printTable(table.rows);
     std::printf("\nfloor: a bare Qt Widgets window with one focused line edit; beside the delays, a plain repeating "
                 "Qt::PreciseTimer of the same period.\n");
-    if (missed) {
+    if (table.missed) {
         std::printf("practice bench: a figure missed its goal\n");
         return 1;
     }

@@ -1,25 +1,9 @@
 cmake_policy(VERSION 3.25)
-# Reads the link closures written at configure time: a toolkit-free layer may reach
-# no Qt library, a headless one no Qt Widgets or Qt Gui, and a drill no database
-# client.
-file(STRINGS ${REPORT} lines)
-foreach(line IN LISTS lines)
-    string(REPLACE " " ";" fields "${line}")
-    list(GET fields 0 rule)
-    list(GET fields 1 target)
-    list(LENGTH fields count)
-    set(closure "")
-    if(count GREATER 2)
-        list(GET fields 2 closure)
-        string(REPLACE "," ";" closure "${closure}")
-    endif()
-    foreach(library IN LISTS closure)
-        if(rule STREQUAL "none" AND library MATCHES "^Qt[0-9]*::")
-            message(SEND_ERROR "${target} is toolkit-free but links ${library}")
-        elseif(rule STREQUAL "headless" AND library MATCHES "^Qt[0-9]*::(Gui|Widgets|OpenGL|Charts)")
-            message(SEND_ERROR "${target} runs without a display but links ${library}")
-        elseif(rule STREQUAL "file" AND library MATCHES "^PostgreSQL::|practice_record_postgres")
-            message(SEND_ERROR "${target} is a drill, which keeps its record in a file, but links ${library}")
-        endif()
-    endforeach()
-endforeach()
+# Reads what the configuration found of the link graph against cmake/layers.cmake: a
+# target that links a layer its own may not use, a library in no layer, Qt reached
+# beyond its layer's share, or a drill's program holding another drill.
+file(STRINGS ${REPORT} faults)
+if(faults)
+    list(JOIN faults "\n  " faults)
+    message(SEND_ERROR "The link graph breaks the layers of cmake/layers.cmake:\n  ${faults}")
+endif()

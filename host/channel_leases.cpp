@@ -42,6 +42,9 @@ void ChannelLeases::heard(Heard const& heard)
         // The leases held stay until their end, which no renewal has moved.
         return;
     }
+    for (auto const& [lease, host] : heard.elsewhere)
+        if (contains(wanted_, lease) && servedBy(lease) != host && hooks_.log)
+            hooks_.log(nameOf(lease) + ": served by " + host);
     elsewhere_ = heard.elsewhere;
     std::vector<Lease> const served = served_;
     for (Lease const& lease : served)

@@ -233,6 +233,31 @@ public:
             else
                 fail(table.get("key")->source(), "network.channel.key", "must be a word without spaces or commas");
         }
+        readDrills(table, channel);
+        readDefaultDelay(table, channel);
+        if (std::optional<std::string> prefix = text(table, "network.channel", "prefix")) {
+            bool const mark = prefix->size() == 1 && (*prefix)[0] > ' ' && (*prefix)[0] < 0x7f &&
+                !std::isalnum(static_cast<unsigned char>((*prefix)[0]));
+            if (mark)
+                channel.prefix = (*prefix)[0];
+            else
+                fail(table.get("prefix")->source(), "network.channel.prefix",
+                    "must be one mark that is no letter or digit, such as \"!\"");
+        }
+        if (toml::node const* const who = table.get("who"))
+            channel.who = this->who(*who);
+        if (toml::node const* const page = table.get("page")) {
+            if (page->is_boolean())
+                channel.page = page->value_or(false);
+            else
+                fail(page->source(), "network.channel.page", "must be true or false");
+        }
+        return channel;
+    }
+
+    // The drills a channel allows, and the one it begins with.
+    void readDrills(toml::table const& table, ChannelConfig& channel)
+    {
         if (toml::node const* const drills = table.get("drills")) {
             toml::array const* const list = drills->as_array();
             if (!list || list->empty() || !list->is_homogeneous(toml::node_type::string)) {
@@ -260,6 +285,11 @@ public:
             else
                 channel.defaultDrill = drill->program;
         }
+    }
+
+    // The delay the channel's first drill begins at, one of its own.
+    void readDefaultDelay(toml::table const& table, ChannelConfig& channel)
+    {
         if (std::optional<std::string> delay = text(table, "network.channel", "default_delay")) {
             shell::DrillDescription const* const drill = !channel.defaultDrill.empty()
                 ? drillNamed(channel.defaultDrill)
@@ -278,24 +308,6 @@ public:
                     captions.empty() ? std::string(drill->program) + " has no delay"
                                      : std::string(drill->program) + " has " + captions);
         }
-        if (std::optional<std::string> prefix = text(table, "network.channel", "prefix")) {
-            bool const mark = prefix->size() == 1 && (*prefix)[0] > ' ' && (*prefix)[0] < 0x7f &&
-                !std::isalnum(static_cast<unsigned char>((*prefix)[0]));
-            if (mark)
-                channel.prefix = (*prefix)[0];
-            else
-                fail(table.get("prefix")->source(), "network.channel.prefix",
-                    "must be one mark that is no letter or digit, such as \"!\"");
-        }
-        if (toml::node const* const who = table.get("who"))
-            channel.who = this->who(*who);
-        if (toml::node const* const page = table.get("page")) {
-            if (page->is_boolean())
-                channel.page = page->value_or(false);
-            else
-                fail(page->source(), "network.channel.page", "must be true or false");
-        }
-        return channel;
     }
 
     Who who(toml::node const& node)

@@ -1,6 +1,8 @@
 #include "resolver.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 #include <netdb.h>
 #include <sys/socket.h>
@@ -25,6 +27,17 @@ std::vector<std::string> resolveHost(std::string const& host)
     std::ranges::sort(addresses);
     addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
     return addresses;
+}
+
+Resolver rememberingResolver()
+{
+    auto resolved = std::make_shared<std::map<std::string, std::vector<std::string>>>();
+    return [resolved](std::string const& name) {
+        std::vector<std::string>& addresses = (*resolved)[name];
+        if (addresses.empty())
+            addresses = resolveHost(name);
+        return addresses;
+    };
 }
 
 } // namespace host

@@ -36,7 +36,7 @@ std::string TeamPage::url() const
     return "http://" + address.text() + "/";
 }
 
-void TeamPage::channel(std::string const& network, std::string const& name, ChannelHost const& host, bool shown)
+void TeamPage::channel(std::string const& network, std::string const& name, Drillmaster const& host, bool shown)
 {
     dirty_ = true;
     for (Shown& known : channels_)
@@ -47,7 +47,7 @@ void TeamPage::channel(std::string const& network, std::string const& name, Chan
     channels_.push_back({network, name, &host, shown});
 }
 
-void TeamPage::forget(ChannelHost const& host)
+void TeamPage::forget(Drillmaster const& host)
 {
     dirty_ = true;
     std::erase_if(channels_, [&](Shown const& known) { return known.host == &host; });
@@ -55,7 +55,7 @@ void TeamPage::forget(ChannelHost const& host)
 
 web::ChannelNow TeamPage::nowOf(Shown const& channel) const
 {
-    ChannelHost const& host = *channel.host;
+    Drillmaster const& host = *channel.host;
     return {.network = channel.network,
         .channel = channel.name,
         .drill = std::string(host.drill().program),
@@ -75,7 +75,7 @@ bool TeamPage::changed() const
         if (at >= published_.channels.size())
             return true;
         web::ChannelNow const& was = published_.channels[at++];
-        ChannelHost const& host = *channel.host;
+        Drillmaster const& host = *channel.host;
         if (was.channel != channel.name || was.network != channel.network || was.drill != host.drill().program ||
             was.delay != host.delay() || was.trainee != host.trainee() || was.queue.size() != host.queueLength() ||
             (!was.queue.empty() && was.queue != host.queue()))

@@ -6,7 +6,7 @@
 // record read on the server's own threads; the host's event loop only swaps a
 // snapshot or appends an event, and never waits on a page.
 
-#include "channel_host.h"
+#include "drillmaster.h"
 #include "live.h"
 #include "records.h"
 #include "server.h"
@@ -39,8 +39,8 @@ public:
     // A channel the host joined, on the network the record names it by, shown or not
     // as its configuration says; a channel already known only changes whether it is
     // shown. `host` must be forgotten before it goes.
-    void channel(std::string const& network, std::string const& name, ChannelHost const& host, bool shown);
-    void forget(ChannelHost const& host);
+    void channel(std::string const& network, std::string const& name, Drillmaster const& host, bool shown);
+    void forget(Drillmaster const& host);
     // Publishes the shown channels' state if any of it changed.
     void publish();
     // An attempt made in a channel, placed.
@@ -52,7 +52,7 @@ private:
     struct Shown {
         std::string network;
         std::string name;
-        ChannelHost const* host = nullptr;
+        Drillmaster const* host = nullptr;
         bool shown = false;
     };
     web::ChannelNow nowOf(Shown const& channel) const;

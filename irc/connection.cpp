@@ -6,10 +6,8 @@
 #include "membership.h"
 #include "nick.h"
 #include "numerics.h"
-#include "sasl.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace irc {
 
@@ -24,29 +22,6 @@ constexpr int kCollisionFallbacks = 998;
 // needs when the bot's own source is not known yet.
 constexpr std::size_t kLongestUser = 10;
 constexpr std::size_t kLongestHost = 63;
-
-// The capabilities by which the server tells members' accounts.
-constexpr std::string_view kAccountTag = "account-tag";
-constexpr std::string_view kExtendedJoin = "extended-join";
-constexpr std::string_view kAccountNotify = "account-notify";
-// The server echoes each line the bot says, as the proof that it read it.
-constexpr std::string_view kEchoMessage = "echo-message";
-
-// Calls `each` with the name of every capability of a CAP list, its value and any
-// "-" that takes it away cut off.
-template <class Each> void forEachCapability(std::string_view list, Each&& each)
-{
-    while (!list.empty()) {
-        std::size_t const end = list.find(' ');
-        std::string_view token = list.substr(0, end);
-        list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
-        bool const removed = token.starts_with('-');
-        if (removed)
-            token.remove_prefix(1);
-        if (!token.empty())
-            each(token.substr(0, token.find('=')), removed);
-    }
-}
 
 // Whether the server's words as it closes the connection tell of a kill for a
 // nickname collision, as ngIRCd ("Nick collision"), Solanum and InspIRCd word it.
@@ -69,22 +44,30 @@ std::string accountNamed(std::string_view account)
 Connection::Connection(core::Scheduler& scheduler, Transport& transport, core::RandomSource& random,
     ServerAddress address, ConnectionConfig config)
     : scheduler_(scheduler), transport_(transport), random_(random), address_(std::move(address)),
-      config_(std::move(config)), outbox_(scheduler, config_.rate, [this](std::string const& line) { write(line); }),
-      timeout_(scheduler), registrationTimeout_(scheduler), keepalive_(scheduler), retry_(scheduler),
-      unacknowledged_(scheduler), nickCheck_(scheduler), regain_(scheduler), joinsDue_(scheduler),
-      nick_(protocolNick(config_.nick)), nickBase_(nick_), nickLimit_(std::numeric_limits<std::size_t>::max())
+      config_(std::move(config)),
+      outbox_(scheduler, config_.rate, [this](std::string const& line) { watch_.write(line); }), timeout_(scheduler),
+      registrationTimeout_(scheduler),
+      watch_(
+          scheduler, transport, config_.keepalive, [this](std::string line) { outbox_.control(std::move(line)); },
+          [this](std::string const& reason) { drop(reason); }),
+      retry_(scheduler), nickRegain_(
+                             scheduler, random, config_.nickCheck,
+                             [this](std::string_view a, std::string_view b) { return sameName(a, b); },
+                             [this](std::string line) { outbox_.control(std::move(line)); }),
+      joinsDue_(scheduler), nick_(protocolNick(config_.nick)),
+      registration_(
+          config_, support_, nick_, nickInUse_, [this](std::string line) { outbox_.control(std::move(line)); })
 {
+    registration_.onListed = [this] { timeout_.cancel(); };
+    registration_.onRefused = [this](std::string reason) { refuse(std::move(reason)); };
+    registration_.onFailed = [this](std::string reason) { drop(reason); };
     transport_.onConnected = [this] { scheduler_.dispatch([this] { connected(); }); };
     transport_.onReceived = [this](std::string_view bytes) { received(bytes); };
     transport_.onDisconnected = [this](std::string const& reason) { scheduler_.dispatch([&] { lost(reason); }); };
     transport_.onTlsError = [this](std::string const& reason) {
         scheduler_.dispatch([&] { refuse("the server's certificate was refused: " + reason); });
     };
-    outbox_.mayWriteChannels = [this] { return mayWriteChannels(); };
-    keepalive_.onFire = [this] { checkQuiet(); };
-    unacknowledged_.onFire = [this] { checkUnacknowledged(); };
-    nickCheck_.onFire = [this] { askForNick(); };
-    regain_.onFire = [this] { takeOwnNick(); };
+    outbox_.mayWriteChannels = [this] { return watch_.mayWriteChannels(); };
     joinsDue_.onFire = [this] { sendJoins(); };
     registrationTimeout_.onFire = [this] { drop("the server did not let the bot log in"); };
 }
@@ -109,7 +92,7 @@ void Connection::start()
 void Connection::stop()
 {
     scheduler_.dispatch([this] {
-        if (phase_ != Phase::Idle && phase_ != Phase::Connecting && phase_ != Phase::Stopped)
+        if (phase_ == Phase::LoggingIn || phase_ == Phase::Registered)
             transport_.send(formatLine("QUIT", {"practice over"}));
         closeConnection();
         retry_.cancel();
@@ -124,13 +107,13 @@ bool Connection::sameName(std::string_view a, std::string_view b) const
 
 // --- for the memberships ---
 
-Outbox::ChannelId Connection::add(ChannelMembership& membership)
+Outbox::ChannelId Connection::add(Membership& membership)
 {
     members_.push_back(&membership);
     return ++lastId_;
 }
 
-void Connection::remove(ChannelMembership& membership)
+void Connection::remove(Membership& membership)
 {
     std::erase(members_, &membership);
     outbox_.forget(membership.id_);
@@ -141,12 +124,12 @@ void Connection::remove(ChannelMembership& membership)
 }
 
 bool Connection::sendText(
-    Outbox::ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait)
+    Outbox::ChannelId channel, Priority priority, std::string line, std::optional<core::Time> maxWait)
 {
     return outbox_.text(channel, priority, std::move(line), maxWait);
 }
 
-void Connection::askToJoin(ChannelMembership& membership)
+void Connection::askToJoin(Membership& membership)
 {
     if (std::find(joinsAsked_.begin(), joinsAsked_.end(), &membership) == joinsAsked_.end())
         joinsAsked_.push_back(&membership);
@@ -157,13 +140,13 @@ void Connection::askToJoin(ChannelMembership& membership)
 
 void Connection::sendJoins()
 {
-    std::vector<ChannelMembership*> asking;
+    std::vector<Membership*> asking;
     asking.swap(joinsAsked_);
     if (!registered())
         return;
     // Channels with keys first: the keys stand in the order of the first channels.
     std::stable_partition(
-        asking.begin(), asking.end(), [](ChannelMembership const* channel) { return !channel->key_.empty(); });
+        asking.begin(), asking.end(), [](Membership const* channel) { return !channel->key_.empty(); });
     std::size_t const most = support_.joinTargets();
     std::string names;
     std::string keys;
@@ -183,7 +166,7 @@ void Connection::sendJoins()
         keys.clear();
         count = 0;
     };
-    for (ChannelMembership* const channel : asking) {
+    for (Membership* const channel : asking) {
         std::string const& name = channel->name_;
         std::string const& key = channel->key_;
         // A lists' separator in a name or key would shift every key after it.
@@ -212,64 +195,10 @@ std::size_t Connection::textBudget(std::string_view target) const
 // A callback may remove memberships, so each is looked for again before its turn.
 template <class Each> void Connection::forEachMember(Each&& each)
 {
-    std::vector<ChannelMembership*> const members = members_;
-    for (ChannelMembership* member : members)
+    std::vector<Membership*> const members = members_;
+    for (Membership* member : members)
         if (std::find(members_.begin(), members_.end(), member) != members_.end())
             each(*member);
-}
-
-// --- what the outbox writes ---
-
-void Connection::write(std::string const& line)
-{
-    if (overdueUnacknowledged()) {
-        // Written now, the line could reach the server later than the limit allows.
-        unacknowledged_.setIn(milliseconds(0));
-        return;
-    }
-    transport_.send(line);
-    written_ += line.size();
-    core::Time const now = scheduler_.clock().now();
-    unacknowledgedLines_.push_back({now, written_});
-    if (unacknowledgedLines_.size() == 1)
-        unacknowledged_.setAt(now + config_.keepalive.unacknowledgedLimit);
-}
-
-bool Connection::mayWriteChannels()
-{
-    Keepalive const& keepalive = config_.keepalive;
-    core::Time const now = scheduler_.clock().now();
-    // The PING goes after the line it comes with, so that it holds back no verdict.
-    if (now - lastHeard_ >= keepalive.pingWhileWriting && !pingSentAt_)
-        ping();
-    return now - lastHeard_ < keepalive.heardWithin;
-}
-
-void Connection::ping()
-{
-    core::Time const now = scheduler_.clock().now();
-    pingSentAt_ = now;
-    outbox_.control(formatLine("PING", {"practice"}));
-    keepalive_.setAt(now + config_.keepalive.pongTimeout);
-}
-
-bool Connection::overdueUnacknowledged()
-{
-    std::uint64_t const taken = written_ - std::min<std::uint64_t>(written_, transport_.unacknowledged());
-    while (!unacknowledgedLines_.empty() && unacknowledgedLines_.front().end <= taken)
-        unacknowledgedLines_.pop_front();
-    return !unacknowledgedLines_.empty() &&
-        scheduler_.clock().now() - unacknowledgedLines_.front().at >= config_.keepalive.unacknowledgedLimit;
-}
-
-void Connection::checkUnacknowledged()
-{
-    if (overdueUnacknowledged()) {
-        drop("the server stopped taking the bot's lines");
-        return;
-    }
-    if (!unacknowledgedLines_.empty())
-        unacknowledged_.setAt(unacknowledgedLines_.front().at + config_.keepalive.unacknowledgedLimit);
 }
 
 // --- transport events ---
@@ -278,19 +207,13 @@ void Connection::connect()
 {
     closeConnection();
     phase_ = Phase::Connecting;
-    nickBase_ = protocolNick(config_.nick);
-    nick_ = nickBase_;
-    nickLimit_ = support_.nickLength > 0 ? support_.nickLength : std::numeric_limits<std::size_t>::max();
-    nickTry_ = 0;
-    // The nickname it stands for after a collision, to take back.
-    nickInUse_ = fallbackFrom_ > 0 ? nickBase_ : std::string();
-    capabilityList_.clear();
+    registration_.reset(fallbackFrom_);
     greeted_ = false;
     ownSource_.clear();
     lastError_.clear();
     heardAny_ = false;
     support_ = {.nickLength = support_.nickLength};
-    setStatus(chat::ChannelState::Connecting);
+    setStatus(ConnectionState::Connecting);
     timeout_.onFire = [this] { drop("the server did not answer"); };
     timeout_.setIn(kConnectTimeout);
     transport_.connect({address_, config_.insecure});
@@ -300,16 +223,16 @@ void Connection::connected()
 {
     if (phase_ != Phase::Connecting)
         return;
-    phase_ = Phase::Capabilities;
-    lastHeard_ = scheduler_.clock().now();
-    setStatus(chat::ChannelState::Registering);
+    phase_ = Phase::LoggingIn;
+    watch_.opened();
+    setStatus(ConnectionState::Registering);
     registrationTimeout_.setIn(kRegistrationTimeout);
-    timeout_.onFire = [this] { finishCapabilities(); };
+    timeout_.onFire = [this] { registration_.finishCapabilities(); };
     timeout_.setIn(kCapTimeout);
     // The registration goes at once, so that a bot that has to log in again, such as
     // after a collision, is back in its channels as soon as the server lets it.
     outbox_.charge(false);
-    outbox_.control(formatLine("CAP", {"LS", "302"}));
+    registration_.begin();
 }
 
 void Connection::received(std::string_view bytes)
@@ -331,8 +254,7 @@ void Connection::received(std::string_view bytes)
         scheduler_.dispatch([&] {
             // The server is there: what the channels said meanwhile goes now, as long
             // as it is still in time.
-            lastHeard_ = scheduler_.clock().now();
-            pingSentAt_.reset();
+            watch_.heard();
             outbox_.holdChannels(false);
             if (std::optional<Message> const message = parse(line))
                 handle(*message);
@@ -361,13 +283,13 @@ void Connection::handle(Message const& message)
         privateMessage(message);
         break;
     case Command::Cap:
-        capabilities(message);
+        registration_.capabilities(message, registered());
         break;
     case Command::Account:
         accountChanged(message);
         break;
     case Command::Authenticate:
-        authenticate(message);
+        registration_.authenticate(message);
         break;
     case Command::Join:
         joined(message);
@@ -383,16 +305,16 @@ void Connection::handle(Message const& message)
         break;
     case Command::Quit: {
         std::string_view const nick = nickOf(message.source);
-        nickLeft(nick);
-        forEachMember([&](ChannelMembership& channel) { channel.memberQuit(nick); });
+        nickRegain_.left(nick);
+        forEachMember([&](Membership& channel) { channel.memberQuit(nick); });
         break;
     }
     case Command::Mode:
-        if (ChannelMembership* const channel = member(message.param(0)))
+        if (Membership* const channel = member(message.param(0)))
             channel->modesChanged(message);
         break;
     case Command::Invite:
-        if (ChannelMembership* const channel = member(message.param(1)))
+        if (Membership* const channel = member(message.param(1)))
             channel->invited();
         break;
     case Command::Error:
@@ -423,45 +345,39 @@ void Connection::numeric(Message const& message)
         greet();
         break;
     case RPL_ISON:
-        nicksOnline(message.param(1));
+        nickRegain_.online(message.param(1));
         break;
     case RPL_NAMREPLY:
         // "nick = #channel :@alice +bob carol".
-        if (ChannelMembership* const named = member(message.param(2)))
+        if (Membership* const named = member(message.param(2)))
             named->namesListed(message.param(3));
         break;
     case RPL_MONOFFLINE:
-        // "nick,nick!user@host,...".
-        for (std::string_view rest = message.param(1); !rest.empty();) {
-            std::size_t const comma = rest.find(',');
-            nickLeft(nickOf(rest.substr(0, comma)));
-            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-        }
+        nickRegain_.offline(message.param(1));
         break;
     case ERR_MONLISTFULL:
-        monitoring_ = false;
-        askForNick();
+        nickRegain_.monitorFull();
         break;
     case ERR_CANNOTSENDTOCHAN:
-        if (ChannelMembership* const target = channel())
+        if (Membership* const target = channel())
             target->cannotSpeak();
         break;
     case ERR_UNKNOWNCOMMAND:
     case ERR_NOTREGISTERED:
-        if (phase_ == Phase::Capabilities && message.param(1) == "CAP")
-            finishCapabilities();
+        if (registration_.listing() && message.param(1) == "CAP")
+            registration_.finishCapabilities();
         break;
     case ERR_UNAVAILRESOURCE:
         // A channel held for a while, or a nickname.
-        if (ChannelMembership* const target = channel())
+        if (Membership* const target = channel())
             target->refused(code);
         else
-            nickRefused(code);
+            registration_.nickRefused(code);
         break;
     case ERR_ERRONEUSNICKNAME:
     case ERR_NICKNAMEINUSE:
     case ERR_NICKCOLLISION:
-        nickRefused(code);
+        registration_.nickRefused(code);
         break;
     case ERR_PASSWDMISMATCH:
         refuse(config_.password.empty() ? "the server needs a password" : "the server refused the password");
@@ -480,7 +396,7 @@ void Connection::numeric(Message const& message)
     case ERR_BADCHANNAME:
     case ERR_SECUREONLYCHAN:
     case ERR_CANTJOINOPERSONLY:
-        if (ChannelMembership* const target = channel())
+        if (Membership* const target = channel())
             target->refused(code);
         break;
     case ERR_NICKLOCKED:
@@ -489,169 +405,29 @@ void Connection::numeric(Message const& message)
     case ERR_SASLTOOLONG:
     case ERR_SASLABORTED:
     case RPL_SASLMECHS:
-        saslAnswered(code);
+        registration_.saslAnswered(code);
         break;
     default:
         break;
     }
 }
 
-// --- registration ---
-
-void Connection::capabilities(Message const& message)
-{
-    std::string const& sub = message.param(1);
-    if (sub == "LS" && phase_ == Phase::Capabilities) {
-        // "CAP * LS * :..." is continued on the next line; the last one has no "*".
-        bool const more = message.params.size() >= 4 && message.param(2) == "*";
-        std::string const& list = message.params.back();
-        if (capabilityList_.size() + list.size() < 8192)
-            capabilityList_ += " " + list;
-        if (!more)
-            finishCapabilities();
-    } else if (sub == "ACK" || sub == "NAK") {
-        capabilitiesGranted(message.params.back(), sub == "ACK");
-    } else if (sub == "NEW" && registered()) {
-        requestCapabilities(message.params.back());
-    } else if (sub == "DEL") {
-        capabilitiesGranted(message.params.back(), false);
-    }
-}
-
-void Connection::requestCapabilities(std::string_view offered)
-{
-    std::string wanted;
-    bool echo = false;
-    forEachCapability(offered, [&](std::string_view name, bool) {
-        if ((name == kAccountTag || name == kExtendedJoin || name == kAccountNotify) &&
-            wanted.find(name) == std::string::npos)
-            wanted += (wanted.empty() ? "" : " ") + std::string(name);
-        echo = echo || name == kEchoMessage;
-    });
-    // Each asked apart from SASL and from the other, since a server grants all of a
-    // request or none: one refusing them still logs the bot in.
-    if (!wanted.empty())
-        outbox_.control(formatLine("CAP", {"REQ", wanted}));
-    if (echo && !echoMessage_)
-        outbox_.control(formatLine("CAP", {"REQ", kEchoMessage}));
-}
-
-void Connection::capabilitiesGranted(std::string_view list, bool granted)
-{
-    forEachCapability(list, [&](std::string_view name, bool removed) {
-        bool const on = granted && !removed;
-        if (name == kAccountTag)
-            accountTag_ = on;
-        else if (name == kExtendedJoin)
-            extendedJoin_ = on;
-        else if (name == kAccountNotify)
-            accountNotify_ = on;
-        else if (name == kEchoMessage)
-            echoMessage_ = on;
-        else if (name == "sasl" && phase_ == Phase::Authenticating) {
-            if (on)
-                outbox_.control(formatLine("AUTHENTICATE", {"PLAIN"}));
-            else
-                refuse("the server would not log the bot in with SASL");
-        }
-    });
-}
-
-void Connection::finishCapabilities()
-{
-    if (phase_ != Phase::Capabilities)
-        return;
-    timeout_.cancel();
-    bool const offersPlain = offersSaslPlain(capabilityList_);
-    requestCapabilities(capabilityList_);
-    capabilityList_.clear();
-    if (!config_.password.empty() && offersPlain) {
-        phase_ = Phase::Authenticating;
-        outbox_.control(formatLine("CAP", {"REQ", "sasl"}));
-        sendNick();
-        outbox_.control(formatLine("USER", {config_.user, "0", "*", config_.realName}));
-        return;
-    }
-    phase_ = Phase::Registering;
-    if (!config_.password.empty())
-        outbox_.control(formatLine("PASS", {config_.password.reveal()}));
-    sendNick();
-    outbox_.control(formatLine("USER", {config_.user, "0", "*", config_.realName}));
-    outbox_.control(formatLine("CAP", {"END"}));
-}
-
-void Connection::authenticate(Message const& message)
-{
-    if (phase_ != Phase::Authenticating || message.param(0) != "+")
-        return;
-    std::string const account = config_.account.empty() ? protocolNick(config_.nick) : config_.account;
-    for (std::string const& piece : saslPlainPieces(account, config_.password))
-        outbox_.control(formatLine("AUTHENTICATE", {piece}));
-}
-
-void Connection::saslAnswered(int code)
-{
-    if (phase_ != Phase::Authenticating)
-        return;
-    if (code == RPL_SASLSUCCESS) {
-        phase_ = Phase::Registering;
-        outbox_.control(formatLine("CAP", {"END"}));
-    } else {
-        refuse("the server refused the login (SASL)");
-    }
-}
-
-void Connection::sendNick()
-{
-    nick_ = numberedNick(nickBase_, fallbackFrom_ + nickTry_, nickLimit_);
-    outbox_.control(formatLine("NICK", {nick_}));
-}
-
-void Connection::nickRefused(int code)
-{
-    if (phase_ == Phase::Registered || phase_ == Phase::Idle || phase_ == Phase::Connecting)
-        return;
-    if (code == ERR_ERRONEUSNICKNAME) {
-        // An erroneous nickname: first one no longer than every server allows, then
-        // one of the plainest characters, then the plain fallback.
-        if (nick_.size() > kShortestNickLimit && nickLimit_ > kShortestNickLimit) {
-            nickLimit_ = kShortestNickLimit;
-        } else if (plainNick(nickBase_) != nickBase_) {
-            nickBase_ = plainNick(nickBase_);
-        } else if (nickBase_ != plainNick("")) {
-            nickBase_ = plainNick("");
-        } else {
-            drop("the server accepts no nickname the bot tries");
-            return;
-        }
-    } else {
-        // Its own nickname held, the bot takes it back once it is free.
-        if (nickTry_ == 0 && fallbackFrom_ == 0)
-            nickInUse_ = nick_;
-        if (++nickTry_ > kMaxNickTries) {
-            drop("every nickname the bot tried is in use");
-            return;
-        }
-    }
-    sendNick();
-}
-
 void Connection::welcomed(Message const& message)
 {
-    if (phase_ == Phase::Registered || phase_ == Phase::Idle || phase_ == Phase::Connecting)
+    if (phase_ != Phase::LoggingIn)
         return;
     phase_ = Phase::Registered;
+    registration_.end();
     outbox_.charge(true);
     registrationTimeout_.cancel();
     if (!message.param(0).empty())
         nick_ = message.param(0);
     if (nickInUse_.empty())
         collisions_ = 0;
-    setStatus(chat::ChannelState::Joining);
+    setStatus(ConnectionState::Registered);
     timeout_.onFire = [this] { greet(); };
     timeout_.setIn(kJoinAfterWelcome);
-    pingSentAt_.reset();
-    keepalive_.setAt(lastHeard_ + config_.keepalive.quietBeforePing);
+    watch_.loggedIn();
 }
 
 void Connection::greet()
@@ -660,84 +436,15 @@ void Connection::greet()
         return;
     greeted_ = true;
     timeout_.cancel();
-    watchNick();
-    forEachMember([](ChannelMembership& channel) { channel.greeted(); });
-}
-
-// --- taking its own nickname back ---
-
-void Connection::watchNick()
-{
-    if (nickInUse_.empty() || sameName(nick_, nickInUse_))
-        return;
-    nickToRegain_ = nickInUse_;
-    if (support_.monitor) {
-        monitoring_ = true;
-        outbox_.control(formatLine("MONITOR", {"+", nickToRegain_}));
-    }
-    // Both bots of a collision find the nickname free at once.
-    if (regainsCarefully())
-        takeOwnNickSoon();
-    askForNick();
-}
-
-void Connection::askForNick()
-{
-    if (nickToRegain_.empty() || monitoring_ || !registered())
-        return;
-    outbox_.control(formatLine("ISON", {nickToRegain_}));
-    nickCheck_.setIn(config_.nickCheck);
-}
-
-void Connection::nicksOnline(std::string_view list)
-{
-    if (nickToRegain_.empty())
-        return;
-    for (std::string_view rest = list; !rest.empty();) {
-        std::size_t const space = rest.find(' ');
-        if (sameName(rest.substr(0, space), nickToRegain_))
-            return;
-        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-    }
-    nickFree();
-}
-
-void Connection::nickLeft(std::string_view nick)
-{
-    if (!nickToRegain_.empty() && sameName(nick, nickToRegain_))
-        nickFree();
-}
-
-void Connection::nickFree()
-{
-    if (regainsCarefully())
-        takeOwnNickSoon();
-    else
-        takeOwnNick();
-}
-
-void Connection::takeOwnNick()
-{
-    if (!nickToRegain_.empty() && registered())
-        outbox_.control(formatLine("NICK", {nickToRegain_}));
-}
-
-void Connection::takeOwnNickSoon()
-{
-    // Not in the first half of the period either: a server such as ngIRCd holds a new
-    // client's commands for a while, and then takes those of both bots at once.
-    auto const wait =
-        milliseconds(static_cast<long>((1 + random_.next()) / 2 * static_cast<double>(config_.nickCheck.count())));
-    core::Time const at = scheduler_.clock().now() + wait;
-    if (!regain_.due() || *regain_.due() > at)
-        regain_.setAt(at);
+    nickRegain_.watch(nick_, nickInUse_, support_.monitor, collisions_ > 0);
+    forEachMember([](Membership& channel) { channel.greeted(); });
 }
 
 // --- what concerns the channels ---
 
-ChannelMembership* Connection::member(std::string_view channel) const
+Membership* Connection::member(std::string_view channel) const
 {
-    for (ChannelMembership* member : members_)
+    for (Membership* member : members_)
         if (sameName(channel, member->name()))
             return member;
     return nullptr;
@@ -745,13 +452,13 @@ ChannelMembership* Connection::member(std::string_view channel) const
 
 void Connection::joined(Message const& message)
 {
-    ChannelMembership* const channel = member(message.param(0));
+    Membership* const channel = member(message.param(0));
     if (!channel)
         return;
     if (!isUs(nickOf(message.source))) {
         // With extended-join: "JOIN #channel account :real name".
         std::optional<std::string> account;
-        if (extendedJoin_ && message.params.size() >= 2)
+        if (support_.granted.extendedJoin && message.params.size() >= 2)
             account = accountNamed(message.param(1));
         channel->memberJoined(nickOf(message.source), std::move(account));
         return;
@@ -762,7 +469,7 @@ void Connection::joined(Message const& message)
 
 void Connection::kicked(Message const& message)
 {
-    ChannelMembership* const channel = member(message.param(0));
+    Membership* const channel = member(message.param(0));
     if (!channel)
         return;
     if (!isUs(message.param(1))) {
@@ -778,7 +485,7 @@ void Connection::kicked(Message const& message)
 
 void Connection::parted(Message const& message)
 {
-    ChannelMembership* const channel = member(message.param(0));
+    Membership* const channel = member(message.param(0));
     if (channel && isUs(nickOf(message.source)))
         channel->left("made to leave the channel");
     else if (channel)
@@ -790,54 +497,48 @@ void Connection::renamed(Message const& message)
     std::string_view const source = nickOf(message.source);
     if (!isUs(source)) {
         // A member's new name: the one it left may be the bot's own to take back.
-        nickLeft(source);
+        nickRegain_.left(source);
         std::string const from = decodeText(source);
         std::string const to = decodeText(message.param(0));
         if (!from.empty() && !to.empty())
-            forEachMember([&](ChannelMembership& channel) { channel.memberRenamed(from, to); });
+            forEachMember([&](Membership& channel) { channel.memberRenamed(from, to); });
         return;
     }
     if (message.param(0).empty())
         return;
     nick_ = message.param(0);
-    if (!nickToRegain_.empty() && sameName(nick_, nickToRegain_)) {
-        if (monitoring_)
-            outbox_.control(formatLine("MONITOR", {"-", nickToRegain_}));
-        nickToRegain_.clear();
+    if (nickRegain_.renamed(nick_)) {
         nickInUse_.clear();
-        monitoring_ = false;
-        nickCheck_.cancel();
-        regain_.cancel();
         collisions_ = 0;
     }
-    forEachMember([](ChannelMembership& channel) { channel.renamed(); });
+    forEachMember([](Membership& channel) { channel.renamed(); });
 }
 
 void Connection::accountChanged(Message const& message)
 {
     // Only a server that was asked for account-notify says ACCOUNT.
     std::string_view const nick = nickOf(message.source);
-    if (!accountNotify_ || nick.empty() || isUs(nick) || message.params.empty())
+    if (!support_.granted.accountNotify || nick.empty() || isUs(nick) || message.params.empty())
         return;
     std::string const account = accountNamed(message.param(0));
-    forEachMember([&](ChannelMembership& channel) { channel.memberAccount(nick, account); });
+    forEachMember([&](Membership& channel) { channel.memberAccount(nick, account); });
 }
 
-std::optional<std::string> Connection::accountOf(Message const& message, ChannelMembership const* channel) const
+std::optional<std::string> Connection::accountOf(Message const& message, Membership const* channel) const
 {
-    if (accountTag_) {
+    if (support_.granted.accountTag) {
         // The server tags every message of a member logged in, and none of one who is not.
         for (Tag const& tag : message.tags)
             if (tag.key == "account")
                 return accountNamed(tag.value);
         return std::string();
     }
-    if (!tellsAccounts())
+    if (!support_.tellsAccounts())
         return std::nullopt;
     std::string_view const nick = nickOf(message.source);
     if (channel)
         return channel->accountOf(nick).value_or(std::string());
-    for (ChannelMembership const* member : members_)
+    for (Membership const* member : members_)
         if (std::optional<std::string> account = member->accountOf(nick); account && !account->empty())
             return account;
     return std::string();
@@ -845,7 +546,7 @@ std::optional<std::string> Connection::accountOf(Message const& message, Channel
 
 void Connection::privateMessage(Message const& message)
 {
-    ChannelMembership* const channel = member(message.param(0));
+    Membership* const channel = member(message.param(0));
     bool const toUs = !channel && isUs(message.param(0));
     if (!channel && !toUs)
         return;
@@ -857,10 +558,10 @@ void Connection::privateMessage(Message const& message)
     if (nick.empty() || isUs(nick))
         return;
     std::string const text = decodeText(message.param(1));
-    chat::ChannelMessage arrived{nick};
+    ChatMessage arrived{nick};
     arrived.account = accountOf(message, channel);
     arrived.userHost = decodeText(source.substr(std::min(source.size(), nickOf(source).size() + 1)));
-    if (channel && accountTag_)
+    if (channel && support_.granted.accountTag)
         channel->memberAccount(nickOf(source), arrived.account);
     if (std::optional<Ctcp> const ctcp = ctcpOf(text)) {
         if (ctcp->command != "ACTION")
@@ -883,27 +584,6 @@ bool Connection::isUs(std::string_view nick) const
 
 // --- the connection ---
 
-void Connection::checkQuiet()
-{
-    if (phase_ != Phase::Registered)
-        return;
-    Keepalive const& keepalive = config_.keepalive;
-    core::Time const now = scheduler_.clock().now();
-    if (pingSentAt_) {
-        if (now - *pingSentAt_ >= keepalive.pongTimeout) {
-            drop("the server stopped answering");
-            return;
-        }
-        keepalive_.setAt(*pingSentAt_ + keepalive.pongTimeout);
-        return;
-    }
-    if (now - lastHeard_ >= keepalive.quietBeforePing) {
-        ping();
-        return;
-    }
-    keepalive_.setAt(lastHeard_ + keepalive.quietBeforePing);
-}
-
 void Connection::drop(std::string const& reason)
 {
     closeConnection(Ending::Reset);
@@ -916,7 +596,7 @@ void Connection::refuse(std::string reason)
     phase_ = Phase::Stopped;
     retry_.cancel();
     timeout_.cancel();
-    setStatus(chat::ChannelState::Refused, std::move(reason));
+    setStatus(ConnectionState::Refused, std::move(reason));
 }
 
 void Connection::scheduleReconnect(std::string reason)
@@ -934,12 +614,12 @@ void Connection::scheduleReconnect(std::string reason)
         // likelihood, in one process or two, and takes its own back later, carefully.
         ++collisions_;
         fallbackFrom_ = 1 + static_cast<int>(random_.next() * kCollisionFallbacks);
-        setStatus(chat::ChannelState::Reconnecting, std::move(reason), 0);
+        setStatus(ConnectionState::Reconnecting, std::move(reason), 0);
         retry_.setIn(milliseconds(0));
         return;
     }
     milliseconds const delay = retryDelay(reconnects_++, random_.next());
-    setStatus(chat::ChannelState::Reconnecting, std::move(reason), secondsOf(delay));
+    setStatus(ConnectionState::Reconnecting, std::move(reason), secondsOf(delay));
     retry_.setIn(delay);
 }
 
@@ -954,27 +634,20 @@ void Connection::closeConnection(Ending ending)
     outbox_.reset();
     timeout_.cancel();
     registrationTimeout_.cancel();
-    keepalive_.cancel();
-    pingSentAt_.reset();
+    watch_.closed();
     collided_ = false;
-    unacknowledged_.cancel();
-    unacknowledgedLines_.clear();
-    written_ = 0;
-    nickCheck_.cancel();
-    regain_.cancel();
+    nickRegain_.stop();
     joinsAsked_.clear();
     joinsDue_.cancel();
-    nickToRegain_.clear();
-    monitoring_ = false;
-    accountTag_ = extendedJoin_ = accountNotify_ = echoMessage_ = false;
+    support_.granted = {};
 }
 
-void Connection::setStatus(chat::ChannelState state, std::string reason, int retrySeconds)
+void Connection::setStatus(ConnectionState state, std::string reason, int retrySeconds)
 {
     if (status_.state == state && status_.reason == reason && status_.retrySeconds == retrySeconds)
         return;
     status_ = {state, std::move(reason), retrySeconds};
-    forEachMember([](ChannelMembership& channel) { channel.connectionChanged(); });
+    forEachMember([](Membership& channel) { channel.connectionChanged(); });
     if (onStatusChanged)
         onStatusChanged();
 }

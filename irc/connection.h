@@ -1,18 +1,21 @@
 #pragma once
 
-// The bot's connection to one server: registration with CAP and SASL, its nickname
-// and the fallbacks when the server refuses one, keeping the connection alive and
-// coming back after any loss, the outbox and its rate limit, and what the server
-// says of itself. It holds any number of channel memberships, each with its own
-// state, all on the scheduler's clock and through its one door.
+// The bot's connection to one server: its login (registration.h), keeping the
+// connection alive and coming back after any loss, taking its own nickname back, the
+// outbox and its rate limit, and what the server supports. It holds any number of
+// channel memberships, each with its own state, all on the scheduler's clock and
+// through its one door.
 
-#include "channel.h"
+#include "chat_message.h"
 #include "environment.h"
-#include "isupport.h"
 #include "line_reader.h"
 #include "message.h"
+#include "nick_regain.h"
 #include "outbox.h"
+#include "registration.h"
 #include "secret.h"
+#include "server_support.h"
+#include "server_watch.h"
 #include "timing.h"
 #include "transport.h"
 #include "url.h"
@@ -28,31 +31,30 @@
 
 namespace irc {
 
-class ChannelMembership;
+class Membership;
 
-// How the bot makes sure that the server still reads what it writes, and when it
-// takes the server for lost. A connection given up is reset, so that nothing it still
-// holds reaches a channel late.
-struct Keepalive {
-    // A line for the channels goes only to a server heard from (any line, such as the
-    // answer to a PING or the echo of the bot's own line) this recently. A server that
-    // stops reads nothing more, however much its kernel still takes, so lines written
-    // into it would reach the channels when it wakes, late. Past the bound the
-    // channels' lines wait until the server is heard again, their longest waits
-    // running.
-    std::chrono::milliseconds heardWithin{1500};
-    // Silent this long, the server is asked with a PING (one at a time) as the
-    // channels' next line goes, so that its answer comes before the bound runs out.
-    std::chrono::milliseconds pingWhileWriting{1000};
-    // A server silent this long gets a PING even when the bot writes nothing.
-    std::chrono::milliseconds quietBeforePing{std::chrono::seconds(30)};
-    // A server that has not answered a PING this much later is given up.
-    std::chrono::milliseconds pongTimeout{std::chrono::seconds(15)};
-    // The longest that bytes sent may wait for the server's side to take them before
-    // the connection is given up. This bounds how late a line can reach the server
-    // however the network fails (a stall, a server that stops reading): a line written
-    // reaches it within 5 s or never.
-    std::chrono::milliseconds unacknowledgedLimit{std::chrono::seconds(5)};
+// How a connection stands.
+enum class ConnectionState {
+    // Opening the connection to the server.
+    Connecting,
+    // Connected and logging in.
+    Registering,
+    // Logged in: its channels join.
+    Registered,
+    // The connection was lost or could not be made; it tries again after
+    // `retrySeconds`.
+    Reconnecting,
+    // Refused for good (banned, a wrong password, a certificate that does not
+    // verify, ...): it tries no more on its own.
+    Refused,
+};
+
+struct ConnectionStatus {
+    ConnectionState state = ConnectionState::Connecting;
+    // Why, in words for a caption, such as "the server stopped answering"; empty when
+    // nothing needs saying.
+    std::string reason;
+    int retrySeconds = 0;
 };
 
 // How the bot connects to a server, besides the server's address.
@@ -84,7 +86,6 @@ public:
     static constexpr std::chrono::seconds kRegistrationTimeout{60};
     // After the welcome, how long to wait for the end of the greeting before joining.
     static constexpr std::chrono::seconds kJoinAfterWelcome{10};
-    static constexpr int kMaxNickTries = 30;
     // Killed for a nickname collision, the bot comes back at once under a fallback
     // drawn at random, this many times in a row; then it waits as after any loss.
     static constexpr int kMaxQuickCollisions = 5;
@@ -106,19 +107,13 @@ public:
     ServerAddress const& address() const { return address_; }
     // Whether a TLS server's certificate goes unchecked.
     bool unverified() const { return address_.tls && config_.insecure; }
-    // How the connection stands, as every channel on it shows it: connecting,
-    // registering, reconnecting or refused, and joining once it is logged in.
-    chat::ChannelStatus const& status() const { return status_; }
+    ConnectionStatus const& status() const { return status_; }
     // The bot's own nickname: the one it asked for until the server has given one.
     std::string const& nick() const { return nick_; }
     // The nickname the bot asked for while another holds it and the bot waits to take
     // it back; empty otherwise.
-    std::string const& nickToRegain() const { return nickToRegain_; }
+    std::string const& nickToRegain() const { return nickRegain_.wanted(); }
     ServerSupport const& support() const { return support_; }
-    // Whether the server tells the accounts members are logged in to (account-tag,
-    // extended-join or account-notify), so that a member it names no account for has
-    // none that counts.
-    bool tellsAccounts() const { return accountTag_ || extendedJoin_ || accountNotify_; }
     // Whether two nicknames or channel names are the same by the server's rule.
     bool sameName(std::string_view a, std::string_view b) const;
 
@@ -130,41 +125,30 @@ public:
     std::size_t waitingOutgoing() const { return outbox_.waiting() + joinsAsked_.size(); }
 
     // A private message to the bot, read as a channel's messages are.
-    std::function<void(chat::ChannelMessage const&)> onPrivateMessage;
+    std::function<void(ChatMessage const&)> onPrivateMessage;
     // After every change of `status()`, once for the connection however many
     // channels it holds.
     std::function<void()> onStatusChanged;
 
 private:
-    friend class ChannelMembership;
+    friend class Membership;
 
-    enum class Phase { Idle, Connecting, Capabilities, Authenticating, Registering, Registered, Stopped };
+    enum class Phase { Idle, Connecting, LoggingIn, Registered, Stopped };
 
     // For the memberships.
-    Outbox::ChannelId add(ChannelMembership& membership);
-    void remove(ChannelMembership& membership);
+    Outbox::ChannelId add(Membership& membership);
+    void remove(Membership& membership);
     bool registered() const { return phase_ == Phase::Registered; }
     bool greeted() const { return registered() && greeted_; }
-    void sendControl(std::string line) { outbox_.control(std::move(line)); }
     // Asks for the channel's JOIN. The channels that ask in the same turn of the event
     // loop go together, in as few lines as the server takes.
-    void askToJoin(ChannelMembership& membership);
+    void askToJoin(Membership& membership);
     void sendJoins();
-    bool sendText(
-        Outbox::ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait);
+    bool sendText(Outbox::ChannelId channel, Priority priority, std::string line, std::optional<core::Time> maxWait);
     void forgetText(Outbox::ChannelId channel) { outbox_.forget(channel); }
     // The longest text of a PRIVMSG to `target` that the server can relay whole.
     std::size_t textBudget(std::string_view target) const;
     void noteJoined() { reconnects_ = 0; }
-
-    // What the outbox writes, and whether it may write the channels' lines now.
-    void write(std::string const& line);
-    bool mayWriteChannels();
-    void ping();
-    // Forgets the lines the server's side has taken, and tells whether the oldest one
-    // left has waited longer than the limit.
-    bool overdueUnacknowledged();
-    void checkUnacknowledged();
 
     // Transport events.
     void connected();
@@ -173,37 +157,12 @@ private:
     void handle(Message const& message);
     void numeric(Message const& message);
 
-    // Registration.
-    void capabilities(Message const& message);
-    // Asks for those of the capabilities in `offered` that the bot uses: those that tell
-    // members' accounts, and echo-message.
-    void requestCapabilities(std::string_view offered);
-    void capabilitiesGranted(std::string_view list, bool granted);
-    void finishCapabilities();
-    void authenticate(Message const& message);
-    void saslAnswered(int code);
-    void sendNick();
-    void nickRefused(int code);
+    // The end of the login.
     void welcomed(Message const& message);
     void greet();
 
-    // Taking its own nickname back.
-    void watchNick();
-    void askForNick();
-    void nicksOnline(std::string_view list);
-    // A nickname seen going (QUIT, NICK, MONITOR's offline): the bot's own, it asks for it.
-    void nickLeft(std::string_view nick);
-    void nickFree();
-    void takeOwnNick();
-    // After a collision another bot may want the same nickname back, on a server linked
-    // to this one, and hears that it is free when this one does. Each asks for it at a
-    // time of its own drawn at random in the later half of the check's period, rather
-    // than at once: the first has it, and the server tells the other that it is in use.
-    bool regainsCarefully() const { return collisions_ > 0; }
-    void takeOwnNickSoon();
-
     // What concerns the channels.
-    ChannelMembership* member(std::string_view channel) const;
+    Membership* member(std::string_view channel) const;
     void joined(Message const& message);
     void kicked(Message const& message);
     void parted(Message const& message);
@@ -211,21 +170,20 @@ private:
     void accountChanged(Message const& message);
     // The account of the sender of `message` as the server tells it, by its tag or as
     // `channel` (or any channel, for a private message) knows the member.
-    std::optional<std::string> accountOf(Message const& message, ChannelMembership const* channel) const;
+    std::optional<std::string> accountOf(Message const& message, Membership const* channel) const;
     void privateMessage(Message const& message);
     bool isUs(std::string_view nick) const;
     template <class Each> void forEachMember(Each&& each);
 
     // The connection.
     void connect();
-    void checkQuiet();
     void drop(std::string const& reason);
     void refuse(std::string reason);
     void scheduleReconnect(std::string reason);
     // A connection given up is reset; one ended on purpose or by the server closes.
     enum class Ending { Close, Reset };
     void closeConnection(Ending ending = Ending::Close);
-    void setStatus(chat::ChannelState state, std::string reason = {}, int retrySeconds = 0);
+    void setStatus(ConnectionState state, std::string reason = {}, int retrySeconds = 0);
 
     core::Scheduler& scheduler_;
     Transport& transport_;
@@ -236,33 +194,20 @@ private:
     LineReader reader_;
     core::Alarm timeout_;
     core::Alarm registrationTimeout_;
-    core::Alarm keepalive_;
+    ServerWatch watch_;
     core::Alarm retry_;
-    core::Alarm unacknowledged_;
-    core::Alarm nickCheck_;
-    core::Alarm regain_;
-    std::vector<ChannelMembership*> members_;
+    NickRegain nickRegain_;
+    std::vector<Membership*> members_;
     // The channels whose JOIN waits for the end of this turn.
-    std::vector<ChannelMembership*> joinsAsked_;
+    std::vector<Membership*> joinsAsked_;
     core::Alarm joinsDue_;
     Outbox::ChannelId lastId_ = 0;
 
     Phase phase_ = Phase::Idle;
-    chat::ChannelStatus status_;
+    ConnectionStatus status_;
     // Counts connections, so that lines of a closed one are not read on.
     std::uint64_t connection_ = 0;
     std::string nick_;
-    std::string nickBase_;
-    std::size_t nickLimit_;
-    int nickTry_ = 0;
-    std::string capabilityList_;
-    // The capabilities that tell accounts, as the server granted them on this
-    // connection.
-    bool accountTag_ = false;
-    bool extendedJoin_ = false;
-    bool accountNotify_ = false;
-    // Whether the server echoes the bot's own lines back (echo-message).
-    bool echoMessage_ = false;
     // Registered and through the greeting (or done waiting for it): channels join.
     bool greeted_ = false;
     // "nick!user@host" as the server relays the bot's lines, once it is known.
@@ -271,29 +216,16 @@ private:
     // Its NICKLEN outlasts a connection: the first nickname tried on the next one fits.
     ServerSupport support_;
     int reconnects_ = 0;
-    core::Time lastHeard_{};
-    // When the PING went that the server has not answered yet.
-    std::optional<core::Time> pingSentAt_;
     // Whether anything came on this connection yet.
     bool heardAny_ = false;
-    // The bytes written on this connection, and when each line written ended, for
-    // the lines the server's side has not taken yet.
-    struct Written {
-        core::Time at;
-        std::uint64_t end;
-    };
-    std::uint64_t written_ = 0;
-    std::deque<Written> unacknowledgedLines_;
-    // The nickname asked for when the server said it was in use, and whether the
-    // server tells when it is free (MONITOR) or the bot asks (ISON).
+    // The nickname asked for when the server said it was in use.
     std::string nickInUse_;
-    std::string nickToRegain_;
-    bool monitoring_ = false;
     // Nickname collisions since the bot last stood under its own nickname, and the
     // number of the first fallback the next connection tries (0: its own nickname).
     int collisions_ = 0;
     bool collided_ = false;
     int fallbackFrom_ = 0;
+    Registration registration_;
 };
 
 } // namespace irc

@@ -45,7 +45,7 @@ std::string joinRefusal(int code, bool haveKey)
 
 } // namespace
 
-ChannelMembership::ChannelMembership(Connection& connection, std::string name, std::string key)
+Membership::Membership(Connection& connection, std::string name, std::string key)
     : connection_(connection), name_(std::move(name)), key_(std::move(key)), id_(connection.add(*this)),
       retry_(connection.scheduler_)
 {
@@ -55,65 +55,27 @@ ChannelMembership::ChannelMembership(Connection& connection, std::string name, s
         join();
 }
 
-ChannelMembership::~ChannelMembership()
+Membership::~Membership()
 {
     connection_.remove(*this);
 }
 
-std::string ChannelMembership::description() const
+bool Membership::say(std::string_view text, Priority priority, std::optional<std::chrono::milliseconds> longestWait)
 {
-    std::string text = name() + " on " + connection_.address().server() + ": ";
-    switch (status_.state) {
-    case chat::ChannelState::Connecting:
-        text += "connecting";
-        break;
-    case chat::ChannelState::Registering:
-        text += "logging in";
-        break;
-    case chat::ChannelState::Joining:
-        text += "joining";
-        break;
-    case chat::ChannelState::Joined:
-        text += "joined as " + nick();
-        if (!connection_.nickToRegain().empty())
-            text += " (" + connection_.nickToRegain() + " is taken; taking it back when it is free)";
-        break;
-    case chat::ChannelState::NotInChannel:
-        text += "not in the channel";
-        break;
-    case chat::ChannelState::Reconnecting:
-        text += "connection lost";
-        break;
-    case chat::ChannelState::Refused:
-        text += "refused";
-        break;
-    }
-    if (!status_.reason.empty())
-        text += " (" + status_.reason + ")";
-    if (status_.state == chat::ChannelState::Reconnecting || status_.state == chat::ChannelState::NotInChannel)
-        text += status_.retrySeconds > 0 ? ", trying again in " + std::to_string(status_.retrySeconds) + " s"
-                                         : ", trying again at once";
-    if (connection_.unverified())
-        text += "; its certificate is not checked";
-    return text;
+    return queue("PRIVMSG", name_, text, priority, longestWait);
 }
 
-bool ChannelMembership::send(std::string_view text, chat::Priority priority)
-{
-    return queue("PRIVMSG", name_, text, priority);
-}
-
-bool ChannelMembership::tell(std::string_view nick, std::string_view text)
+bool Membership::tell(std::string_view nick, std::string_view text)
 {
     // A member's nickname as the server spelled it: never a channel or a list.
     if (nick.empty() || nick.find_first_of(", ") != std::string_view::npos ||
         connection_.support().channelTypes.find(nick.front()) != std::string::npos)
         return false;
-    return queue("NOTICE", nick, text, chat::Priority::Chat);
+    return queue("NOTICE", nick, text, Priority::Chat, std::nullopt);
 }
 
-bool ChannelMembership::queue(
-    std::string_view command, std::string_view target, std::string_view text, chat::Priority priority)
+bool Membership::queue(std::string_view command, std::string_view target, std::string_view text, Priority priority,
+    std::optional<std::chrono::milliseconds> longestWait)
 {
     if (!status_.inChannel())
         return false;
@@ -136,7 +98,7 @@ bool ChannelMembership::queue(
         }
         if (piece.empty())
             piece = rest.substr(0, 1);
-        if (!connection_.sendText(id_, priority, formatLine(command, {target, piece}), drillWait()))
+        if (!connection_.sendText(id_, priority, formatLine(command, {target, piece}), longestWait))
             break;
         queued = true;
         rest.remove_prefix(piece.size());
@@ -146,39 +108,38 @@ bool ChannelMembership::queue(
 
 // --- what the connection tells ---
 
-void ChannelMembership::connectionChanged()
+void Membership::connectionChanged()
 {
-    chat::ChannelStatus const& connection = connection_.status();
     members_.clear();
-    if (connection.state == chat::ChannelState::Joining) {
-        // A new connection: the channel joins afresh, whatever the last one made of it.
-        joinAsked_ = false;
-        setStatus(chat::ChannelState::Joining);
-        return;
-    }
-    retry_.cancel();
     joinAsked_ = false;
-    rejoins_ = 0;
-    setStatus(connection.state, connection.reason, connection.retrySeconds);
+    // A new connection: the channel joins afresh, whatever the last one made of it.
+    bool const registered = connection_.status().state == ConnectionState::Registered;
+    if (!registered) {
+        retry_.cancel();
+        rejoins_ = 0;
+    }
+    // The channel's own status may stay as it was while its connection's changes.
+    if (!setStatus(registered ? MembershipState::Joining : MembershipState::Waiting) && onStatusChanged)
+        onStatusChanged();
 }
 
-void ChannelMembership::greeted()
+void Membership::greeted()
 {
-    if (!joinAsked_ && status_.state == chat::ChannelState::Joining)
+    if (!joinAsked_ && status_.state == MembershipState::Joining)
         join();
 }
 
-void ChannelMembership::joined()
+void Membership::joined()
 {
     connection_.noteJoined();
     // The server lists the members (NAMES) right after the bot's own JOIN.
     members_.clear();
     joinedAt_ = connection_.scheduler_.clock().now();
     retry_.cancel();
-    setStatus(chat::ChannelState::Joined);
+    setStatus(MembershipState::Joined);
 }
 
-void ChannelMembership::left(std::string reason)
+void Membership::left(std::string reason)
 {
     members_.clear();
     // Kicked again soon after joining, the bot waits longer each time.
@@ -187,7 +148,7 @@ void ChannelMembership::left(std::string reason)
     retryIn(std::move(reason));
 }
 
-void ChannelMembership::refused(int code)
+void Membership::refused(int code)
 {
     std::string reason = joinRefusal(code, !key_.empty());
     // A full channel or one held for a while may let the bot in later.
@@ -197,46 +158,46 @@ void ChannelMembership::refused(int code)
         refuse(std::move(reason));
 }
 
-void ChannelMembership::invited()
+void Membership::invited()
 {
-    if (status_.state == chat::ChannelState::Refused)
+    if (status_.state == MembershipState::Refused)
         join();
 }
 
-void ChannelMembership::cannotSpeak()
+void Membership::cannotSpeak()
 {
-    if (status_.state == chat::ChannelState::Joined)
-        setStatus(chat::ChannelState::Joined, "the channel does not let the bot speak");
+    if (status_.state == MembershipState::Joined)
+        setStatus(MembershipState::Joined, "the channel does not let the bot speak");
 }
 
-void ChannelMembership::received(chat::ChannelMessage const& message)
+void Membership::received(ChatMessage const& message)
 {
-    if (status_.state == chat::ChannelState::Joined && onMessage)
+    if (status_.state == MembershipState::Joined && onMessage)
         onMessage(message);
 }
 
-void ChannelMembership::renamed()
+void Membership::renamed()
 {
     if (onStatusChanged)
         onStatusChanged();
 }
 
-void ChannelMembership::memberRenamed(std::string const& from, std::string const& to)
+void Membership::memberRenamed(std::string const& from, std::string const& to)
 {
     memberLeft(to);
     if (Member* const member = memberNamed(from))
         member->nick = to;
-    if (status_.state == chat::ChannelState::Joined && onRenamed)
+    if (status_.state == MembershipState::Joined && onRenamed)
         onRenamed(from, to);
 }
 
 // --- its members ---
 
-MemberRank ChannelMembership::rankOf(std::string_view nick) const
+MemberRank Membership::rankOf(std::string_view nick) const
 {
     std::string const& order = connection_.support().memberModes;
     for (Member const& member : members_) {
-        if (!sameNick(member.nick, nick))
+        if (!connection_.sameName(member.nick, nick))
             continue;
         std::size_t highest = std::string::npos;
         for (char const mode : member.modes)
@@ -248,36 +209,36 @@ MemberRank ChannelMembership::rankOf(std::string_view nick) const
     return MemberRank::Member;
 }
 
-bool ChannelMembership::hasMember(std::string_view nick) const
+bool Membership::hasMember(std::string_view nick) const
 {
     return memberNamed(nick) != nullptr;
 }
 
-std::optional<std::string> ChannelMembership::accountOf(std::string_view nick) const
+std::optional<std::string> Membership::accountOf(std::string_view nick) const
 {
-    if (!connection_.tellsAccounts())
+    if (!connection_.support().tellsAccounts())
         return std::nullopt;
     Member const* const member = memberNamed(nick);
     return member && member->account ? *member->account : std::string();
 }
 
-ChannelMembership::Member* ChannelMembership::memberNamed(std::string_view nick)
+Membership::Member* Membership::memberNamed(std::string_view nick)
 {
     for (Member& member : members_)
-        if (sameNick(member.nick, nick))
+        if (connection_.sameName(member.nick, nick))
             return &member;
     return nullptr;
 }
 
-ChannelMembership::Member const* ChannelMembership::memberNamed(std::string_view nick) const
+Membership::Member const* Membership::memberNamed(std::string_view nick) const
 {
     for (Member const& member : members_)
-        if (sameNick(member.nick, nick))
+        if (connection_.sameName(member.nick, nick))
             return &member;
     return nullptr;
 }
 
-void ChannelMembership::namesListed(std::string_view names)
+void Membership::namesListed(std::string_view names)
 {
     ServerSupport const& support = connection_.support();
     while (!names.empty()) {
@@ -301,38 +262,38 @@ void ChannelMembership::namesListed(std::string_view names)
     }
 }
 
-void ChannelMembership::memberJoined(std::string_view nick, std::optional<std::string> account)
+void Membership::memberJoined(std::string_view nick, std::optional<std::string> account)
 {
     memberLeft(nick);
     if (!nick.empty())
         members_.push_back({std::string(nick), {}, std::move(account)});
 }
 
-void ChannelMembership::memberAccount(std::string_view nick, std::optional<std::string> account)
+void Membership::memberAccount(std::string_view nick, std::optional<std::string> account)
 {
     if (Member* const member = memberNamed(nick))
         member->account = std::move(account);
 }
 
-void ChannelMembership::memberParted(std::string_view nick)
+void Membership::memberParted(std::string_view nick)
 {
     memberLeft(nick);
-    if (status_.state == chat::ChannelState::Joined && onLeft && !nick.empty())
+    if (status_.state == MembershipState::Joined && onLeft && !nick.empty())
         onLeft(decodeText(nick));
 }
 
-void ChannelMembership::memberQuit(std::string_view nick)
+void Membership::memberQuit(std::string_view nick)
 {
     if (memberNamed(nick))
         memberParted(nick);
 }
 
-void ChannelMembership::memberLeft(std::string_view nick)
+void Membership::memberLeft(std::string_view nick)
 {
-    std::erase_if(members_, [&](Member const& member) { return sameNick(member.nick, nick); });
+    std::erase_if(members_, [&](Member const& member) { return connection_.sameName(member.nick, nick); });
 }
 
-void ChannelMembership::modesChanged(Message const& message)
+void Membership::modesChanged(Message const& message)
 {
     ServerSupport const& support = connection_.support();
     std::string_view const modes = message.param(1);
@@ -364,7 +325,7 @@ void ChannelMembership::modesChanged(Message const& message)
 
 // --- the channel ---
 
-void ChannelMembership::join()
+void Membership::join()
 {
     if (!connection_.registered())
         return;
@@ -382,34 +343,35 @@ void ChannelMembership::join()
         refuse("the server allows channel names of at most " + std::to_string(support.channelLength) + " bytes");
         return;
     }
-    setStatus(chat::ChannelState::Joining);
+    setStatus(MembershipState::Joining);
     connection_.askToJoin(*this);
 }
 
 // A refusal of the channel keeps the connection, so that an invitation can still
 // bring the bot in.
-void ChannelMembership::refuse(std::string reason)
+void Membership::refuse(std::string reason)
 {
     retry_.cancel();
-    setStatus(chat::ChannelState::Refused, std::move(reason));
+    setStatus(MembershipState::Refused, std::move(reason));
 }
 
-void ChannelMembership::retryIn(std::string reason)
+void Membership::retryIn(std::string reason)
 {
     milliseconds const delay = retryDelay(rejoins_++, connection_.random_.next());
-    setStatus(chat::ChannelState::NotInChannel, std::move(reason), secondsOf(delay));
+    setStatus(MembershipState::NotInChannel, std::move(reason), secondsOf(delay));
     retry_.setIn(delay);
 }
 
-void ChannelMembership::setStatus(chat::ChannelState state, std::string reason, int retrySeconds)
+bool Membership::setStatus(MembershipState state, std::string reason, int retrySeconds)
 {
     if (status_.state == state && status_.reason == reason && status_.retrySeconds == retrySeconds)
-        return;
-    if (state != chat::ChannelState::Joined)
+        return false;
+    if (state != MembershipState::Joined)
         connection_.forgetText(id_);
     status_ = {state, std::move(reason), retrySeconds};
     if (onStatusChanged)
         onStatusChanged();
+    return true;
 }
 
 } // namespace irc

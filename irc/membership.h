@@ -1,14 +1,17 @@
 #pragma once
 
 // One channel on a connection: joining it (with its key), being kicked, banned or
-// refused and saying why in words, rejoining, and the channel's messages. Until the
-// connection is registered the channel shows how the connection stands.
+// refused and saying why in words, rejoining, the members and the channel's messages.
+// Its status is its own; until the connection is registered it waits for it, and
+// the connection's status says why.
 
-#include "channel.h"
+#include "chat_message.h"
 #include "connection.h"
 #include "outbox.h"
 #include "timing.h"
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,20 +23,45 @@ namespace irc {
 // an owner's 'q'), a voiced member any lower one ('v', or a half-operator's 'h').
 enum class MemberRank { Member, Voiced, Operator };
 
-class ChannelMembership final : public chat::Channel {
+// How the bot stands in a channel, apart from how its connection stands.
+enum class MembershipState {
+    // The connection is not logged in: the channel waits for it.
+    Waiting,
+    // Logged in and asking to join.
+    Joining,
+    // In the channel: what is said reaches it.
+    Joined,
+    // Not in the channel (kicked, or the channel full for now); it asks to join again
+    // after `retrySeconds`.
+    NotInChannel,
+    // Refused for good (banned, invite only, wrong key, ...): it tries no more on its
+    // own, though an invitation still brings it in.
+    Refused,
+};
+
+struct MembershipStatus {
+    MembershipState state = MembershipState::Waiting;
+    // Why, in words for a caption, such as "banned from the channel"; empty when
+    // nothing needs saying.
+    std::string reason;
+    int retrySeconds = 0;
+
+    bool inChannel() const { return state == MembershipState::Joined; }
+};
+
+class Membership final {
 public:
     // Joins `name` as soon as the connection can, at once when it is registered
     // already; going, it leaves the channel. It must go before `connection`.
-    ChannelMembership(Connection& connection, std::string name, std::string key = {});
-    ~ChannelMembership() override;
-    ChannelMembership(ChannelMembership const&) = delete;
-    ChannelMembership& operator=(ChannelMembership const&) = delete;
+    Membership(Connection& connection, std::string name, std::string key = {});
+    ~Membership();
+    Membership(Membership const&) = delete;
+    Membership& operator=(Membership const&) = delete;
 
-    std::string const& name() const override { return name_; }
-    chat::ChannelStatus const& status() const override { return status_; }
-    std::string description() const override;
-    std::string const& nick() const override { return connection_.nick(); }
-    bool sameNick(std::string_view a, std::string_view b) const override { return connection_.sameName(a, b); }
+    // Such as "#practice".
+    std::string const& name() const { return name_; }
+    MembershipStatus const& status() const { return status_; }
+    Connection const& connection() const { return connection_; }
     // By the modes the server has told of since the bot joined; a member it has not
     // seen is a plain member.
     MemberRank rankOf(std::string_view nick) const;
@@ -42,14 +70,26 @@ public:
     // The account `nick` is logged in to, where the server tells accounts: empty when
     // it has told of none for the member; unset where the server tells no accounts.
     std::optional<std::string> accountOf(std::string_view nick) const;
+    // Says `text` to the channel in as many PRIVMSG lines as it takes, and tells
+    // whether any will go: only while the bot is in the channel. A drill line waits
+    // `longestWait` at most, when given, and is dropped rather than sent later.
+    bool say(
+        std::string_view text, Priority priority, std::optional<std::chrono::milliseconds> longestWait = std::nullopt);
     // A NOTICE on the channel's share of the outbox; never to a channel or a list.
-    bool tell(std::string_view nick, std::string_view text) override;
+    bool tell(std::string_view nick, std::string_view text);
     // Whether the bot has asked to join on the connection as it stands: its JOIN is
     // on its way or answered, or the channel was refused before one could go.
     bool joinAsked() const { return joinAsked_; }
 
-protected:
-    bool send(std::string_view text, chat::Priority priority) override;
+    // What is said in the channel while the bot is in it.
+    std::function<void(ChatMessage const&)> onMessage;
+    // After every change of `status()`, of the connection's status, and of the bot's
+    // nickname.
+    std::function<void()> onStatusChanged;
+    // A member of the channel other than the bot goes by a new nickname.
+    std::function<void(std::string const& from, std::string const& to)> onRenamed;
+    // A member of the channel other than the bot has left it: parted, quit or kicked.
+    std::function<void(std::string const& nick)> onLeft;
 
 private:
     friend class Connection;
@@ -62,7 +102,7 @@ private:
     void refused(int code);
     void invited();
     void cannotSpeak();
-    void received(chat::ChannelMessage const& message);
+    void received(ChatMessage const& message);
     void renamed();
     void memberRenamed(std::string const& from, std::string const& to);
     void namesListed(std::string_view names);
@@ -77,23 +117,24 @@ private:
     // connection and was not turned away), so that leaving takes a PART.
     bool mayBeIn() const
     {
-        return joinAsked_ &&
-            (status_.state == chat::ChannelState::Joined || status_.state == chat::ChannelState::Joining);
+        return joinAsked_ && (status_.state == MembershipState::Joined || status_.state == MembershipState::Joining);
     }
 
     // Queues `text` in lines of `command` to `target`, as many as it takes.
-    bool queue(std::string_view command, std::string_view target, std::string_view text, chat::Priority priority);
+    bool queue(std::string_view command, std::string_view target, std::string_view text, Priority priority,
+        std::optional<std::chrono::milliseconds> longestWait);
     void join();
     void refuse(std::string reason);
     void retryIn(std::string reason);
-    void setStatus(chat::ChannelState state, std::string reason = {}, int retrySeconds = 0);
+    // Tells whether the status changed, and said so.
+    bool setStatus(MembershipState state, std::string reason = {}, int retrySeconds = 0);
 
     Connection& connection_;
     std::string name_;
     std::string key_;
     Outbox::ChannelId id_;
     core::Alarm retry_;
-    chat::ChannelStatus status_;
+    MembershipStatus status_;
     bool joinAsked_ = false;
     int rejoins_ = 0;
     core::Time joinedAt_{};

@@ -6,12 +6,12 @@ namespace irc {
 
 namespace {
 
-std::size_t rank(chat::Priority priority)
+std::size_t rank(Priority priority)
 {
     return static_cast<std::size_t>(priority);
 }
 
-constexpr std::size_t kChat = static_cast<std::size_t>(chat::Priority::Chat);
+constexpr std::size_t kChat = static_cast<std::size_t>(Priority::Chat);
 
 } // namespace
 
@@ -29,7 +29,7 @@ void Outbox::control(std::string line)
     pump();
 }
 
-bool Outbox::text(ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait)
+bool Outbox::text(ChannelId channel, Priority priority, std::string line, std::optional<core::Time> maxWait)
 {
     core::Time const now = scheduler_.clock().now();
     std::size_t const level = rank(priority);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "channel.h"
 #include "timing.h"
 
 #include <chrono>
@@ -13,6 +12,12 @@
 #include <string>
 
 namespace irc {
+
+// What a line said to a channel is, for the order in which lines wait to go out: the
+// referee's verdicts first, then the drill's other lines (its scripted player's
+// moves), then the host's own chat, so that neither moves nor chatter hold back a
+// verdict.
+enum class Priority { Verdict, Drill, Chat };
 
 // How fast lines may go to the server. A line costs `interval`, or `perByte` for
 // each of its bytes when that is more; lines go out at once while the cost of those
@@ -61,8 +66,7 @@ public:
     void control(std::string line);
     // Queues a line of `channel`; false when it is refused for want of room. `maxWait`
     // counts for a drill line only.
-    bool text(
-        ChannelId channel, chat::Priority priority, std::string line, std::optional<core::Time> maxWait = std::nullopt);
+    bool text(ChannelId channel, Priority priority, std::string line, std::optional<core::Time> maxWait = std::nullopt);
     // Forgets the lines of one channel waiting, such as when the bot leaves it.
     void forget(ChannelId channel);
     // Forgets every line waiting and the cost of those sent, for a new connection.
@@ -70,7 +74,6 @@ public:
     // While held, only control lines go; the channels' lines wait, their longest
     // waits running, until the hold ends.
     void holdChannels(bool hold);
-    bool channelsHeld() const { return held_; }
     // While not charged, lines go at once and cost nothing, as a client's registration
     // goes, which every server lets through before it counts.
     void charge(bool charged) { charged_ = charged; }
@@ -94,7 +97,7 @@ private:
         // Past it the line is not sent.
         core::Time deadline;
     };
-    // A channel's lines of each priority, in `chat::Priority` order.
+    // A channel's lines of each priority, in `Priority` order.
     struct Queues {
         std::deque<Waiting> lines[kPriorities];
         std::size_t size() const { return lines[0].size() + lines[1].size() + lines[2].size(); }

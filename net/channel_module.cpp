@@ -1,11 +1,11 @@
 #include "channel_module.h"
 
 #include "drill_bridge.h"
-#include "irc_channel.h"
+#include "socket_channel.h"
 
 namespace {
 
-class Joined final : public net::JoinedChannel {
+class Joined final : public net::BridgedChannel {
 public:
     explicit Joined(net::ChannelRequest& request)
         : channel_(request.scheduler, request.address, std::move(request.key), std::move(request.config)),
@@ -17,13 +17,13 @@ public:
 
 private:
     // The bridge goes first, then the channel says goodbye.
-    net::IrcChannel channel_;
+    net::SocketChannel channel_;
     chat::DrillBridge bridge_;
 };
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) net::JoinedChannel* practice_join_channel(
+extern "C" __attribute__((visibility("default"))) net::BridgedChannel* practice_join_channel(
     net::ChannelRequest& request)
 {
     return new Joined(request);

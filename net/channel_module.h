@@ -26,15 +26,15 @@ struct ChannelRequest {
 
 // A channel joined and bridged to its window. It connects at once; going, it says
 // goodbye to the server. It must go before the window and the scheduler.
-class JoinedChannel {
+class BridgedChannel {
 public:
-    virtual ~JoinedChannel() = default;
+    virtual ~BridgedChannel() = default;
     // Says goodbye to the server now, while the event loop still runs to send it.
     virtual void sayGoodbye() = 0;
 };
 
 // The module's one entry, by this name.
-using JoinChannel = JoinedChannel* (*)(ChannelRequest& request);
+using JoinChannel = BridgedChannel* (*)(ChannelRequest& request);
 inline constexpr char const* kJoinChannel = "practice_join_channel";
 
 } // namespace net

@@ -31,7 +31,7 @@ void writeCsvHeader(std::ostream& out);
 // The time column: "2026-12-22T17:04:05.123Z", in UTC.
 std::string isoTime(std::int64_t wallMs);
 // Whether the attempt succeeded comes from the description of its kind among `drills`.
-void writeCsvRow(std::ostream& out, StoredAttempt const& stored, shell::DrillList drills = practice::drills());
+void writeCsvRow(std::ostream& out, StoredAttempt const& stored, shell::DrillList drills);
 // Writes the header and every attempt of `program`, or of every program, and tells
 // how many attempts it wrote.
 std::int64_t exportCsv(Backend const& store, std::optional<std::string_view> program, std::ostream& out);
@@ -43,6 +43,6 @@ public:
 
 // Reads rows as exportCsv() writes them (ids are left at 0), of the kinds and
 // outcomes of `drills`. Throws CsvError.
-std::vector<StoredAttempt> readCsv(std::istream& in, shell::DrillList drills = practice::drills());
+std::vector<StoredAttempt> readCsv(std::istream& in, shell::DrillList drills);
 
 } // namespace record

@@ -41,8 +41,8 @@ std::string attemptsText(std::size_t count)
 
 } // namespace
 
-ThreadedRecorder::ThreadedRecorder(std::string program, Options options)
-    : program_(std::move(program)), options_(std::move(options))
+ThreadedRecorder::ThreadedRecorder(std::string program, shell::DrillList drills, Options options)
+    : program_(std::move(program)), drills_(drills), options_(std::move(options))
 {
     if (!options_.wallMs)
         options_.wallMs = systemWallMs;
@@ -229,7 +229,7 @@ void ThreadedRecorder::keepWhatWaits()
             place = waiting.sessions.size() - 1;
         }
         waiting.attempts.push_back({*place, std::string(each.attempt.kind.name), std::string(each.attempt.outcome.name),
-            each.attempt, keyOf(each)});
+            each.attempt, shell::isSuccess(drills_, each.attempt.kind, each.attempt.outcome), keyOf(each)});
     }
     queue_.clear();
     status_.waiting = 0;
@@ -271,7 +271,7 @@ std::optional<ThreadedRecorder::Result> ThreadedRecorder::ensureOpen()
         if (options_.open)
             store_ = options_.open(&giveUp_);
         else
-            store_ = std::make_unique<Store>(Store::open(options_.database, options_.store));
+            store_ = std::make_unique<Store>(Store::open(options_.database, drills_, options_.store));
         store_->prepareWrites();
         if (store_->keptAside())
             tellKeptAside(*store_->keptAside());
@@ -473,12 +473,13 @@ void ThreadedRecorder::tell(std::string const& line) const
         say(line);
 }
 
-std::unique_ptr<shell::Recorder> recorderFor(std::string const& program, bool noRecord, Places const& places)
+std::unique_ptr<shell::Recorder> recorderFor(
+    std::string const& program, shell::DrillList drills, bool noRecord, Places const& places)
 {
     if (noRecord || !recordingEnabled(places.settings))
         return std::make_unique<NoRecorder>();
     return std::make_unique<ThreadedRecorder>(
-        program, ThreadedRecorder::Options{.database = places.database, .offNote = places.offNote});
+        program, drills, ThreadedRecorder::Options{.database = places.database, .offNote = places.offNote});
 }
 
 } // namespace record

@@ -71,7 +71,8 @@ public:
         bool openAtStart = false;
     };
 
-    ThreadedRecorder(std::string program, Options options);
+    // Records the attempts of `drills`, a list that outlives the recorder.
+    ThreadedRecorder(std::string program, shell::DrillList drills, Options options);
     // Tries once more to write what has been handed over, for stopWithin at most;
     // keeps what could not be written beside the record and says so; then ends the
     // writer.
@@ -139,6 +140,7 @@ private:
     std::string keyOf(Waiting const& waiting) const;
 
     std::string program_;
+    shell::DrillList drills_;
     Options options_;
     std::int64_t startedMs_;
     // Drawn at start, so that the keys of this run's sessions and attempts are its own.
@@ -187,10 +189,10 @@ public:
     void record(shell::Attempt) override {}
 };
 
-// The recorder a program makes at start: nothing is recorded when the player said
-// --no-record (`noRecord`) or turned recording off in scorebook; otherwise attempts
-// go into the user's record.
+// The recorder a program makes at start for the attempts of `drills`: nothing is
+// recorded when the player said --no-record (`noRecord`) or turned recording off in
+// scorebook; otherwise attempts go into the user's record.
 std::unique_ptr<shell::Recorder> recorderFor(
-    std::string const& program, bool noRecord, Places const& places = Places::forUser());
+    std::string const& program, shell::DrillList drills, bool noRecord, Places const& places = Places::forUser());
 
 } // namespace record

@@ -24,7 +24,7 @@ struct SampleCommunity {
 // Fills `store` with `count` attempts in sessions of each of `drills` in turn, made
 // by each drill's sample generator, spread over the `days` local days that end with
 // the one of `endMs`, in one transaction per session.
-void fillSample(Backend& store, int count, std::int64_t endMs, int days, shell::DrillList drills = practice::drills(),
-    SampleCommunity community = {});
+void fillSample(
+    Backend& store, int count, std::int64_t endMs, int days, shell::DrillList drills, SampleCommunity community = {});
 
 } // namespace record

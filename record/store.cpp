@@ -164,7 +164,7 @@ constexpr char const* kInsertAttempt =
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
 
 void insert(sqlite::Statement& statement, Session const& session, std::string_view kind, std::string_view outcome,
-    Attempt const& attempt, shell::DrillList drills)
+    Attempt const& attempt, bool success)
 {
     statement.bind(1, session.id)
         .bind(2, kind)
@@ -178,7 +178,7 @@ void insert(sqlite::Statement& statement, Session const& session, std::string_vi
         .bind(10, attempt.periodMs)
         .bind(11, attempt.timeOption ? 1 : 0)
         .bind(12, std::string_view(attempt.nickname))
-        .bind(13, shell::isSuccess(drills, AttemptKind{kind}, shell::Outcome{outcome}) ? 1 : 0)
+        .bind(13, success ? 1 : 0)
         .bind(14, std::string_view(attempt.network))
         .bind(15, std::string_view(attempt.channel));
     statement.run();
@@ -186,7 +186,8 @@ void insert(sqlite::Statement& statement, Session const& session, std::string_vi
 
 void insert(sqlite::Statement& statement, Session const& session, Attempt const& attempt, shell::DrillList drills)
 {
-    insert(statement, session, attempt.kind.name, attempt.outcome.name, attempt, drills);
+    insert(statement, session, attempt.kind.name, attempt.outcome.name, attempt,
+        shell::isSuccess(drills, attempt.kind, attempt.outcome));
 }
 
 void insertSession(sqlite::Statement& statement, Session const& session)
@@ -416,23 +417,23 @@ bool Store::reusable() const
     return now && *now == identity_ && current();
 }
 
-Store Store::open(fs::path const& path, Options options)
+Store Store::open(fs::path const& path, shell::DrillList drills, Options options)
 {
     std::optional<Identity> const before = identityOf(path);
     try {
-        return openWaiting(path, options);
+        return openWaiting(path, drills, options);
     } catch (StoreError const& error) {
         if (error.fault() != Fault::Damaged || !before || !options.ownRecord)
             throw;
     }
     fs::path const aside = keepAside(path, before);
-    Store store = openOnce(path, options);
+    Store store = openOnce(path, drills, options);
     if (!aside.empty())
         store.keptAside_ = aside;
     return store;
 }
 
-Store Store::openWaiting(fs::path const& path, Options options)
+Store Store::openWaiting(fs::path const& path, shell::DrillList drills, Options options)
 {
     // While another program makes the file or turns it to WAL, SQLite answers busy at
     // once, without waiting as it does for a lock on a file in use: so the opening
@@ -440,7 +441,7 @@ Store Store::openWaiting(fs::path const& path, Options options)
     auto const giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.busyTimeoutMs);
     for (auto pause = std::chrono::milliseconds(2);; pause = std::min(pause * 2, std::chrono::milliseconds(100))) {
         try {
-            return openOnce(path, options);
+            return openOnce(path, drills, options);
         } catch (StoreError const& error) {
             bool const stopping = options.giveUp && options.giveUp->load();
             if (error.fault() != Fault::Locked || stopping || std::chrono::steady_clock::now() + pause > giveUp)
@@ -450,7 +451,7 @@ Store Store::openWaiting(fs::path const& path, Options options)
     }
 }
 
-Store Store::openOnce(fs::path const& path, Options options)
+Store Store::openOnce(fs::path const& path, shell::DrillList drills, Options options)
 {
     fs::path const folder = path.parent_path();
     if (!options.ownRecord)
@@ -503,12 +504,12 @@ Store Store::openOnce(fs::path const& path, Options options)
         }
         connection.exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
         schema::migrate(connection);
-        schema::keepBests(connection, options.drills);
+        schema::keepBests(connection, drills);
         // Reading the tables finds a damaged schema now rather than at the first attempt.
         connection.integer("SELECT count(*) FROM (SELECT 1 FROM sessions LIMIT 1)");
         connection.setCheckpointOnClose(true);
         std::optional<Identity> const identity = identityOf(path);
-        return Store(std::move(connection), path, identity.value_or(Identity{}), options.drills);
+        return Store(std::move(connection), path, identity.value_or(Identity{}), drills);
     } catch (sqlite::Error const& sqliteError) {
         throw faultOf(sqliteError, path);
     } catch (schema::NewerSchema const& newer) {
@@ -516,20 +517,21 @@ Store Store::openOnce(fs::path const& path, Options options)
     }
 }
 
-Store Store::openToRead(fs::path const& path, Options options)
+Store Store::openToRead(fs::path const& path, shell::DrillList drills, Options options)
 {
     try {
-        return open(path, options);
+        return open(path, drills, options);
     } catch (StoreError const& error) {
         bool const mayRead =
             error.fault() == Fault::ReadOnly || error.fault() == Fault::Full || error.fault() == Fault::Failed;
         if (!mayRead || !fs::exists(path))
             throw;
-        return openReadOnly(path, options, error.what());
+        return openReadOnly(path, drills, options, error.what());
     }
 }
 
-Store Store::readOnlyOver(fs::path const& file, sqlite::Connection::Mode mode, fs::path const& path, Options options)
+Store Store::readOnlyOver(
+    fs::path const& file, sqlite::Connection::Mode mode, fs::path const& path, shell::DrillList drills, Options options)
 {
     try {
         sqlite::Connection connection(file, mode);
@@ -551,7 +553,7 @@ Store Store::readOnlyOver(fs::path const& file, sqlite::Connection::Mode mode, f
             schema::placeInMemory(connection);
         connection.integer("SELECT count(*) FROM (SELECT 1 FROM sessions LIMIT 1)");
         std::optional<Identity> const identity = identityOf(path);
-        Store store(std::move(connection), path, identity.value_or(Identity{}), options.drills);
+        Store store(std::move(connection), path, identity.value_or(Identity{}), drills);
         store.placedInMemory_ = found.version < 4;
         return store;
     } catch (sqlite::Error const& error) {
@@ -559,14 +561,14 @@ Store Store::readOnlyOver(fs::path const& file, sqlite::Connection::Mode mode, f
     }
 }
 
-Store Store::openReadOnly(fs::path const& path, Options options, std::string why)
+Store Store::openReadOnly(fs::path const& path, shell::DrillList drills, Options options, std::string why)
 {
     // Reading a WAL file needs its index beside it, which a folder that cannot be
     // written may not hold: then the file is read as immutable.
     std::optional<StoreError> failure;
     for (auto mode : {sqlite::Connection::Mode::Read, sqlite::Connection::Mode::Immutable}) {
         try {
-            Store store = readOnlyOver(path, mode, path, options);
+            Store store = readOnlyOver(path, mode, path, drills, options);
             store.readOnly_ = why;
             return store;
         } catch (StoreError const& error) {
@@ -613,7 +615,7 @@ struct Store::PrivateCopy {
     }
 };
 
-Store Store::view(fs::path const& path, Options options)
+Store Store::view(fs::path const& path, shell::DrillList drills, Options options)
 {
     // SQLite keeps the WAL beside the file that a link leads to.
     std::error_code unresolved;
@@ -629,7 +631,7 @@ Store Store::view(fs::path const& path, Options options)
         // program, or was when it ended: SQLite reads it as it stands and makes nothing.
         if (files.wal.exists && files.index) {
             try {
-                return readOnlyOver(file, sqlite::Connection::Mode::Read, path, options);
+                return readOnlyOver(file, sqlite::Connection::Mode::Read, path, drills, options);
             } catch (StoreError const& error) {
                 if (error.fault() != Fault::ReadOnly && error.fault() != Fault::Failed)
                     throw;
@@ -650,14 +652,14 @@ Store Store::view(fs::path const& path, Options options)
                     ", cannot be shown: no copy of the record can be read without changing it (" + error.what() + ")";
             }
             if (copy) {
-                Store store = readOnlyOver(copy->database, sqlite::Connection::Mode::Read, path, options);
+                Store store = readOnlyOver(copy->database, sqlite::Connection::Mode::Read, path, drills, options);
                 store.copy_ = std::move(copy);
                 store.seen_ = files;
                 store.file_ = file;
                 return store;
             }
         }
-        Store store = readOnlyOver(file, sqlite::Connection::Mode::Immutable, path, options);
+        Store store = readOnlyOver(file, sqlite::Connection::Mode::Immutable, path, drills, options);
         store.seen_ = files;
         store.file_ = file;
         store.incomplete_ = std::move(incomplete);
@@ -837,7 +839,9 @@ bool Store::appendWaiting(WaitingAttempts const& waiting)
         };
         sqlite::Statement statement = connection_.prepare(kInsertAttempt);
         for (WaitingAttempts::Entry const& entry : waiting.attempts)
-            insert(statement, sessionOf(entry.session), entry.kind, entry.outcome, entry.attempt, drills());
+            insert(statement, sessionOf(entry.session), entry.kind, entry.outcome, entry.attempt,
+                entry.success.value_or(
+                    shell::isSuccess(drills(), AttemptKind{entry.kind}, shell::Outcome{entry.outcome})));
         connection_.prepare("INSERT INTO kept_batches (batch) VALUES (?1)")
             .bind(1, std::string_view(waiting.batch))
             .run();
@@ -1572,15 +1576,6 @@ std::optional<Session> Store::session(std::int64_t id) const
         if (!row.step())
             return std::nullopt;
         return Session{row.integer(0), row.text(1), row.integer(2)};
-    } catch (sqlite::Error const& error) {
-        throw faultOf(error, path_);
-    }
-}
-
-std::int64_t Store::dataVersion() const
-{
-    try {
-        return connection_.integer("PRAGMA data_version").value_or(0);
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
     }

@@ -6,7 +6,7 @@
 // record. A Store is one connection; it is used from one thread at a time.
 
 #include "backend.h"
-#include "drill_list.h"
+#include "drill_description.h"
 #include "record.h"
 #include "sqlite.h"
 
@@ -51,10 +51,6 @@ public:
     struct Options {
         // How long a write waits for another program's transaction to end.
         int busyTimeoutMs = 10'000;
-        // The drills whose attempts the store writes and reads: it stores whether each
-        // attempt succeeded, and leaves out attempts of kinds and outcomes that none
-        // of them knows (a newer version's). The list outlives the store.
-        shell::DrillList drills = practice::drills();
         // Whether open() may make a missing file and its folder, take an empty file
         // for a new record, and keep a damaged file aside to begin a fresh one: a
         // program that records into its own record may; one that clears a record
@@ -82,19 +78,30 @@ public:
         friend bool operator==(Files const&, Files const&) = default;
     };
 
+    // Every store is opened with the drills whose attempts it writes and reads: it
+    // stores whether each attempt succeeded, and leaves out attempts of kinds and
+    // outcomes that none of them knows (another drill's, a newer version's). The list
+    // outlives the store.
+    //
     // Opens the record at `path`, making its folder and the file as needed and
     // bringing its schema up to date. A damaged file is kept aside under a dated name
     // (never overwritten, never deleted) and a fresh one is started; keptAside() then
     // names it. Throws StoreError.
-    static Store open(std::filesystem::path const& path, Options options);
-    static Store open(std::filesystem::path const& path) { return open(path, Options{}); }
+    static Store open(std::filesystem::path const& path, shell::DrillList drills, Options options);
+    static Store open(std::filesystem::path const& path, shell::DrillList drills)
+    {
+        return open(path, drills, Options{});
+    }
 
     // Opens the record at `path` for reading: for writing when it can be written (as
     // open() does), otherwise only for reading, or as an immutable file when even
     // that needs a file beside it that cannot be made. readOnlyWhy() then says why. Throws StoreError; a record that
     // does not exist is not made.
-    static Store openToRead(std::filesystem::path const& path, Options options);
-    static Store openToRead(std::filesystem::path const& path) { return openToRead(path, Options{}); }
+    static Store openToRead(std::filesystem::path const& path, shell::DrillList drills, Options options);
+    static Store openToRead(std::filesystem::path const& path, shell::DrillList drills)
+    {
+        return openToRead(path, drills, Options{});
+    }
 
     // Opens the record at `path` to show it, and never makes, moves or writes a file,
     // there or beside it. A record that programs have open is read where it lies, as
@@ -105,8 +112,11 @@ public:
     // no copy can be made. Throws StoreError: Missing when there is no file, Empty
     // for an empty one or an empty database, Foreign for a file that is no practice
     // record (a text, another program's database), Damaged, Newer.
-    static Store view(std::filesystem::path const& path, Options options);
-    static Store view(std::filesystem::path const& path) { return view(path, Options{}); }
+    static Store view(std::filesystem::path const& path, shell::DrillList drills, Options options);
+    static Store view(std::filesystem::path const& path, shell::DrillList drills)
+    {
+        return view(path, drills, Options{});
+    }
 
     // Moves a damaged record at `path` aside under a dated name beside it, with its
     // WAL, and returns that name. When `identity` is given, the file is moved only if
@@ -199,13 +209,14 @@ private:
     struct PrivateCopy;
 
     Store(sqlite::Connection connection, std::filesystem::path path, Identity identity, shell::DrillList drills);
-    static Store openOnce(std::filesystem::path const& path, Options options);
-    static Store openWaiting(std::filesystem::path const& path, Options options);
-    static Store openReadOnly(std::filesystem::path const& path, Options options, std::string why);
+    static Store openOnce(std::filesystem::path const& path, shell::DrillList drills, Options options);
+    static Store openWaiting(std::filesystem::path const& path, shell::DrillList drills, Options options);
+    static Store openReadOnly(
+        std::filesystem::path const& path, shell::DrillList drills, Options options, std::string why);
     // A store that reads `file` in `mode` as the record at `path`, brought up to date
     // in memory where an older version wrote it.
     static Store readOnlyOver(std::filesystem::path const& file, sqlite::Connection::Mode mode,
-        std::filesystem::path const& path, Options options);
+        std::filesystem::path const& path, shell::DrillList drills, Options options);
 
     // Declared before the connection, so that the copy it reads goes after it.
     std::shared_ptr<PrivateCopy> copy_;

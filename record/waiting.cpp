@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kFirstLine[] = "practice-suite waiting attempts 1";
+// A file of the first version holds no attempt's success.
+constexpr char kFirstLine[] = "practice-suite waiting attempts 2";
+constexpr char kFirstVersionLine[] = "practice-suite waiting attempts 1";
 constexpr char kTemporary[] = ".new";
 
 std::string prefixOf(fs::path const& database)
@@ -133,7 +135,8 @@ std::string textOf(WaitingAttempts const& waiting)
             << optionalText(a.reactionMs) << '\t' << optionalText(a.secondMs) << '\t' << optionalText(a.streak) << '\t'
             << (a.namedGoal ? (*a.namedGoal ? "1" : "0") : "-") << '\t' << a.wallMs << '\t' << a.periodMs << '\t'
             << (a.timeOption ? 1 : 0) << '\t' << escaped(a.move) << '\t' << escaped(a.nickname) << '\t'
-            << escaped(a.network) << '\t' << escaped(a.channel);
+            << escaped(a.network) << '\t' << escaped(a.channel) << '\t'
+            << (entry.success ? (*entry.success ? "1" : "0") : "-");
         // A key is written only where there is one, so that a file without any reads
         // as before.
         if (!entry.key.empty())
@@ -145,11 +148,13 @@ std::string textOf(WaitingAttempts const& waiting)
     return out.str();
 }
 
-bool readAttempt(std::vector<std::string_view> const& f, std::size_t sessions, WaitingAttempts::Entry& entry)
+bool readAttempt(
+    std::vector<std::string_view> const& f, std::size_t sessions, bool withSuccess, WaitingAttempts::Entry& entry)
 {
-    if (f.size() != 15 && f.size() != 16)
+    std::size_t const fields = withSuccess ? 16 : 15;
+    if (f.size() != fields && f.size() != fields + 1)
         return false;
-    std::optional<std::string> key = f.size() == 16 ? unescaped(f[15]) : std::optional<std::string>("");
+    std::optional<std::string> key = f.size() > fields ? unescaped(f[fields]) : std::optional<std::string>("");
     std::optional<std::size_t> const session = numberOf<std::size_t>(f[1]);
     std::optional<std::string> kind = unescaped(f[2]);
     std::optional<std::string> outcome = unescaped(f[3]);
@@ -164,13 +169,16 @@ bool readAttempt(std::vector<std::string_view> const& f, std::size_t sessions, W
     std::optional<std::string> channel = unescaped(f[14]);
     bool const goalKnown = f[7] == "-" || f[7] == "0" || f[7] == "1";
     bool const timeKnown = f[10] == "0" || f[10] == "1";
+    bool const successKnown = !withSuccess || f[15] == "-" || f[15] == "0" || f[15] == "1";
     if (!session || *session >= sessions || !kind || !outcome || !reaction || !second || !streak || !wallMs ||
-        !periodMs || !move || !nickname || !network || !channel || !key || !goalKnown || !timeKnown)
+        !periodMs || !move || !nickname || !network || !channel || !key || !goalKnown || !timeKnown || !successKnown)
         return false;
     entry.key = std::move(*key);
     entry.session = *session;
     entry.kind = std::move(*kind);
     entry.outcome = std::move(*outcome);
+    if (withSuccess && f[15] != "-")
+        entry.success = f[15] == "1";
     shell::Attempt& a = entry.attempt;
     a.reactionMs = *reaction;
     a.secondMs = *second;
@@ -292,8 +300,9 @@ std::optional<WaitingAttempts> readWaiting(fs::path const& file)
 {
     std::ifstream in(file, std::ios::binary);
     std::string line;
-    if (!std::getline(in, line) || line != kFirstLine)
+    if (!std::getline(in, line) || (line != kFirstLine && line != kFirstVersionLine))
         return std::nullopt;
+    bool const withSuccess = line == kFirstLine;
     WaitingAttempts waiting;
     bool haveBatch = false;
     while (std::getline(in, line)) {
@@ -313,7 +322,7 @@ std::optional<WaitingAttempts> readWaiting(fs::path const& file)
             waiting.sessions.push_back({*id, std::move(*program), *startedMs});
         } else if (f[0] == "attempt") {
             WaitingAttempts::Entry entry;
-            if (!readAttempt(f, waiting.sessions.size(), entry))
+            if (!readAttempt(f, waiting.sessions.size(), withSuccess, entry))
                 return std::nullopt;
             waiting.attempts.push_back(std::move(entry));
         } else if (f[0] == "end" && f.size() == 2) {

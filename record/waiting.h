@@ -30,6 +30,10 @@ struct WaitingAttempts {
         std::string outcome;
         // Every other field; the kind and outcome come from the names above.
         shell::Attempt attempt;
+        // Whether it succeeded, as the program that kept it knew its drill; unset in a
+        // file of an earlier version, where the drills of the program that writes it in
+        // tell.
+        std::optional<bool> success;
         // The key its program made for it, where a record keeps keys: an attempt
         // whose write was answered by a lost connection may be in the record already.
         std::string key;

@@ -3,6 +3,7 @@
 #include "csv.h"
 #include "opening.h"
 #include "store.h"
+#include "drill_list.h"
 
 #include <ostream>
 
@@ -13,7 +14,7 @@ Exported writeCsvOf(
 {
     std::optional<record::Store> store;
     try {
-        store.emplace(record::Store::view(database));
+        store.emplace(record::Store::view(database, practice::drills()));
     } catch (record::StoreError const& error) {
         if (!isNoRecordYet(error, shown))
             throw;

@@ -73,6 +73,19 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     setObjectName(QString::fromUtf8(drill.program.data(), static_cast<qsizetype>(drill.program.size())));
 
     QString const kinds = qText(std::string(drill.kinds.front().plural)).toLower();
+    styleSeries();
+    makeChart(kinds);
+    makeChartView(kinds);
+    makeBests(drill);
+    makeSession();
+    makeAttempts();
+    layOut();
+    setTabOrder(session_, attemptTable_);
+}
+
+// The chart's lines: the median reaction, its points, and the success rate dashed.
+void DrillTab::styleSeries()
+{
     reaction_->setName("Median reaction time");
     reaction_->setObjectName("reaction");
     reactionPoints_->setMarkerSize(7);
@@ -86,6 +99,10 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     success_->setPen(dashed);
     // A day alone makes no line: its point shows it.
     success_->setPointsVisible(true);
+}
+
+void DrillTab::makeChart(QString const& kinds)
+{
     chart_->addSeries(reaction_);
     chart_->addSeries(reactionPoints_);
     chart_->addSeries(success_);
@@ -110,13 +127,19 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     success_->attachAxis(percent_);
     reactionPoints_->setColor(reaction_->color());
     reactionPoints_->setBorderColor(reaction_->color());
+}
 
+void DrillTab::makeChartView(QString const& kinds)
+{
     chartView_ = new QChartView(chart_, this);
     chartView_->setObjectName("chart");
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumSize(420, 260);
     chartView_->setAccessibleName("Chart of " + kinds + " per day");
+}
 
+void DrillTab::makeBests(shell::DrillDescription const& drill)
+{
     bestsBox_ = new QGroupBox("Personal bests", this);
     bestsBox_->setObjectName("bests");
     // A grid rather than a form: a form's caption labels its value for a screen
@@ -136,7 +159,10 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
         bests->addWidget(new QLabel(label + ":", bestsBox_), row, 0);
         bests->addWidget(value, row, 1);
     }
+}
 
+void DrillTab::makeSession()
+{
     sessionBox_ = new QGroupBox("This session beside the usual", this);
     session_ = new QTableWidget(sessionBox_);
     session_->setObjectName("session");
@@ -151,7 +177,10 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     session_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     auto* sessionLayout = new QVBoxLayout(sessionBox_);
     sessionLayout->addWidget(session_);
+}
 
+void DrillTab::makeAttempts()
+{
     attemptsBox_ = new QGroupBox("Latest attempts", this);
     attemptTable_ = new QTableView(attemptsBox_);
     attemptTable_->setObjectName("attempts");
@@ -166,7 +195,11 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     showChannels(false);
     auto* attemptsLayout = new QVBoxLayout(attemptsBox_);
     attemptsLayout->addWidget(attemptTable_);
+}
 
+// The chart beside the bests and the session, and the latest attempts below.
+void DrillTab::layOut()
+{
     auto* side = new QVBoxLayout;
     side->addWidget(bestsBox_);
     side->addWidget(sessionBox_);
@@ -179,7 +212,6 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     layout->setColumnStretch(1, 2);
     layout->setRowStretch(0, 3);
     layout->setRowStretch(1, 2);
-    setTabOrder(session_, attemptTable_);
 }
 
 void DrillTab::show(record::DrillReport const& report, record::ReportRange const& range)

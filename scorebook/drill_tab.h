@@ -32,6 +32,15 @@ public:
     void showChannels(bool shown);
 
 private:
+    // The steps of making the page, in order.
+    void styleSeries();
+    void makeChart(QString const& kinds);
+    void makeChartView(QString const& kinds);
+    void makeBests(shell::DrillDescription const& drill);
+    void makeSession();
+    void makeAttempts();
+    void layOut();
+
     void showChart(record::DrillReport const& report, record::ReportRange const& range);
     void showBests(record::DrillReport const& report, std::int64_t nowMs);
     void showSessions(record::DrillReport const& report);

@@ -1,4 +1,5 @@
 #include "loader.h"
+#include "drill_list.h"
 
 #include "opening.h"
 #include "store.h"

@@ -7,7 +7,7 @@
 #include "qt/accessible_tree.h"
 #include "qt/display.h"
 #include "qt/options.h"
-#include "qt/run.h"
+#include "qt/application.h"
 #include "report.h"
 #include "scorebook_window.h"
 #include "wording.h"

@@ -3,6 +3,7 @@
 #include "opening.h"
 
 #include "csv_command.h"
+#include "drill_list.h"
 #include "drill_tab.h"
 #include "qt/announcer.h"
 #include "settings.h"
@@ -54,6 +55,30 @@ ScorebookWindow::ScorebookWindow(record::Places places, Shown shown, QWidget* pa
     setObjectName("Scorebook");
     setWindowTitle("Scorebook");
     wallMs = systemWallMs;
+    offerDialogs();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->addLayout(makeChoices(central));
+    makeDrillTabs(central);
+    layout->addWidget(tabs_, 1);
+    addDrillShortcuts();
+    setCentralWidget(central);
+    setTabOrder(weeks_, place_);
+    setTabOrder(place_, trainee_);
+    setTabOrder(trainee_, tabs_);
+    makeStatusBar();
+    makeFileMenu();
+    makeRecordMenu();
+    followChoices();
+    watchRecordFiles();
+    fitScreen();
+    tabs_->tabBar()->setFocus();
+}
+
+// The questions the window asks, which the tests answer in its place.
+void ScorebookWindow::offerDialogs()
+{
     askExportPath = [this](QString const& suggestion) {
         return QFileDialog::getSaveFileName(this, "Export the record", suggestion, "CSV files (*.csv)");
     };
@@ -63,9 +88,11 @@ ScorebookWindow::ScorebookWindow(record::Places places, Shown shown, QWidget* pa
                    "a copy.",
                    QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Yes;
     };
+}
 
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
+// The weeks shown, and a host's record's channel and trainee.
+QHBoxLayout* ScorebookWindow::makeChoices(QWidget* central)
+{
     auto* top = new QHBoxLayout;
     weeks_ = new QComboBox(central);
     weeks_->setObjectName("weeks");
@@ -96,8 +123,11 @@ ScorebookWindow::ScorebookWindow(record::Places places, Shown shown, QWidget* pa
     top->addWidget(traineeLabel_);
     top->addWidget(trainee_);
     top->addStretch(1);
-    layout->addLayout(top);
+    return top;
+}
 
+void ScorebookWindow::makeDrillTabs(QWidget* central)
+{
     tabs_ = new QTabWidget(central);
     tabs_->setObjectName("drills");
     tabs_->setAccessibleName("Drills");
@@ -106,7 +136,10 @@ ScorebookWindow::ScorebookWindow(record::Places places, Shown shown, QWidget* pa
         drillTabs_.push_back(tab);
         tabs_->addTab(tab, QString::fromStdString(drillCaption(*drill)));
     }
-    layout->addWidget(tabs_, 1);
+}
+
+void ScorebookWindow::addDrillShortcuts()
+{
     // Alt+1 to Alt+4 open a drill's page from anywhere in the window.
     for (int i = 0; i < tabs_->count(); ++i) {
         auto* open = new QAction(this);
@@ -115,11 +148,10 @@ ScorebookWindow::ScorebookWindow(record::Places places, Shown shown, QWidget* pa
         addAction(open);
         tabs_->setTabToolTip(i, QString("Alt+%1").arg(i + 1));
     }
-    setCentralWidget(central);
-    setTabOrder(weeks_, place_);
-    setTabOrder(place_, trainee_);
-    setTabOrder(trainee_, tabs_);
+}
 
+void ScorebookWindow::makeStatusBar()
+{
     status_ = new QLabel("Reading the record…", this);
     status_->setObjectName("status");
     status_->setAccessibleName(status_->text());
@@ -127,7 +159,10 @@ ScorebookWindow::ScorebookWindow(record::Places places, Shown shown, QWidget* pa
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     statusBar()->addWidget(status_, 1);
     announcer_ = std::make_unique<shell::qt::LineAnnouncer>(*status_);
+}
 
+void ScorebookWindow::makeFileMenu()
+{
     QMenu* file = menuBar()->addMenu("&File");
     QAction* exportAll = file->addAction("&Export the record to CSV…");
     exportAll->setObjectName("exportAll");
@@ -141,7 +176,10 @@ ScorebookWindow::ScorebookWindow(record::Places places, Shown shown, QWidget* pa
     QAction* quit = file->addAction("&Quit");
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
+}
 
+void ScorebookWindow::makeRecordMenu()
+{
     QMenu* recordMenu = menuBar()->addMenu("&Record");
     recordAction_ = recordMenu->addAction("Record &attempts in every drill");
     recordAction_->setObjectName("recording");
@@ -165,7 +203,10 @@ ScorebookWindow::ScorebookWindow(record::Places places, Shown shown, QWidget* pa
     QAction* clear = recordMenu->addAction("&Clear the record…");
     clear->setObjectName("clear");
     connect(clear, &QAction::triggered, this, &ScorebookWindow::clearRecord);
+}
 
+void ScorebookWindow::followChoices()
+{
     connect(weeks_, &QComboBox::currentIndexChanged, this, [this] {
         nameByChoice(weeksLabel_, weeks_);
         announcer_->postState("weeks", weeks_->currentText());
@@ -174,7 +215,10 @@ ScorebookWindow::ScorebookWindow(record::Places places, Shown shown, QWidget* pa
 
     connect(place_, &QComboBox::currentIndexChanged, this, &ScorebookWindow::choosePlace);
     connect(trainee_, &QComboBox::currentIndexChanged, this, &ScorebookWindow::chooseTrainee);
+}
 
+void ScorebookWindow::watchRecordFiles()
+{
     // Commits come in bursts (the WAL, its index, a checkpoint): one reading after
     // the burst is enough.
     settle_.setSingleShot(true);
@@ -186,12 +230,15 @@ ScorebookWindow::ScorebookWindow(record::Places places, Shown shown, QWidget* pa
         watch();
         settle_.start();
     });
+}
+
+void ScorebookWindow::fitScreen()
+{
     // As designed where the screen has room, and within it where it has not.
     QSize size(1100, 760);
     if (QScreen const* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() * 0.95);
     resize(size);
-    tabs_->tabBar()->setFocus();
 }
 
 ScorebookWindow::~ScorebookWindow()
@@ -418,7 +465,7 @@ void ScorebookWindow::clearRecord()
         state.store.reset();
         try {
             if (state.places.address.empty())
-                record::Store::open(state.places.database, {.ownRecord = false}).clear();
+                record::Store::open(state.places.database, practice::drills(), {.ownRecord = false}).clear();
             else
                 openShown(state.places)->clear();
         } catch (record::StoreError const&) {

@@ -20,6 +20,7 @@
 class QAction;
 class QComboBox;
 class QFileSystemWatcher;
+class QHBoxLayout;
 class QLabel;
 class QTabWidget;
 
@@ -65,6 +66,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The steps of making the window, in order.
+    void offerDialogs();
+    QHBoxLayout* makeChoices(QWidget* central);
+    void makeDrillTabs(QWidget* central);
+    void addDrillShortcuts();
+    void makeStatusBar();
+    void makeFileMenu();
+    void makeRecordMenu();
+    void followChoices();
+    void watchRecordFiles();
+    void fitScreen();
+
     void apply(std::shared_ptr<Snapshot> const& snapshot, record::ReportRange const& range);
     // Lists what the record offers to choose from, keeping the choice shown.
     void showChoices(record::Choices const& choices);

@@ -4,6 +4,7 @@
 // state of recording. Plain functions, so that the words are tested without a
 // window.
 
+#include "drill_list.h"
 #include "report.h"
 #include "settings.h"
 

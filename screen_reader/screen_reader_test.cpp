@@ -10,6 +10,7 @@
 // desktop, and each waits on what Orca writes, never on the clock.
 
 #include "desktop.h"
+#include "drill_list.h"
 #include "orbhunt_layout.h"
 #include "orca_log.h"
 #include "store.h"
@@ -739,7 +740,7 @@ TEST_F(ScreenReaderTest, ScorebookReadByKeyboardSpeaksABestLeavesItsTablesAndSpe
         std::int64_t const now =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
-        record::Store store = record::Store::open(file);
+        record::Store store = record::Store::open(file, practice::drills());
         record::Session const session = store.beginSession("orbhunt", now - 3'600'000);
         store.append(session, record::testing::follow(now - 3'500'000, 400));
         store.append(session, record::testing::follow(now - 3'400'000, 650));

@@ -45,13 +45,6 @@ KindDescription const* kindIn(DrillList drills, AttemptKind kind)
     return drill ? drill->kindOf(kind) : nullptr;
 }
 
-std::optional<AttemptKind> kindNamed(DrillList drills, std::string_view name)
-{
-    if (KindDescription const* const kind = kindIn(drills, AttemptKind{name}))
-        return kind->kind;
-    return std::nullopt;
-}
-
 bool isSuccess(DrillList drills, AttemptKind kind, Outcome outcome)
 {
     KindDescription const* const description = kindIn(drills, kind);

@@ -156,8 +156,6 @@ DrillDescription const* drillNamed(DrillList drills, std::string_view program);
 // The drill that records attempts of `kind`, and the kind's description.
 DrillDescription const* drillOf(DrillList drills, AttemptKind kind);
 KindDescription const* kindIn(DrillList drills, AttemptKind kind);
-// The kind called `name` among the drills, whose name then outlives `name`.
-std::optional<AttemptKind> kindNamed(DrillList drills, std::string_view name);
 // Whether `outcome` counts as a success in an attempt of `kind`; never for a kind
 // that none of the drills records.
 bool isSuccess(DrillList drills, AttemptKind kind, Outcome outcome);

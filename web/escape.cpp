@@ -210,12 +210,4 @@ std::optional<std::string> decodedSegment(std::string_view segment)
     return out;
 }
 
-std::string validUtf8(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    forEachSequence(text, [&out](std::string_view sequence) { out += sequence; });
-    return out;
-}
-
 } // namespace web

@@ -30,7 +30,4 @@ std::string pathSegment(std::string_view text);
 // bytes that are no UTF-8 or a control character (a NUL among them).
 std::optional<std::string> decodedSegment(std::string_view segment);
 
-// `text` with every byte sequence that is no UTF-8 replaced by U+FFFD.
-std::string validUtf8(std::string_view text);
-
 } // namespace web

@@ -5,15 +5,15 @@
 namespace web {
 
 Records::Records(std::filesystem::path database, shell::DrillList drills, Opener open)
-    : open_(open ? std::move(open)
-                 : Opener([path = std::move(database), drills](
-                              std::atomic<bool> const* giveUp) -> std::unique_ptr<record::Backend> {
-                       std::error_code error;
-                       if (!std::filesystem::exists(path, error))
-                           return nullptr;
-                       return std::make_unique<record::Store>(
-                           record::Store::openToRead(path, {.drills = drills, .giveUp = giveUp}));
-                   }))
+    : open_(open
+              ? std::move(open)
+              : Opener([path = std::move(database), drills](
+                           std::atomic<bool> const* giveUp) -> std::unique_ptr<record::Backend> {
+                    std::error_code error;
+                    if (!std::filesystem::exists(path, error))
+                        return nullptr;
+                    return std::make_unique<record::Store>(record::Store::openToRead(path, drills, {.giveUp = giveUp}));
+                }))
 {
 }
 

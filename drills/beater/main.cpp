@@ -1,7 +1,7 @@
 #include "beater_description.h"
-#include "qt/run.h"
+#include "run.h"
 
 int main(int argc, char** argv)
 {
-    return shell::qt::run(argc, argv, beaterdrill::description());
+    return program::run(argc, argv, beaterdrill::description());
 }

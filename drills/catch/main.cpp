@@ -1,7 +1,7 @@
 #include "catch_description.h"
-#include "qt/run.h"
+#include "run.h"
 
 int main(int argc, char** argv)
 {
-    return shell::qt::run(argc, argv, catchdrill::description());
+    return program::run(argc, argv, catchdrill::description());
 }

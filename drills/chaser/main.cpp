@@ -1,7 +1,7 @@
 #include "chaser_description.h"
-#include "qt/run.h"
+#include "run.h"
 
 int main(int argc, char** argv)
 {
-    return shell::qt::run(argc, argv, chaserdrill::description());
+    return program::run(argc, argv, chaserdrill::description());
 }

@@ -1,7 +1,7 @@
 #include "keeper_description.h"
-#include "qt/run.h"
+#include "run.h"
 
 int main(int argc, char** argv)
 {
-    return shell::qt::run(argc, argv, keeperdrill::description());
+    return program::run(argc, argv, keeperdrill::description());
 }

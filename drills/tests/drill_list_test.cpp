@@ -83,7 +83,7 @@ std::map<std::pair<std::string_view, std::string_view>, bool> const kSuccesses{
 TEST(DrillList, TheRecordCountsEachOutcomeAsASuccessOrNot)
 {
     record::testing::TempFolder const folder;
-    record::Store store = record::Store::open(folder / "record.sqlite3");
+    record::Store store = record::Store::open(folder / "record.sqlite3", practice::drills());
     std::set<std::pair<std::string_view, std::string_view>> recorded;
     std::int64_t wallMs = 1000;
     for (DrillDescription const* drill : practice::drills()) {

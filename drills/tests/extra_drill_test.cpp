@@ -90,17 +90,16 @@ struct ExtraDrill : ::testing::Test {
 TEST_F(ExtraDrill, IsRecordedExportedReportedAndWorded)
 {
     {
-        record::ThreadedRecorder recorder("plungeon",
+        record::ThreadedRecorder recorder("plungeon", drills(),
             {.database = places.database,
                 .offNote = places.offNote,
-                .store = {.drills = drills()},
                 .say = [](std::string const& line) { ADD_FAILURE() << line; },
                 .wallMs = [] { return std::int64_t{1'766'400'000'000}; }});
         recorder.record({.kind = kDive, .outcome = kSurfaced, .reactionMs = 640, .streak = 12, .wallMs = 10});
         recorder.record({.kind = kDive, .outcome = kSank, .reactionMs = 200, .streak = 30, .wallMs = 20});
         recorder.record({.kind = kDive, .outcome = kSurfaced, .reactionMs = 480, .streak = 9, .wallMs = 30});
     }
-    record::Store const store = record::Store::open(places.database, {.drills = drills()});
+    record::Store const store = record::Store::open(places.database, drills());
     std::vector<record::StoredAttempt> const stored = store.latest("plungeon", 10);
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored.back().attempt.outcome, kSurfaced);
@@ -138,19 +137,19 @@ TEST_F(ExtraDrill, IsRecordedExportedReportedAndWorded)
 TEST_F(ExtraDrill, IsLeftOutByAStoreThatDoesNotKnowIt)
 {
     {
-        record::Store store = record::Store::open(places.database, {.drills = drills()});
+        record::Store store = record::Store::open(places.database, drills());
         store.append(store.beginSession("plungeon", 5), {.kind = kDive, .outcome = kSank, .wallMs = 10});
         EXPECT_EQ(store.latest(std::nullopt, 10).size(), 1u);
     }
     // As a build without the diver reads the record of one with it.
-    record::Store const store = record::Store::open(places.database);
+    record::Store const store = record::Store::open(places.database, practice::drills());
     EXPECT_EQ(store.count(), 1);
     EXPECT_THAT(store.latest(std::nullopt, 10), ::testing::IsEmpty());
 }
 
 TEST_F(ExtraDrill, MakesSampleAttemptsOfItsOwn)
 {
-    record::Store store = record::Store::open(places.database, {.drills = drills()});
+    record::Store store = record::Store::open(places.database, drills());
     std::array<shell::DrillDescription const*, 1> const diverOnly{&kDiver};
     record::fillSample(store, 45, 1'766'400'000'000, 3, diverOnly);
     std::vector<record::StoredAttempt> const attempts = store.latest(std::nullopt, 100);

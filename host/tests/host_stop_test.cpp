@@ -2,6 +2,7 @@
 // ngIRCd that the test starts: it ends soon all the same, keeps the attempts it could
 // not write beside the record, and its next start writes them in.
 
+#include "drill_list.h"
 #include "places.h"
 #include "settings.h"
 #include "store.h"
@@ -82,7 +83,7 @@ TEST(HostStopTest, SigtermUnderALockEndsSoonKeepsTheAttemptsAndTheNextStartWrite
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     record::Places const places = record::Places::forHost(folder.path().toStdString());
-    record::Store::open(places.database);
+    record::Store::open(places.database, practice::drills());
     // Another program holds the record for longer than any stop may wait.
     std::optional<record::sqlite::Connection> holder(std::in_place, places.database);
     holder->exec("BEGIN EXCLUSIVE");
@@ -129,10 +130,11 @@ TEST(HostStopTest, SigtermUnderALockEndsSoonKeepsTheAttemptsAndTheNextStartWrite
     EXPECT_TRUE(record::waitingBeside(places.database).empty());
     EXPECT_FALSE(record::readOffNote(places.offNote));
     std::vector<std::string> kinds;
-    record::Store::view(places.database).forEach(std::nullopt, [&](record::StoredAttempt const& stored) {
-        kinds.push_back(
-            std::string(stored.attempt.kind.name) + " by " + stored.attempt.nickname + " in " + stored.attempt.channel);
-    });
+    record::Store::view(places.database, practice::drills())
+        .forEach(std::nullopt, [&](record::StoredAttempt const& stored) {
+            kinds.push_back(std::string(stored.attempt.kind.name) + " by " + stored.attempt.nickname + " in " +
+                stored.attempt.channel);
+        });
     EXPECT_THAT(kinds,
         ::testing::ElementsAre(
             "follow by Alice in #one", "follow by Alice in #one", "follow by Alice in #one", "catch by Alice in #one"));

@@ -4,6 +4,7 @@
 // back; the configuration is read again during a play; SIGTERM says goodbye and
 // leaves the record written. And a host with one nickname on both servers.
 
+#include "drill_list.h"
 #include "places.h"
 #include "store.h"
 #include "testing/irc_server.h"
@@ -292,7 +293,7 @@ protected:
         EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(host.exitCode(), 0);
         std::vector<record::StoredAttempt> attempts;
-        record::Store::openToRead(record::Places::forHost(folder.path().toStdString()).database)
+        record::Store::openToRead(record::Places::forHost(folder.path().toStdString()).database, practice::drills())
             .forEach(std::nullopt, [&](record::StoredAttempt const& stored) { attempts.push_back(stored); });
         return attempts;
     }

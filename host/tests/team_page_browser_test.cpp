@@ -3,6 +3,7 @@
 // trainee under a nickname of markup), and a trainee playing while the page is open.
 // With PRACTICE_TEAM_PAGE_PICTURE set, the channel's page is pictured there.
 
+#include "drill_list.h"
 #include "sample.h"
 #include "testing/browser.h"
 #include "testing/irc_server.h"
@@ -82,8 +83,8 @@ protected:
     // the network as the host will name it.
     void seedRecord()
     {
-        record::Store store =
-            record::Store::open(std::filesystem::path(folder.path().toStdString()) / "record.sqlite3");
+        record::Store store = record::Store::open(
+            std::filesystem::path(folder.path().toStdString()) / "record.sqlite3", practice::drills());
         auto const now =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();

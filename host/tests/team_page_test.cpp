@@ -4,8 +4,8 @@
 // page; once the reader goes on, the page shows what happened meanwhile.
 
 #include "catch_description.h"
-#include "channel_host.h"
 #include "drill_list.h"
+#include "drillmaster.h"
 #include "team_page.h"
 #include "testing/fake_channel.h"
 #include "testing/session.h"
@@ -42,7 +42,8 @@ public:
         held_ = true;
         changed_.notify_all();
         changed_.wait(lock, [this] { return released_; });
-        return std::make_unique<record::Store>(record::Store::view(database_, {.ownRecord = false}));
+        return std::make_unique<record::Store>(
+            record::Store::view(database_, practice::drills(), {.ownRecord = false}));
     }
     bool waitUntilHeld()
     {
@@ -108,7 +109,7 @@ class TeamPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        record::Store store = record::Store::open(database);
+        record::Store store = record::Store::open(database, practice::drills());
         store.beginSession("orbhunt", 0);
         page.channel("irc.example.org:6697", "#practice", host, true);
         std::string error;
@@ -131,7 +132,7 @@ protected:
         [this](std::atomic<bool> const*) { return reader.open(); }};
     shell::testing::Session session;
     chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
-    ChannelHost host{session.app, channel, practice::drills(),
+    Drillmaster host{session.app, channel, practice::drills(),
         {.network = "irc.example.org:6697", .onAttempt = [this](shell::Attempt const& a) { page.attempt(a); }}};
     core::Scheduler::ListenerId const publishing = session.app.scheduler().onDispatched([this] { page.publish(); });
     std::size_t looked = 0;

@@ -24,15 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     config.password = irc::Secret(std::string("secret"));
     irc::Connection connection(
         scheduler, server, random, irc::ServerAddress{"irc.test", irc::kPlainPort, false}, std::move(config));
-    irc::ChannelMembership client(connection, "#practice", "key");
-    irc::ChannelMembership other(connection, "#other");
-    client.onMessage = [&](chat::ChannelMessage const& message) { client.say(message.text); };
-    other.onMessage = [&](chat::ChannelMessage const& message) { other.say(message.text, chat::Priority::Chat); };
-    connection.onPrivateMessage = [&](chat::ChannelMessage const& message) {
-        other.say(message.text);
+    irc::Membership client(connection, "#practice", "key");
+    irc::Membership other(connection, "#other");
+    client.onMessage = [&](irc::ChatMessage const& message) { client.say(message.text, irc::Priority::Drill); };
+    other.onMessage = [&](irc::ChatMessage const& message) { other.say(message.text, irc::Priority::Chat); };
+    connection.onPrivateMessage = [&](irc::ChatMessage const& message) {
+        other.say(message.text, irc::Priority::Drill);
         client.tell(message.nick, message.account.value_or(message.text));
     };
-    client.onLeft = [&](std::string const& nick) { other.say(nick, chat::Priority::Chat); };
+    client.onLeft = [&](std::string const& nick) { other.say(nick, irc::Priority::Chat); };
     connection.start();
     server.accept();
 
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
                 server.accept();
             break;
         case 2:
-            client.say(rest.substr(0, length));
+            client.say(rest.substr(0, length), irc::Priority::Drill);
             break;
         default:
             break;

@@ -1,6 +1,7 @@
 #include "backoff.h"
 #include "connection.h"
 #include "membership.h"
+#include "membership_channel.h"
 #include "nick.h"
 #include "testing/fixed_environment.h"
 #include "testing/scripted_transport.h"
@@ -22,7 +23,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-// One channel on its own connection, as a program's --channel makes it.
+// One channel on its own connection, as a program's --channel makes it, read through
+// the seam a drill sees it by.
 struct Settings : ConnectionConfig {
     ChannelAddress address;
     std::string key;
@@ -36,7 +38,8 @@ protected:
     core::testing::ScriptedRandom random;
     testing::ScriptedTransport server;
     std::unique_ptr<Connection> connection;
-    std::unique_ptr<ChannelMembership> channel;
+    std::unique_ptr<Membership> membership;
+    std::unique_ptr<net::MembershipChannel> channel;
     std::vector<std::string> arrived;
     std::vector<ChannelState> states;
     int dispatches = 0;
@@ -56,7 +59,8 @@ protected:
         reset();
         connection = std::make_unique<Connection>(
             scheduler, server, random, config.address, std::move(static_cast<ConnectionConfig&>(config)));
-        channel = std::make_unique<ChannelMembership>(*connection, config.address.channel, config.key);
+        membership = std::make_unique<Membership>(*connection, config.address.channel, config.key);
+        channel = std::make_unique<net::MembershipChannel>(*membership);
         channel->onMessage = [this](chat::ChannelMessage const& message) {
             arrived.push_back((message.action ? "*" : "") + message.nick + ":" + message.text);
         };
@@ -72,6 +76,7 @@ protected:
     void reset()
     {
         channel.reset();
+        membership.reset();
         connection.reset();
     }
 
@@ -172,6 +177,40 @@ TEST_F(ConnectionTest, SendsTheServerPasswordFirstAndTheChannelKeyWithTheJoin)
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
     EXPECT_EQ(channel->description(), "#practice on irc.test: joined as Wisket; its certificate is not checked");
     EXPECT_THAT(channel->description(), Not(HasSubstr("hunter2")));
+}
+
+// The channel's status is its own: while its connection logs in, is lost or refused,
+// the channel waits, and the connection's status says why.
+TEST_F(ConnectionTest, AChannelsStatusIsApartFromItsConnections)
+{
+    make(config());
+    auto const own = [this] { return std::pair(membership->status().state, membership->status().reason); };
+    EXPECT_EQ(own(), std::pair(MembershipState::Waiting, std::string()));
+    EXPECT_EQ(connection->status().state, ConnectionState::Connecting);
+    registerAs();
+    EXPECT_EQ(connection->status().state, ConnectionState::Registered);
+    EXPECT_EQ(own(), std::pair(MembershipState::Joining, std::string()));
+    server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
+    EXPECT_EQ(own(), std::pair(MembershipState::Joined, std::string()));
+    server.saysLine(":Bob!b@h KICK #practice Wisket :out");
+    EXPECT_EQ(own(), std::pair(MembershipState::NotInChannel, std::string("kicked by Bob: out")));
+    EXPECT_EQ(connection->status().state, ConnectionState::Registered);
+    EXPECT_EQ(connection->status().reason, "");
+
+    server.hangUp("Connection reset by peer");
+    EXPECT_EQ(own(), std::pair(MembershipState::Waiting, std::string()));
+    EXPECT_EQ(connection->status().state, ConnectionState::Reconnecting);
+    EXPECT_EQ(connection->status().reason, "Connection reset by peer");
+    EXPECT_EQ(channel->status().state, ChannelState::Reconnecting);
+    EXPECT_EQ(channel->status().reason, "Connection reset by peer");
+
+    advance(seconds(5));
+    server.accept();
+    server.saysLine(":irc.test 465 Wisket :You are banned");
+    EXPECT_EQ(own(), std::pair(MembershipState::Waiting, std::string()));
+    EXPECT_EQ(connection->status().state, ConnectionState::Refused);
+    EXPECT_EQ(channel->status().state, ChannelState::Refused);
+    EXPECT_EQ(channel->status().reason, "the bot is banned from the server");
 }
 
 TEST_F(ConnectionTest, LogsInWithSaslPlainWhenTheServerOffersIt)
@@ -343,7 +382,7 @@ TEST_F(ConnectionTest, AnswersPingsAndPingsASilentServerThenResetsTheConnection)
 TEST_F(ConnectionTest, WritesForTheChannelsOnlyToAServerHeardWithinTheBoundAskingItWithAPing)
 {
     make(config());
-    ChannelMembership second(*connection, "#second");
+    Membership second(*connection, "#second");
     joinAs();
     // The server is heard last here, then says nothing.
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#second");
@@ -365,7 +404,7 @@ TEST_F(ConnectionTest, WritesForTheChannelsOnlyToAServerHeardWithinTheBoundAskin
     EXPECT_TRUE(channel->say("verdict", chat::Priority::Verdict));
     advance(milliseconds(100));
     EXPECT_TRUE(channel->say("move 5"));
-    EXPECT_TRUE(second.say("chat", chat::Priority::Chat));
+    EXPECT_TRUE(second.say("chat", Priority::Chat));
     advance(milliseconds(450));
     EXPECT_THAT(server.take(), IsEmpty());
     EXPECT_EQ(channel->status().state, ChannelState::Joined);
@@ -936,7 +975,7 @@ TEST_F(ConnectionTest, TracksTheMembersModesFromNamesAndModeLines)
     auto const ranks = [&] {
         std::string text;
         for (char const* nick : {"Owner", "op", "Half", "Voice", "Plain", "Stranger", "Newcomer"}) {
-            MemberRank const rank = channel->rankOf(nick);
+            MemberRank const rank = membership->rankOf(nick);
             text += rank == MemberRank::Operator ? 'O' : rank == MemberRank::Voiced ? 'V' : '-';
         }
         return text;
@@ -987,21 +1026,20 @@ TEST_F(ConnectionTest, OneConnectionHoldsManyChannelsEachWithItsOwnStateAndMessa
 {
     random.queue(0.5);
     make(config());
-    ChannelMembership second(*connection, "#second");
+    Membership second(*connection, "#second");
     std::vector<std::string> secondArrived;
-    second.onMessage = [&](chat::ChannelMessage const& message) {
-        secondArrived.push_back(message.nick + ":" + message.text);
-    };
+    second.onMessage = [&](ChatMessage const& message) { secondArrived.push_back(message.nick + ":" + message.text); };
     std::vector<std::string> privately;
-    connection->onPrivateMessage = [&](chat::ChannelMessage const& message) {
+    connection->onPrivateMessage = [&](ChatMessage const& message) {
         privately.push_back(message.nick + ":" + message.text);
     };
-    EXPECT_EQ(second.status().state, ChannelState::Connecting);
+    EXPECT_EQ(second.status().state, MembershipState::Waiting);
+    EXPECT_EQ(connection->status().state, ConnectionState::Connecting);
     registerAs();
     EXPECT_THAT(server.take(), Contains("JOIN #practice,#second"));
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#Second");
-    EXPECT_EQ(second.description(), "#second on irc.test: joined as Wisket");
+    EXPECT_EQ(second.status().state, MembershipState::Joined);
 
     server.saysLine(":Bob!b@h PRIVMSG #second :in the second");
     server.saysLine(":Bob!b@h PRIVMSG #practice :in the first");
@@ -1012,7 +1050,7 @@ TEST_F(ConnectionTest, OneConnectionHoldsManyChannelsEachWithItsOwnStateAndMessa
 
     // A kick or a ban in one channel leaves the other where it is.
     server.saysLine(":Bob!b@h KICK #second Wisket :out");
-    EXPECT_EQ(second.status().state, ChannelState::NotInChannel);
+    EXPECT_EQ(second.status().state, MembershipState::NotInChannel);
     EXPECT_EQ(channel->status().state, ChannelState::Joined);
     advance(seconds(1));
     EXPECT_THAT(server.take(), ElementsAre("JOIN #second"));
@@ -1022,17 +1060,19 @@ TEST_F(ConnectionTest, OneConnectionHoldsManyChannelsEachWithItsOwnStateAndMessa
 
     // A channel added while connected joins at once, and leaves when it goes.
     {
-        ChannelMembership third(*connection, "#third", "sesame");
+        Membership third(*connection, "#third", "sesame");
         advance(milliseconds(0));
         EXPECT_THAT(server.take(), ElementsAre("JOIN #third sesame"));
-        EXPECT_EQ(third.status().state, ChannelState::Joining);
+        EXPECT_EQ(third.status().state, MembershipState::Joining);
     }
     EXPECT_THAT(server.take(), ElementsAre("PART #third"));
     server.saysLine(":Bob!b@h PRIVMSG #third :nobody hears");
 
-    // Every channel shows the connection's loss.
+    // Every channel waits for its connection, and the drill's channel shows the loss.
     server.hangUp("Connection reset by peer");
-    EXPECT_EQ(second.status().state, ChannelState::Reconnecting);
+    EXPECT_EQ(connection->status().state, ConnectionState::Reconnecting);
+    EXPECT_EQ(second.status().state, MembershipState::Waiting);
+    EXPECT_EQ(second.status().reason, "");
     EXPECT_EQ(channel->status().state, ChannelState::Reconnecting);
 }
 
@@ -1104,11 +1144,11 @@ TEST_F(ConnectionTest, ChannelsAskingTogetherJoinInAsFewLinesAsTheServerTakes)
         {"a key with a comma goes alone", "", {{"#a", "k,1"}, {"#b", ""}}, {"JOIN #a k,1", "JOIN #practice,#b"}},
     };
     for (Case const& c : cases) {
-        std::vector<std::unique_ptr<ChannelMembership>> channels;
+        std::vector<std::unique_ptr<Membership>> channels;
         server = {};
         make(config());
         for (Asking const& each : c.channels)
-            channels.push_back(std::make_unique<ChannelMembership>(*connection, each.name, each.key));
+            channels.push_back(std::make_unique<Membership>(*connection, each.name, each.key));
         server.accept();
         server.saysLine(":irc.test CAP * LS :multi-prefix");
         advance(seconds(1));
@@ -1132,9 +1172,9 @@ TEST_F(ConnectionTest, EachChannelOfAJoinLineLearnsItsOwnAnswer)
 {
     random.queue(0.5);
     make(config());
-    ChannelMembership invited(*connection, "#invited");
-    ChannelMembership full(*connection, "#full");
-    ChannelMembership last(*connection, "#last");
+    Membership invited(*connection, "#invited");
+    Membership full(*connection, "#full");
+    Membership last(*connection, "#last");
     registerAs();
     EXPECT_THAT(server.take(), Contains("JOIN #practice,#invited,#full,#last"));
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#practice");
@@ -1142,10 +1182,10 @@ TEST_F(ConnectionTest, EachChannelOfAJoinLineLearnsItsOwnAnswer)
     server.saysLine(":irc.test 471 Wisket #full :Cannot join channel (+l)");
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#last");
     EXPECT_EQ(channel->status().state, ChannelState::Joined);
-    EXPECT_EQ(invited.status().state, ChannelState::Refused);
+    EXPECT_EQ(invited.status().state, MembershipState::Refused);
     EXPECT_EQ(invited.status().reason, "the channel is invite only");
-    EXPECT_EQ(full.status().state, ChannelState::NotInChannel);
-    EXPECT_EQ(last.status().state, ChannelState::Joined);
+    EXPECT_EQ(full.status().state, MembershipState::NotInChannel);
+    EXPECT_EQ(last.status().state, MembershipState::Joined);
     // The full channel asks again on its own.
     advance(seconds(5));
     EXPECT_THAT(server.take(), ElementsAre("JOIN #full"));
@@ -1160,13 +1200,13 @@ TEST_F(ConnectionTest, EachChannelOfAJoinLineLearnsItsOwnAnswer)
 TEST_F(ConnectionTest, ABusyChannelsChatLeavesTheBurstToAnotherChannelsVerdict)
 {
     make(config());
-    ChannelMembership second(*connection, "#second");
+    Membership second(*connection, "#second");
     joinAs();
     server.saysLine(":Wisket!~practice@127.0.0.1 JOIN :#second");
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(channel->say("chatter " + std::to_string(i), chat::Priority::Chat));
     EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :chatter 0"));
-    EXPECT_TRUE(second.say("verdict"));
+    EXPECT_TRUE(second.say("verdict", Priority::Drill));
     EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #second verdict"));
     advance(milliseconds(900));
     EXPECT_THAT(server.take(), ElementsAre("PRIVMSG #practice :chatter 1", "PRIVMSG #practice :chatter 2"));
@@ -1253,7 +1293,7 @@ TEST_F(AccountTest, AMessageCarriesWhereItsSenderIsConnectedFromInTheChannelAndI
     joinTelling("");
     std::vector<std::string> places;
     channel->onMessage = [&](chat::ChannelMessage const& message) { places.push_back(message.userHost); };
-    connection->onPrivateMessage = [&](chat::ChannelMessage const& message) { places.push_back(message.userHost); };
+    connection->onPrivateMessage = [&](ChatMessage const& message) { places.push_back(message.userHost); };
     for (std::string const line : {":Alice!~alice@host.example PRIVMSG #practice :hi", ":Alice!a@h PRIVMSG Wisket :hi",
              ":Alice@h PRIVMSG #practice :hi", ":Alice PRIVMSG #practice :hi"})
         server.saysLine(line);
@@ -1270,10 +1310,10 @@ TEST_F(AccountTest, TheServerTakingTheCapabilityAwayEndsTheAccountsAndANewOneIsA
     server.saysLine(":irc.test CAP Wisket ACK :extended-join");
     server.saysLine("@account=alice :Alice!a@h PRIVMSG #practice :hi");
     EXPECT_THAT(arrived, ElementsAre("Alice=unset", "Alice=[]"));
-    EXPECT_TRUE(connection->tellsAccounts());
+    EXPECT_TRUE(connection->support().tellsAccounts());
     // A new connection starts without them.
     server.hangUp("gone");
-    EXPECT_FALSE(connection->tellsAccounts());
+    EXPECT_FALSE(connection->support().tellsAccounts());
 }
 
 TEST_F(AccountTest, AMemberLeavingIsToldOnceInTheirChannelAndAQuitOnlyWhereTheyWere)
@@ -1288,8 +1328,8 @@ TEST_F(AccountTest, AMemberLeavingIsToldOnceInTheirChannelAndAQuitOnlyWhereTheyW
     server.saysLine(":Op!o@h KICK #practice Early :out");
     server.saysLine(":Op!o@h PART #elsewhere");
     EXPECT_THAT(left, ElementsAre("Early", "Bob", "Quiet", "Early"));
-    EXPECT_FALSE(channel->hasMember("Early"));
-    EXPECT_TRUE(channel->hasMember("wisket"));
+    EXPECT_FALSE(membership->hasMember("Early"));
+    EXPECT_TRUE(membership->hasMember("wisket"));
 }
 
 TEST_F(AccountTest, TellingAMemberIsANoticeToThemAloneWhileTheBotIsInTheChannel)

@@ -22,7 +22,7 @@ protected:
 
     static constexpr Outbox::ChannelId kChannel = 1;
 
-    void say(std::string line) { outbox.text(kChannel, chat::Priority::Drill, std::move(line)); }
+    void say(std::string line) { outbox.text(kChannel, Priority::Drill, std::move(line)); }
 
     long nowMs() const
     {
@@ -63,9 +63,9 @@ TEST_F(OutboxTest, LongLinesCostTwoMillisecondsAByte)
 TEST_F(OutboxTest, ChatLeavesTheBurstToTheDrillSoATwoLineVerdictAfterRepliesGoesAtOnce)
 {
     for (std::string const line : {"reply0", "reply1", "reply2"})
-        outbox.text(kChannel, chat::Priority::Chat, line);
+        outbox.text(kChannel, Priority::Chat, line);
     for (std::string const line : {"verdict0", "verdict1"})
-        outbox.text(kChannel, chat::Priority::Drill, line, std::chrono::milliseconds(500));
+        outbox.text(kChannel, Priority::Drill, line, std::chrono::milliseconds(500));
     clock.advance(5000);
     EXPECT_THAT(sent, ElementsAre("reply0@0", "verdict0@0", "verdict1@0", "reply1@900", "reply2@1200"));
     EXPECT_EQ(outbox.dropped(), 0u);
@@ -96,7 +96,6 @@ TEST_F(OutboxTest, ControlLinesGoFirstAndOnlyTheNewestLinesOfAChannelWait)
 // and the next line goes every 300 ms.
 TEST_F(OutboxTest, ChannelsTakeTurnsVerdictsGoBeforeMovesAndMovesBeforeChatAndTheLowestPriorityIsDropped)
 {
-    using chat::Priority;
     using std::chrono::milliseconds;
     struct Line {
         Outbox::ChannelId channel;

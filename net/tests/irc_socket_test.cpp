@@ -2,10 +2,10 @@
 // socket client as the trainee.
 
 #include "connection.h"
-#include "irc_channel.h"
 #include "irc_socket.h"
 #include "membership.h"
 #include "seeded_random.h"
+#include "socket_channel.h"
 #include "steady_loop.h"
 #include "testing/irc_server.h"
 #include "testing/irc_trainee.h"
@@ -105,7 +105,7 @@ struct Bot {
     Bot(Loop& loop, BotConfig config, core::RandomSource* random = nullptr)
         : socket(config.handshake), connection(loop.scheduler, recording, random ? *random : loop.random,
                                         config.address, std::move(config.connection)),
-          client(connection, config.address.channel)
+          membership(connection, config.address.channel), client(membership)
     {
         client.onMessage = [this](chat::ChannelMessage const& message) {
             arrived.push_back((message.action ? "*" : "") + message.nick + ":" + message.text);
@@ -126,7 +126,9 @@ struct Bot {
     IrcSocket socket;
     RecordingTransport recording{socket};
     irc::Connection connection;
-    irc::ChannelMembership client;
+    irc::Membership membership;
+    // The channel as a drill sees it.
+    MembershipChannel client;
     std::vector<std::string> arrived;
 };
 
@@ -166,7 +168,7 @@ TEST_F(IrcSocketTest, RegistersJoinsAndCarriesMessagesBothWays)
 {
     startServer();
     // The channel as a practice window gets it.
-    IrcChannel irc(loop.scheduler, server->address("#practice"), {}, {.nick = "Wisket"});
+    SocketChannel irc(loop.scheduler, server->address("#practice"), {}, {.nick = "Wisket"});
     chat::Channel& channel = irc.channel();
     std::vector<std::string> arrived;
     channel.onMessage = [&](chat::ChannelMessage const& message) {

@@ -5,8 +5,8 @@
 #include "buttons.h"
 #include "drill_bridge.h"
 #include "drill_list.h"
-#include "irc_channel.h"
 #include "qt_driver.h"
+#include "socket_channel.h"
 #include "testing/irc_server.h"
 #include "testing/irc_trainee.h"
 #include "window.h"
@@ -80,7 +80,7 @@ TEST(ChannelPlayTest, AfterTheServerStopsNoMoveReachesTheChannelThatTheDrillPost
     std::unique_ptr<shell::PracticeWindow> window = orbhunt->makeWindow(app);
     app.dispatch([&] { window->show(); });
     std::string const bot(orbhunt->scriptedPlayer);
-    auto channel = std::make_unique<IrcChannel>(
+    auto channel = std::make_unique<SocketChannel>(
         app.scheduler(), server.address("#practice"), std::string(), irc::ConnectionConfig{.nick = bot});
     auto bridge = std::make_unique<chat::DrillBridge>(*window, channel->channel(), bot);
     ASSERT_TRUE(waitUntil([&] { return channel->channel().status().inChannel(); })) << channel->channel().description();

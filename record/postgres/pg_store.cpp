@@ -114,6 +114,8 @@ struct PgStore::Row {
     std::string_view outcome;
     Attempt const* attempt = nullptr;
     std::string_view key;
+    // Whether it succeeded, where the program that kept it said so.
+    std::optional<bool> success;
 };
 
 StoreError PgStore::faultOf(pq::Error const& error, std::string const& name)
@@ -280,7 +282,8 @@ pq::Result PgStore::insert(std::vector<Row> const& rows, bool ids)
     std::string values;
     for (Row const& row : rows) {
         Attempt const& a = *row.attempt;
-        bool const success = shell::isSuccess(drills(), AttemptKind{row.kind}, shell::Outcome{row.outcome});
+        bool const success =
+            row.success.value_or(shell::isSuccess(drills(), AttemptKind{row.kind}, shell::Outcome{row.outcome}));
         values += std::string(values.empty() ? "" : ", ") + "(" +
             params.add(row.key.empty() ? pq::Value() : pq::Value(std::string(row.key))) + ", " +
             params.add(row.session->id) + ", " + params.add(row.kind) + ", " + params.add(row.outcome) + ", " +
@@ -360,7 +363,8 @@ bool PgStore::appendWaiting(WaitingAttempts const& waiting)
             std::vector<Row> rows;
             for (std::size_t at = first; at < waiting.attempts.size() && at < first + kBatch; ++at) {
                 WaitingAttempts::Entry const& entry = waiting.attempts[at];
-                rows.push_back({&sessions.at(entry.session), entry.kind, entry.outcome, &entry.attempt, entry.key});
+                rows.push_back(
+                    {&sessions.at(entry.session), entry.kind, entry.outcome, &entry.attempt, entry.key, entry.success});
             }
             insert(rows, false);
         }

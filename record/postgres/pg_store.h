@@ -9,7 +9,7 @@
 
 #include "address.h"
 #include "backend.h"
-#include "drill_list.h"
+#include "drill_description.h"
 #include "pq.h"
 
 #include <atomic>
@@ -23,8 +23,9 @@ namespace record::postgres {
 class PgStore final : public Backend {
 public:
     struct Options {
-        // The drills whose attempts the store writes and reads, as for a file's store.
-        shell::DrillList drills = practice::drills();
+        // The drills whose attempts the store writes and reads, as for a file's store;
+        // a list that outlives the store.
+        shell::DrillList drills;
         // Whether opening may make the record's schema and bring it up to date: a
         // host's writer may; its readers, scorebook and the page may not.
         bool ownRecord = true;

@@ -5,6 +5,7 @@
 // starts once and stops as it ends. Where PostgreSQL is not installed, the tests of
 // that back end are skipped and say why.
 
+#include "drill_list.h"
 #include "pg_store.h"
 #include "store.h"
 #include "testing/postgres_server.h"
@@ -78,15 +79,16 @@ public:
     std::unique_ptr<Backend> open() const
     {
         if (kept_ == Kept::InAFile)
-            return std::make_unique<Store>(Store::open(file()));
-        return postgres::PgStore::open(address_, {.password = kPassword});
+            return std::make_unique<Store>(Store::open(file(), practice::drills()));
+        return postgres::PgStore::open(address_, {.drills = practice::drills(), .password = kPassword});
     }
     // The record opened as its readers open it.
     std::unique_ptr<Backend> openToRead() const
     {
         if (kept_ == Kept::InAFile)
-            return std::make_unique<Store>(Store::openToRead(file()));
-        return postgres::PgStore::open(address_, {.ownRecord = false, .password = kPassword});
+            return std::make_unique<Store>(Store::openToRead(file(), practice::drills()));
+        return postgres::PgStore::open(
+            address_, {.drills = practice::drills(), .ownRecord = false, .password = kPassword});
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "beater_description.h"
 #include "catch_description.h"
 #include "csv.h"
+#include "drill_list.h"
 #include "keeper_description.h"
 #include "tests/temp_folder.h"
 
@@ -30,7 +31,7 @@ TEST(CsvTest, WritesAHeaderAndQuotesOnlyWhatNeedsIt)
             .channel = "#team"}};
     std::ostringstream out;
     writeCsvHeader(out);
-    writeCsvRow(out, stored);
+    writeCsvRow(out, stored, practice::drills());
     EXPECT_EQ(out.str(),
         "session,session_started_ms,program,kind,outcome,success,reaction_ms,second_ms,move,streak,named_goal,wall_ms,"
         "time,period_ms,time_option,nickname,network,channel\r\n"
@@ -45,7 +46,7 @@ TEST(CsvTest, ReadsAFileWrittenBeforeAttemptsHadAPlace)
         "time,period_ms,time_option,nickname\r\n"
         "7,1766400000000,orbhunt,follow,followed,1,730,,::up::,,,1766400001234,2025-12-22T10:40:01.234Z,"
         "2000,0,Ann\r\n");
-    std::vector<StoredAttempt> const read = readCsv(in);
+    std::vector<StoredAttempt> const read = readCsv(in, practice::drills());
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].attempt,
         (Attempt{.kind = catchdrill::kFollow,
@@ -79,9 +80,9 @@ TEST(CsvTest, ReadsBackTheSameAttemptsWhateverTheirTexts)
     std::ostringstream out;
     writeCsvHeader(out);
     for (StoredAttempt const& stored : written)
-        writeCsvRow(out, stored);
+        writeCsvRow(out, stored, practice::drills());
     std::istringstream in(out.str());
-    std::vector<StoredAttempt> const read = readCsv(in);
+    std::vector<StoredAttempt> const read = readCsv(in, practice::drills());
     ASSERT_EQ(read.size(), written.size());
     for (std::size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(read[i].attempt, written[i].attempt) << i;
@@ -121,14 +122,14 @@ TEST(CsvTest, TextsASpreadsheetWouldTakeForFormulasAreWrittenAsTextAndNumbersAsN
              {"Zoë", "Zoë"},
          }) {
         std::ostringstream out;
-        writeCsvRow(out, followOf(c.nickname));
+        writeCsvRow(out, followOf(c.nickname), practice::drills());
         // The numbers before it stay numbers, a negative one too.
         EXPECT_EQ(out.str(),
             "1,100,orbhunt,follow,missed,0,0,-400,::up::,,,1000,1970-01-01T00:00:01.000Z,500,0," + c.field + ",,\r\n")
             << c.nickname;
         std::istringstream in(
             "kind,outcome,wall_ms,period_ms,time_option,nickname\r\nfollow,missed,1,0,0," + c.field + "\r\n");
-        EXPECT_EQ(readCsv(in).at(0).attempt.nickname, c.nickname);
+        EXPECT_EQ(readCsv(in, practice::drills()).at(0).attempt.nickname, c.nickname);
     }
 }
 
@@ -157,7 +158,7 @@ TEST(CsvTest, PythonsCsvModuleReadsTheSameFieldsBack)
         std::ofstream out(folder / "record.csv", std::ios::binary);
         writeCsvHeader(out);
         for (std::string const& nickname : nicknames)
-            writeCsvRow(out, followOf(nickname, "::" + nickname + "::", 7));
+            writeCsvRow(out, followOf(nickname, "::" + nickname + "::", 7), practice::drills());
     }
     // Each field of each row as hex, so that no character is lost on the way back;
     // and whether every line ends in CRLF.
@@ -201,7 +202,7 @@ print('crlf' if data.endswith(b'\r\n') and all(not l.endswith(b'\r') for l in li
 TEST(CsvTest, ExportsOneDrillOrAll)
 {
     testing::TempFolder folder;
-    Store store = Store::open(folder / "record.sqlite3");
+    Store store = Store::open(folder / "record.sqlite3", practice::drills());
     store.append(store.beginSession("orbhunt", 1), testing::follow(10, 500));
     store.append(store.beginSession("vorlash", 2),
         {.kind = beaterdrill::kHit,
@@ -213,7 +214,7 @@ TEST(CsvTest, ExportsOneDrillOrAll)
              {std::nullopt, 2}, {"vorlash", 1}, {"pellmark", 0}}) {
         std::stringstream csv;
         exportCsv(store, program, csv);
-        std::vector<StoredAttempt> const read = readCsv(csv);
+        std::vector<StoredAttempt> const read = readCsv(csv, practice::drills());
         ASSERT_EQ(read.size(), rows);
         for (StoredAttempt const& stored : read)
             EXPECT_TRUE(!program || stored.session.program == *program);
@@ -237,7 +238,7 @@ TEST(CsvTest, SaysWhereAFileIsWrong)
          }) {
         std::istringstream in(c.text);
         try {
-            readCsv(in);
+            readCsv(in, practice::drills());
             ADD_FAILURE() << "read " << c.text;
         } catch (CsvError const& error) {
             EXPECT_THAT(error.what(), ::testing::HasSubstr(c.error)) << c.text;

@@ -1,4 +1,5 @@
 #include "catch_description.h"
+#include "drill_list.h"
 #include "recorder.h"
 #include "settings.h"
 #include "store.h"
@@ -33,7 +34,7 @@ std::string integrityOf(fs::path const& path)
 Fault faultOpening(fs::path const& path, Store::Options options = {})
 {
     try {
-        Store::open(path, options);
+        Store::open(path, practice::drills(), options);
     } catch (StoreError const& error) {
         return error.fault();
     }
@@ -48,7 +49,7 @@ TEST(StoreFaultTest, ADamagedFileIsKeptAsideUnderADatedNameAndAFreshOneBegins)
     testing::writeFile(path, damaged);
     testing::writeFile(folder / "record.sqlite3-wal", "the damaged file's WAL");
 
-    Store store = Store::open(path);
+    Store store = Store::open(path, practice::drills());
     ASSERT_TRUE(store.keptAside());
     fs::path const aside = *store.keptAside();
     EXPECT_TRUE(std::regex_match(
@@ -122,7 +123,7 @@ TEST(StoreFaultTest, AReadOnlyFolderTurnsTheRecordOffAndKeepsWhatItHolds)
     TempFolder folder;
     auto const path = folder / "data" / "record.sqlite3";
     {
-        Store store = Store::open(path);
+        Store store = Store::open(path, practice::drills());
         store.append(store.beginSession("orbhunt", 1), testing::follow(2, 300));
     }
     withoutPrivileges(folder, [&](Report const& report) {
@@ -145,7 +146,7 @@ TEST(StoreFaultTest, AReadOnlyFolderTurnsTheRecordOffAndKeepsWhatItHolds)
         return 0;
     });
     fs::permissions(path.parent_path(), fs::perms::owner_all);
-    EXPECT_EQ(Store::open(path).count(), 1);
+    EXPECT_EQ(Store::open(path, practice::drills()).count(), 1);
 }
 
 // A fault that passes, as a test brings it about and ends it.
@@ -189,7 +190,7 @@ int recordThrough(PassingFault const& fault, Places const& places, Report const&
     auto lastSaid = [&] { return said.empty() ? std::string() : said.back(); };
     {
         fault.begin(places);
-        ThreadedRecorder recorder("orbhunt", options);
+        ThreadedRecorder recorder("orbhunt", practice::drills(), options);
         for (int i = 1; i <= 5; ++i)
             recorder.record(testing::follow(i, 300 + i));
         recorder.flush();
@@ -218,7 +219,7 @@ int recordThrough(PassingFault const& fault, Places const& places, Report const&
         check(!readOffNote(places.offNote), "the note of the pause stayed");
         recorder.record(testing::follow(7, 307));
     }
-    Store const store = Store::open(places.database);
+    Store const store = Store::open(places.database, practice::drills());
     std::vector<std::int64_t> times;
     store.forEach(std::nullopt, [&](StoredAttempt const& stored) { times.push_back(stored.attempt.wallMs); });
     check(times == std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7},
@@ -254,7 +255,7 @@ TEST(StoreFaultTest, ALockAFullDiskAndAReadOnlyFolderPauseRecordingAndLoseNothin
         TempFolder folder;
         Places const places = Places::inside(folder.path());
         {
-            Store store = Store::open(places.database);
+            Store store = Store::open(places.database, practice::drills());
             store.append(store.beginSession("orbhunt", 0), testing::follow(0, 300));
         }
         fs::create_directories(places.offNote.parent_path());
@@ -267,7 +268,7 @@ TEST(StoreFaultTest, ARecordThatMustBeBroughtUpToDateOnAFullDiskIsReadAsItIs)
     TempFolder folder;
     auto const path = folder / "record.sqlite3";
     {
-        Store store = Store::open(path);
+        Store store = Store::open(path, practice::drills());
         store.append(store.beginSession("orbhunt", 1), testing::follow(2, 300));
         store.append(store.beginSession("orbhunt", 3), testing::follow(4, 301));
         // A record as version 3 left it, which opening brings up to date by writing.
@@ -278,7 +279,7 @@ TEST(StoreFaultTest, ARecordThatMustBeBroughtUpToDateOnAFullDiskIsReadAsItIs)
     }
     testing::FullDisk full;
     full.setFull(true);
-    Store const store = Store::openToRead(path);
+    Store const store = Store::openToRead(path, practice::drills());
     ASSERT_TRUE(store.readOnlyWhy());
     EXPECT_THAT(*store.readOnlyWhy(), ::testing::HasSubstr("is full"));
     EXPECT_EQ(store.count(), 2);
@@ -289,7 +290,7 @@ TEST(StoreFaultTest, AttemptsBeyondTheLimitOfThoseWaitingAreLeftOutAndSaidSo)
 {
     TempFolder folder;
     Places const places = Places::inside(folder.path());
-    Store::open(places.database);
+    Store::open(places.database, practice::drills());
     std::vector<std::string> said;
     ThreadedRecorder::Options const options{.database = places.database,
         .store = {.busyTimeoutMs = 0},
@@ -302,7 +303,7 @@ TEST(StoreFaultTest, AttemptsBeyondTheLimitOfThoseWaitingAreLeftOutAndSaidSo)
     sqlite::Connection holder(places.database);
     holder.exec("BEGIN EXCLUSIVE");
     {
-        ThreadedRecorder recorder("orbhunt", options);
+        ThreadedRecorder recorder("orbhunt", practice::drills(), options);
         for (int i = 1; i <= 3; ++i)
             recorder.record(testing::follow(i, 300));
         recorder.flush();
@@ -326,14 +327,14 @@ TEST(StoreFaultTest, AttemptsBeyondTheLimitOfThoseWaitingAreLeftOutAndSaidSo)
     EXPECT_THAT(said[3], ::testing::StartsWith("recording is paused: "));
     EXPECT_THAT(said[4], ::testing::StartsWith("recording ended with 1 attempt not written into \""));
     EXPECT_THAT(said[4], ::testing::HasSubstr("; it waits in \""));
-    EXPECT_EQ(Store::open(places.database).count(), 4);
+    EXPECT_EQ(Store::open(places.database, practice::drills()).count(), 4);
 }
 
 TEST(StoreFaultTest, AFileLockedByAnotherProgramTurnsTheRecordOff)
 {
     TempFolder folder;
     auto const path = folder / "record.sqlite3";
-    Store::open(path);
+    Store::open(path, practice::drills());
     sqlite::Connection other(path);
     other.exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE");
     EXPECT_EQ(faultOpening(path, {.busyTimeoutMs = 0}), Fault::Locked);
@@ -343,7 +344,7 @@ TEST(StoreFaultTest, AFullDiskKeepsEveryCommittedAttempt)
 {
     TempFolder folder;
     auto const path = folder / "record.sqlite3";
-    Store::open(path);
+    Store::open(path, practice::drills());
     int committed = 0;
     shell::testing::ChildOutcome const outcome = runInChild([&](Report const& report) {
         // A file may grow no further than a little beyond what it has: the writes
@@ -352,7 +353,7 @@ TEST(StoreFaultTest, AFullDiskKeepsEveryCommittedAttempt)
         rlimit const limit{1024 * 1024, 1024 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         try {
-            Store store = Store::open(path);
+            Store store = Store::open(path, practice::drills());
             Session const session = store.beginSession("orbhunt", 1);
             for (int i = 0;; ++i) {
                 shell::Attempt attempt = testing::follow(i, 500);
@@ -379,7 +380,7 @@ TEST(StoreFaultTest, AFullDiskKeepsEveryCommittedAttempt)
     }
     EXPECT_EQ(last, "full");
     EXPECT_GT(committed, 5);
-    EXPECT_EQ(Store::open(path).count(), committed);
+    EXPECT_EQ(Store::open(path, practice::drills()).count(), committed);
     EXPECT_EQ(integrityOf(path), "ok");
 }
 
@@ -394,7 +395,7 @@ TEST(StoreFaultTest, AWriterKilledInTheMiddleOfATransactionLeavesEveryCommittedA
     if (child == 0) {
         close(ready[0]);
         try {
-            Store store = Store::open(path);
+            Store store = Store::open(path, practice::drills());
             Session const session = store.beginSession("orbhunt", 1);
             for (int i = 0; i < 50; ++i)
                 store.append(session, testing::follow(i, 400 + i));
@@ -426,7 +427,7 @@ TEST(StoreFaultTest, AWriterKilledInTheMiddleOfATransactionLeavesEveryCommittedA
     ASSERT_TRUE(WIFSIGNALED(status));
 
     EXPECT_EQ(integrityOf(path), "ok");
-    Store const store = Store::open(path);
+    Store const store = Store::open(path, practice::drills());
     EXPECT_EQ(store.count(), 50);
     EXPECT_EQ(store.extreme(catchdrill::kFollow, Store::Column::Reaction, true, false)->value, 449);
 }

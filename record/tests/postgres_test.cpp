@@ -63,7 +63,7 @@ protected:
 
     std::unique_ptr<PgStore> open(bool own = true) const
     {
-        return PgStore::open(address, {.ownRecord = own, .password = testing::kPassword});
+        return PgStore::open(address, {.drills = practice::drills(), .ownRecord = own, .password = testing::kPassword});
     }
     std::string database() const { return address.text.substr(address.text.rfind('/') + 1); }
     // Runs `sql` in the test's database as its owner.
@@ -155,8 +155,10 @@ TEST_F(PostgresStoreTest, ALoginTheServerRefusesOrCannotTakeIsSaidWithoutThePass
         SCOPED_TRACE(c.name);
         try {
             // No ~/.pgpass of whoever runs the tests may answer for it.
-            PgStore::open(
-                c.address, {.password = c.password.value_or(""), .bounds = {.connect = std::chrono::seconds(30)}});
+            PgStore::open(c.address,
+                {.drills = practice::drills(),
+                    .password = c.password.value_or(""),
+                    .bounds = {.connect = std::chrono::seconds(30)}});
             ADD_FAILURE() << "opened";
         } catch (StoreError const& error) {
             EXPECT_EQ(error.fault(), c.fault) << error.what();
@@ -181,7 +183,8 @@ TEST_F(PostgresStoreTest, AttemptsThatWaitedAreTakenOnceThoughSomeWereWrittenBef
     // already though the program never heard so.
     WaitingAttempts waiting{.batch = newBatchName(), .sessions = {session}};
     for (int i = 1; i < 6; ++i)
-        waiting.attempts.push_back({0, "follow", "followed", testing::follow(i, 300 + i), "run-" + std::to_string(i)});
+        waiting.attempts.push_back(
+            {0, "follow", "followed", testing::follow(i, 300 + i), true, "run-" + std::to_string(i)});
     EXPECT_TRUE(store->appendWaiting(waiting));
     EXPECT_FALSE(store->appendWaiting(waiting));
     std::vector<std::int64_t> times;
@@ -206,7 +209,10 @@ struct PostgresRecorderFixture {
         options = {.database = folder / "record.postgresql",
             .open = [this](std::atomic<bool> const* giveUp) -> std::unique_ptr<Backend> {
                 return PgStore::open(address,
-                    {.giveUp = giveUp, .password = testing::kPassword, .bounds = {.connect = std::chrono::seconds(5)}});
+                    {.drills = practice::drills(),
+                        .giveUp = giveUp,
+                        .password = testing::kPassword,
+                        .bounds = {.connect = std::chrono::seconds(5)}});
             },
             .name = address.text,
             .say = [this](std::string const& line) { said.push_back(line); },
@@ -221,7 +227,7 @@ struct PostgresRecorderFixture {
     std::vector<std::int64_t> times() const
     {
         std::vector<std::int64_t> times;
-        PgStore::open(address, {.ownRecord = false, .password = testing::kPassword})
+        PgStore::open(address, {.drills = practice::drills(), .ownRecord = false, .password = testing::kPassword})
             ->forEach(std::nullopt, [&](StoredAttempt const& stored) { times.push_back(stored.attempt.wallMs); });
         return times;
     }
@@ -248,7 +254,7 @@ TEST(PostgresRecorderTest, ADatabaseRestartedPausesRecordingAndEveryAttemptIsWri
         GTEST_SKIP() << testing::PostgresServer::kSkipped;
     PostgresRecorderFixture f;
     ASSERT_TRUE(f.server.running()) << f.server.error();
-    ThreadedRecorder recorder("drillhost", f.options);
+    ThreadedRecorder recorder("drillhost", practice::drills(), f.options);
     ThreadedRecorder::SessionKey const session = recorder.beginSession("orbhunt");
     for (int i = 0; i < 5; ++i)
         recorder.record(testing::follow(i, 300), session);
@@ -282,7 +288,7 @@ TEST(PostgresRecorderTest, EndingWhileTheDatabaseIsDownKeepsTheAttemptsAndTheNex
     PostgresRecorderFixture f;
     ASSERT_TRUE(f.server.running()) << f.server.error();
     {
-        ThreadedRecorder recorder("drillhost", f.options);
+        ThreadedRecorder recorder("drillhost", practice::drills(), f.options);
         ThreadedRecorder::SessionKey const session = recorder.beginSession("orbhunt");
         recorder.record(testing::follow(0, 300), session);
         recorder.flush();
@@ -296,7 +302,7 @@ TEST(PostgresRecorderTest, EndingWhileTheDatabaseIsDownKeepsTheAttemptsAndTheNex
 
     ASSERT_TRUE(f.server.start()) << f.server.error();
     {
-        ThreadedRecorder next("drillhost", f.options);
+        ThreadedRecorder next("drillhost", practice::drills(), f.options);
         next.flush();
     }
     EXPECT_TRUE(waitingBeside(f.options.database).empty());
@@ -364,7 +370,7 @@ protected:
             GTEST_SKIP() << why;
         address = testing::newDatabase();
         // The record, which its writer makes.
-        PgStore::open(address, {.password = testing::kPassword});
+        PgStore::open(address, {.drills = practice::drills(), .password = testing::kPassword});
     }
 
     std::unique_ptr<Leases> host(std::string const& name, Heard& heard, std::chrono::milliseconds term)

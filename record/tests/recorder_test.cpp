@@ -1,3 +1,6 @@
+#include "beater_description.h"
+#include "catch_description.h"
+#include "drill_list.h"
 #include "recorder.h"
 #include "schema.h"
 #include "settings.h"
@@ -8,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -47,7 +51,7 @@ TEST(ThreadedRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
 {
     RecorderFixture f;
     {
-        ThreadedRecorder recorder("orbhunt", f.options);
+        ThreadedRecorder recorder("orbhunt", practice::drills(), f.options);
         for (int i = 0; i < 20; ++i)
             recorder.record(testing::follow(1000 + i, 300 + i));
         recorder.flush();
@@ -55,7 +59,7 @@ TEST(ThreadedRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
         recorder.record(testing::follow(5000, 999));
     }
     // Ending the recorder writes what was handed over last.
-    Store const store = Store::open(f.places.database);
+    Store const store = Store::open(f.places.database, practice::drills());
     std::vector<StoredAttempt> const attempts = store.latest(std::nullopt, 100);
     ASSERT_EQ(attempts.size(), 21u);
     EXPECT_EQ(attempts.front().attempt, testing::follow(5000, 999));
@@ -74,7 +78,7 @@ TEST(ThreadedRecorderTest, ARecorderThatOpensAtStartBringsAnOlderRecordUpToDateO
     std::vector<Case> const cases{
         {"a record of an older version",
             [](fs::path const& path) {
-                Store store = Store::open(path);
+                Store store = Store::open(path, practice::drills());
                 store.append(store.beginSession("orbhunt", 1), testing::follow(2, 300));
                 store.connection().exec(testing::kBackToVersion5);
             },
@@ -91,7 +95,7 @@ TEST(ThreadedRecorderTest, ARecorderThatOpensAtStartBringsAnOlderRecordUpToDateO
         RecorderFixture f;
         each.make(f.places.database);
         f.options.openAtStart = true;
-        ThreadedRecorder recorder("drillhost", f.options);
+        ThreadedRecorder recorder("drillhost", practice::drills(), f.options);
         recorder.flush();
         EXPECT_EQ(recorder.status().on, each.on);
         sqlite::Connection const file(f.places.database, true);
@@ -110,13 +114,13 @@ TEST(ThreadedRecorderTest, AHostsDrillsEachWriteIntoASessionOfTheirOwn)
 {
     RecorderFixture f;
     {
-        ThreadedRecorder recorder("drillhost", f.options);
+        ThreadedRecorder recorder("drillhost", practice::drills(), f.options);
         ThreadedRecorder::SessionKey const orbhunt = recorder.beginSession("orbhunt");
         ThreadedRecorder::SessionKey const again = recorder.beginSession("orbhunt");
         for (int i = 0; i < 6; ++i)
             recorder.record(testing::follow(1000 + i, 300 + i), i % 2 ? orbhunt : again);
     }
-    Store const store = Store::open(f.places.database);
+    Store const store = Store::open(f.places.database, practice::drills());
     std::vector<StoredAttempt> attempts = store.latest(std::nullopt, 100);
     ASSERT_EQ(attempts.size(), 6u);
     std::reverse(attempts.begin(), attempts.end());
@@ -134,7 +138,7 @@ TEST(ThreadedRecorderTest, OnceTheDrillHasClosedTheFileAloneHoldsEveryAttempt)
 {
     RecorderFixture f;
     {
-        ThreadedRecorder recorder("orbhunt", f.options);
+        ThreadedRecorder recorder("orbhunt", practice::drills(), f.options);
         for (int i = 0; i < 30; ++i)
             recorder.record(testing::follow(i, 300 + i));
     }
@@ -143,7 +147,7 @@ TEST(ThreadedRecorderTest, OnceTheDrillHasClosedTheFileAloneHoldsEveryAttempt)
     fs::path const copy = f.folder / "elsewhere" / "record.sqlite3";
     fs::create_directories(copy.parent_path());
     fs::copy_file(f.places.database, copy);
-    Store const store = Store::open(copy);
+    Store const store = Store::open(copy, practice::drills());
     EXPECT_EQ(store.count("orbhunt"), 30);
     EXPECT_EQ(store.latest(std::nullopt, 1).front().attempt, testing::follow(29, 329));
 }
@@ -152,7 +156,7 @@ TEST(ThreadedRecorderTest, ARunWithoutAttemptsLeavesNoSession)
 {
     RecorderFixture f;
     {
-        ThreadedRecorder recorder("vorlash", f.options);
+        ThreadedRecorder recorder("vorlash", practice::drills(), f.options);
     }
     EXPECT_FALSE(fs::exists(f.places.database));
 }
@@ -160,8 +164,8 @@ TEST(ThreadedRecorderTest, ARunWithoutAttemptsLeavesNoSession)
 TEST(ThreadedRecorderTest, RecordingNeverWaitsForTheFileAndKeepsWhatWaited)
 {
     RecorderFixture f;
-    Store::open(f.places.database);
-    ThreadedRecorder recorder("orbhunt", f.options);
+    Store::open(f.places.database, practice::drills());
+    ThreadedRecorder recorder("orbhunt", practice::drills(), f.options);
     {
         // Another program holds the write lock: every hand-over returns at once all
         // the same, and the attempts are written once the lock is let go.
@@ -172,7 +176,7 @@ TEST(ThreadedRecorderTest, RecordingNeverWaitsForTheFileAndKeepsWhatWaited)
         other.exec("COMMIT");
     }
     recorder.flush();
-    EXPECT_EQ(Store::open(f.places.database).count(), 100);
+    EXPECT_EQ(Store::open(f.places.database, practice::drills()).count(), 100);
 }
 
 TEST(ThreadedRecorderTest, TwoProgramsRecordingAtOnceBothKeepEveryAttempt)
@@ -186,7 +190,7 @@ TEST(ThreadedRecorderTest, TwoProgramsRecordingAtOnceBothKeepEveryAttempt)
         if (children[i] == 0) {
             int status = 0;
             {
-                ThreadedRecorder recorder(programs[i], f.options);
+                ThreadedRecorder recorder(programs[i], practice::drills(), f.options);
                 for (int n = 0; n < 300; ++n)
                     recorder.record(testing::follow(n, 500));
                 recorder.flush();
@@ -200,7 +204,7 @@ TEST(ThreadedRecorderTest, TwoProgramsRecordingAtOnceBothKeepEveryAttempt)
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    Store const store = Store::open(f.places.database);
+    Store const store = Store::open(f.places.database, practice::drills());
     EXPECT_EQ(store.count("orbhunt"), 300);
     EXPECT_EQ(store.count("vorlash"), 300);
 }
@@ -211,7 +215,7 @@ TEST(ThreadedRecorderTest, AFaultTurnsRecordingOffSaysOnceWhyAndLeavesANote)
     testing::writeFile(f.folder / "not-a-folder", "");
     f.options.database = f.folder / "not-a-folder" / "record.sqlite3";
     {
-        ThreadedRecorder recorder("wardhold", f.options);
+        ThreadedRecorder recorder("wardhold", practice::drills(), f.options);
         for (int i = 0; i < 5; ++i)
             recorder.record(testing::follow(i, 500));
         recorder.flush();
@@ -230,7 +234,7 @@ TEST(ThreadedRecorderTest, AFaultTurnsRecordingOffSaysOnceWhyAndLeavesANote)
     // Once a program records again, the note no longer holds.
     f.options.database = f.places.database;
     {
-        ThreadedRecorder recorder("wardhold", f.options);
+        ThreadedRecorder recorder("wardhold", practice::drills(), f.options);
         recorder.record(testing::follow(1, 500));
     }
     EXPECT_FALSE(readOffNote(f.places.offNote));
@@ -240,7 +244,7 @@ TEST(ThreadedRecorderTest, AFileLockedLongerThanTheWaitPausesRecordingAndKeepsEv
 {
     RecorderFixture f;
     f.options.store.busyTimeoutMs = 0;
-    ThreadedRecorder recorder("pellmark", f.options);
+    ThreadedRecorder recorder("pellmark", practice::drills(), f.options);
     recorder.record(testing::follow(1, 500));
     recorder.flush();
     sqlite::Connection other(f.places.database);
@@ -255,7 +259,7 @@ TEST(ThreadedRecorderTest, AFileLockedLongerThanTheWaitPausesRecordingAndKeepsEv
     other.exec("ROLLBACK");
     recorder.flush();
     EXPECT_FALSE(recorder.status().paused);
-    EXPECT_EQ(Store::open(f.places.database).count(), 3);
+    EXPECT_EQ(Store::open(f.places.database, practice::drills()).count(), 3);
 }
 
 TEST(ThreadedRecorderTest, ADamagedRecordIsKeptAsideAndRecordingGoesOn)
@@ -263,13 +267,13 @@ TEST(ThreadedRecorderTest, ADamagedRecordIsKeptAsideAndRecordingGoesOn)
     RecorderFixture f;
     fs::create_directories(f.places.database.parent_path());
     testing::writeFile(f.places.database, std::string(8192, '\x7f'));
-    ThreadedRecorder recorder("orbhunt", f.options);
+    ThreadedRecorder recorder("orbhunt", practice::drills(), f.options);
     recorder.record(testing::follow(1, 500));
     recorder.flush();
     EXPECT_TRUE(recorder.status().on);
     ASSERT_EQ(f.said.size(), 1u);
     EXPECT_THAT(f.said[0], HasSubstr("was damaged; it is kept as"));
-    EXPECT_EQ(Store::open(f.places.database).count(), 1);
+    EXPECT_EQ(Store::open(f.places.database, practice::drills()).count(), 1);
     int damagedFiles = 0;
     for (auto const& entry : fs::directory_iterator(f.places.database.parent_path()))
         damagedFiles += entry.path().filename().string().starts_with("record.sqlite3.damaged-") ? 1 : 0;
@@ -287,7 +291,7 @@ TEST(ThreadedRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWrites
 {
     RecorderFixture f;
     {
-        Store store = Store::open(f.places.database);
+        Store store = Store::open(f.places.database, practice::drills());
         store.append(store.beginSession("orbhunt", 1), testing::follow(0, 300));
     }
     // A wait for the lock longer than the test allows the stop: only giving up ends
@@ -298,7 +302,7 @@ TEST(ThreadedRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWrites
     holder.exec("BEGIN EXCLUSIVE");
     auto const stopping = std::chrono::steady_clock::now();
     {
-        ThreadedRecorder host("drillhost", f.options);
+        ThreadedRecorder host("drillhost", practice::drills(), f.options);
         ThreadedRecorder::SessionKey const sessions[] = {host.beginSession("orbhunt"), host.beginSession("vorlash")};
         for (int i = 1; i <= 15; ++i)
             host.record(testing::follow(i, 300 + i), sessions[i % 2]);
@@ -325,7 +329,7 @@ TEST(ThreadedRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWrites
     f.said.clear();
     f.options.stopWithin = ThreadedRecorder::Options{}.stopWithin;
     {
-        ThreadedRecorder next("orbhunt", f.options);
+        ThreadedRecorder next("orbhunt", practice::drills(), f.options);
         next.flush();
         next.record(testing::follow(16, 316));
     }
@@ -335,7 +339,7 @@ TEST(ThreadedRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWrites
             f.places.database.string() + "\""));
     EXPECT_TRUE(waitingBeside(f.places.database).empty());
     EXPECT_FALSE(readOffNote(f.places.offNote));
-    Store const store = Store::open(f.places.database);
+    Store const store = Store::open(f.places.database, practice::drills());
     std::vector<std::int64_t> expected(17);
     std::iota(expected.begin(), expected.end(), 0);
     EXPECT_EQ(timesIn(store), expected);
@@ -361,17 +365,44 @@ TEST(ThreadedRecorderTest, ABatchTheRecordHasTakenIsNeverTakenTwice)
     fs::create_directories(f.places.database.parent_path());
     fs::path const file = keepWaiting(f.places.database, waiting, 1'766'400'000'000);
     {
-        Store store = Store::open(f.places.database);
+        Store store = Store::open(f.places.database, practice::drills());
         EXPECT_TRUE(store.appendWaiting(*readWaiting(file)));
         EXPECT_FALSE(store.appendWaiting(*readWaiting(file)));
     }
     {
-        ThreadedRecorder next("orbhunt", f.options);
+        ThreadedRecorder next("orbhunt", practice::drills(), f.options);
         next.flush();
     }
     EXPECT_FALSE(fs::exists(file));
     EXPECT_THAT(f.said, ::testing::IsEmpty());
-    EXPECT_EQ(Store::open(f.places.database).count(), 3);
+    EXPECT_EQ(Store::open(f.places.database, practice::drills()).count(), 3);
+}
+
+TEST(ThreadedRecorderTest, AProgramOfOneDrillWritesInAnotherDrillsWaitingAttemptsWithTheirSuccess)
+{
+    RecorderFixture f;
+    Store::open(f.places.database, practice::drills());
+    f.options.stopWithin = std::chrono::milliseconds(0);
+    sqlite::Connection holder(f.places.database);
+    holder.exec("BEGIN EXCLUSIVE");
+    {
+        ThreadedRecorder host("drillhost", practice::drills(), f.options);
+        host.record(
+            {.kind = beaterdrill::kHit, .outcome = beaterdrill::outcomes::kHits, .reactionMs = 400, .wallMs = 1},
+            host.beginSession("vorlash"));
+        host.record(testing::follow(2, 300), host.beginSession("orbhunt"));
+    }
+    holder.exec("COMMIT");
+    // orbhunt knows its own drill alone, and the host's hit is a success all the same.
+    std::array<shell::DrillDescription const*, 1> const orbhunt{&catchdrill::description()};
+    {
+        ThreadedRecorder next("orbhunt", orbhunt, f.options);
+        next.flush();
+    }
+    EXPECT_TRUE(waitingBeside(f.places.database).empty());
+    Store const store = Store::open(f.places.database, practice::drills());
+    EXPECT_EQ(store.count(), 2);
+    EXPECT_EQ(store.connection().integer("SELECT count(*) FROM attempts WHERE success = 1"), 2);
 }
 
 TEST(WaitingFileTest, KeepsEveryFieldAndOnlyAWholeFileIsRead)
@@ -387,7 +418,7 @@ TEST(WaitingFileTest, KeepsEveryFieldAndOnlyAWholeFileIsRead)
     odd.reactionMs.reset();
     WaitingAttempts const waiting{.batch = newBatchName(),
         .sessions = {{3, "orbhunt", 1}, {0, "prog\tram", 2}},
-        .attempts = {{1, "follow", "missed", odd}, {0, "hit", "hits", testing::follow(6, 301)}}};
+        .attempts = {{1, "follow", "missed", odd, false}, {0, "hit", "hits", testing::follow(6, 301), true}}};
     fs::path const file = keepWaiting(database, waiting, 1'766'400'000'000);
     std::optional<WaitingAttempts> const read = readWaiting(file);
     ASSERT_TRUE(read);
@@ -398,6 +429,7 @@ TEST(WaitingFileTest, KeepsEveryFieldAndOnlyAWholeFileIsRead)
         EXPECT_EQ(read->attempts[i].session, waiting.attempts[i].session);
         EXPECT_EQ(read->attempts[i].kind, waiting.attempts[i].kind);
         EXPECT_EQ(read->attempts[i].outcome, waiting.attempts[i].outcome);
+        EXPECT_EQ(read->attempts[i].success, waiting.attempts[i].success);
         shell::Attempt expected = waiting.attempts[i].attempt;
         expected.kind = {};
         expected.outcome = {};
@@ -417,12 +449,26 @@ TEST(WaitingFileTest, KeepsEveryFieldAndOnlyAWholeFileIsRead)
              {"an end that counts another number", whole.substr(0, end) + "end\t3\n"},
              {"more after its end", whole + "attempt\n"},
              {"a field that is no number", std::string(whole).replace(whole.find("\t301\t"), 5, "\tx01\t")},
-             {"another format", "practice-suite waiting attempts 2" + whole.substr(whole.find('\n'))},
+             {"another format", "practice-suite waiting attempts 3" + whole.substr(whole.find('\n'))},
          }) {
         SCOPED_TRACE(c.what);
         testing::writeFile(file, c.text);
         EXPECT_FALSE(readWaiting(file));
     }
+    // A file of the first version holds no success: the program that writes it in
+    // tells it from its drills.
+    std::string first = "practice-suite waiting attempts 1" + whole.substr(whole.find('\n'));
+    for (std::size_t line = first.find("\nattempt\t"); line != std::string::npos;
+         line = first.find("\nattempt\t", line + 1))
+        first.erase(first.rfind('\t', first.find('\n', line + 1)), 2);
+    testing::writeFile(file, first);
+    std::optional<WaitingAttempts> const older = readWaiting(file);
+    ASSERT_TRUE(older);
+    ASSERT_EQ(older->attempts.size(), 2u);
+    EXPECT_EQ(older->attempts[1].attempt.move, waiting.attempts[1].attempt.move);
+    EXPECT_FALSE(older->attempts[0].success);
+    EXPECT_FALSE(older->attempts[1].success);
+
     // A temporary being written is no file of waiting attempts yet.
     fs::rename(file, file.string() + ".new");
     EXPECT_TRUE(waitingBeside(database).empty());
@@ -431,7 +477,7 @@ TEST(WaitingFileTest, KeepsEveryFieldAndOnlyAWholeFileIsRead)
 TEST(OffNoteTest, ANoteOfAProgramKilledWhilePausedSaysItsProgramHasEnded)
 {
     RecorderFixture f;
-    Store::open(f.places.database);
+    Store::open(f.places.database, practice::drills());
     sqlite::Connection holder(f.places.database);
     holder.exec("BEGIN EXCLUSIVE");
     int ready[2];
@@ -442,7 +488,7 @@ TEST(OffNoteTest, ANoteOfAProgramKilledWhilePausedSaysItsProgramHasEnded)
         close(ready[0]);
         f.options.store.busyTimeoutMs = 0;
         f.options.say = [](std::string const&) {};
-        ThreadedRecorder recorder("drillhost", f.options);
+        ThreadedRecorder recorder("drillhost", practice::drills(), f.options);
         recorder.record(testing::follow(1, 300));
         recorder.flush();
         char const paused = recorder.status().paused ? 'p' : 'x';
@@ -474,12 +520,13 @@ TEST(RecorderForTest, RecordsUnlessTheFlagOrTheSettingSaysNot)
     TempFolder folder;
     Places const places = Places::inside(folder.path());
     EXPECT_TRUE(recordingEnabled(places.settings));
-    EXPECT_NE(dynamic_cast<ThreadedRecorder*>(recorderFor("orbhunt", false, places).get()), nullptr);
-    EXPECT_NE(dynamic_cast<NoRecorder*>(recorderFor("orbhunt", true, places).get()), nullptr);
+    EXPECT_NE(
+        dynamic_cast<ThreadedRecorder*>(recorderFor("orbhunt", practice::drills(), false, places).get()), nullptr);
+    EXPECT_NE(dynamic_cast<NoRecorder*>(recorderFor("orbhunt", practice::drills(), true, places).get()), nullptr);
 
     EXPECT_EQ(setRecordingEnabled(places.settings, false), std::nullopt);
     EXPECT_FALSE(recordingEnabled(places.settings));
-    EXPECT_NE(dynamic_cast<NoRecorder*>(recorderFor("orbhunt", false, places).get()), nullptr);
+    EXPECT_NE(dynamic_cast<NoRecorder*>(recorderFor("orbhunt", practice::drills(), false, places).get()), nullptr);
     EXPECT_EQ(setRecordingEnabled(places.settings, true), std::nullopt);
     EXPECT_TRUE(recordingEnabled(places.settings));
 }

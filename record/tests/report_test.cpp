@@ -1,6 +1,7 @@
 #include "beater_description.h"
 #include "catch_description.h"
 #include "chaser_description.h"
+#include "drill_list.h"
 #include "keeper_description.h"
 #include "report.h"
 #include "tests/backends.h"

@@ -1,6 +1,7 @@
 #include "beater_description.h"
 #include "catch_description.h"
 #include "chaser_description.h"
+#include "drill_list.h"
 #include "keeper_description.h"
 #include "schema.h"
 #include "store.h"
@@ -211,7 +212,7 @@ TEST_P(BackendTest, TheStandingsRankAnEarlierBestBeforeAnEqualOneSetLater)
                 dynamic_cast<Store&>(*store).connection().exec(testing::kBackToVersion7);
         }
         std::unique_ptr<Backend> const store = record.kept() == testing::Kept::InAFile
-            ? std::make_unique<Store>(Store::view(record.file()))
+            ? std::make_unique<Store>(Store::view(record.file(), practice::drills()))
             : record.openToRead();
         if (auto const* const file = dynamic_cast<Store const*>(store.get())) {
             EXPECT_EQ(schema::keepsBest(file->connection(), fastest), keptBests);
@@ -231,14 +232,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StoreTest, TheFileIsOfThisVersion)
 {
     TempFolder folder;
-    Store const store = Store::open(folder / "record.sqlite3");
+    Store const store = Store::open(folder / "record.sqlite3", practice::drills());
     EXPECT_EQ(store.connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
 }
 
 TEST(StoreTest, UsesWalAndMakesTheFoldersItNeeds)
 {
     TempFolder folder;
-    Store store = Store::open(folder / "a" / "b" / "record.sqlite3");
+    Store store = Store::open(folder / "a" / "b" / "record.sqlite3", practice::drills());
     sqlite::Statement mode = store.connection().prepare("PRAGMA journal_mode");
     ASSERT_TRUE(mode.step());
     EXPECT_EQ(mode.text(0), "wal");
@@ -259,7 +260,7 @@ TEST(StoreTest, MigratesAFileMadeByTheFirstSchema)
                    "INSERT INTO attempts (session_id, kind, outcome, wall_ms, period_ms, time_option, nickname) "
                    "VALUES (2, 'save', 'pass', 6000, 3000, 0, 'Ann')");
     }
-    Store const store = Store::open(path);
+    Store const store = Store::open(path, practice::drills());
     EXPECT_EQ(store.connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
     std::vector<Attempt> const attempts = attemptsIn(store);
     ASSERT_EQ(attempts.size(), 3u);
@@ -292,7 +293,7 @@ TEST(StoreTest, AFileOfTheThirdSchemaGainsTheNetworkAndChannelOfEachAttempt)
     for (Attempt& attempt : written)
         attempt.network = attempt.channel = "";
     {
-        Store store = Store::open(path);
+        Store store = Store::open(path, practice::drills());
         store.appendAll(store.beginSession("orbhunt", 1), written);
         // What a version-3 file is: the same record without the two columns.
         store.connection().exec(testing::kBackToVersion5);
@@ -300,7 +301,7 @@ TEST(StoreTest, AFileOfTheThirdSchemaGainsTheNetworkAndChannelOfEachAttempt)
             "DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; ALTER TABLE attempts DROP COLUMN network; "
             "ALTER TABLE attempts DROP COLUMN channel; PRAGMA user_version = 3");
     }
-    Store store = Store::open(path);
+    Store store = Store::open(path, practice::drills());
     EXPECT_EQ(store.connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
     EXPECT_EQ(attemptsIn(store), written);
     EXPECT_EQ(store.count(), static_cast<std::int64_t>(written.size()));
@@ -321,7 +322,7 @@ TEST(StoreTest, LeavesAFileOfANewerVersionAsItIs)
     }
     std::string const before = testing::contentsOf(path);
     try {
-        Store::open(path);
+        Store::open(path, practice::drills());
         FAIL() << "opened a record of a newer version";
     } catch (StoreError const& error) {
         EXPECT_EQ(error.fault(), Fault::Newer);
@@ -381,7 +382,7 @@ TEST(StoreTest, EachFileThatIsNotARecordOfThisBuildIsLeftAsItIsOrKeptAsideAndSai
         {"a truncated record",
             [](fs::path const& path) {
                 {
-                    Store store = Store::open(path);
+                    Store store = Store::open(path, practice::drills());
                     std::vector<Attempt> many(400, testing::follow(1, 500));
                     store.appendAll(store.beginSession("orbhunt", 1), many);
                 }
@@ -396,7 +397,7 @@ TEST(StoreTest, EachFileThatIsNotARecordOfThisBuildIsLeftAsItIsOrKeptAsideAndSai
         c.make(path);
         std::string const before = testing::contentsOf(path);
         try {
-            Store store = Store::open(path);
+            Store store = Store::open(path, practice::drills());
             ASSERT_FALSE(c.fault) << "opened";
             ASSERT_TRUE(store.keptAside());
             EXPECT_TRUE(testing::contentsOf(*store.keptAside()) == before);
@@ -421,11 +422,11 @@ TEST(StoreTest, ARecordOfThisVersionWithoutTheApplicationIdGainsItAndKeepsItsAtt
     TempFolder folder;
     fs::path const path = folder / "record.sqlite3";
     {
-        Store store = Store::open(path);
+        Store store = Store::open(path, practice::drills());
         store.append(store.beginSession("orbhunt", 1), testing::follow(2, 300));
         store.connection().exec("PRAGMA application_id = 0");
     }
-    Store const store = Store::open(path);
+    Store const store = Store::open(path, practice::drills());
     EXPECT_EQ(store.connection().integer("PRAGMA application_id"), schema::kApplicationId);
     EXPECT_EQ(attemptsIn(store), std::vector<Attempt>{testing::follow(2, 300)});
 }
@@ -452,7 +453,7 @@ TEST(StoreTest, TheSummariesAgreeWithTheAttemptsThroughWritingMigratingAndCleari
 {
     TempFolder folder;
     fs::path const path = folder / "record.sqlite3";
-    Store store = Store::open(path);
+    Store store = Store::open(path, practice::drills());
     std::vector<Session> sessions;
     for (int s = 0; s < 6; ++s) {
         sessions.push_back(store.beginSession(s % 2 ? "orbhunt" : "vorlash", s));
@@ -486,7 +487,7 @@ TEST(StoreTest, TheSummariesAgreeWithTheAttemptsThroughWritingMigratingAndCleari
     store.connection().exec("DELETE FROM session_kinds; DELETE FROM reaction_counts; PRAGMA user_version = 2; "
                             "DROP TRIGGER attempts_counted; DROP TRIGGER attempts_uncounted; "
                             "DROP TRIGGER attempts_recounted; DROP TABLE session_kinds; DROP TABLE reaction_counts");
-    store = Store::open(path);
+    store = Store::open(path, practice::drills());
     agree("migrated");
     store.clear();
     EXPECT_EQ(store.connection().integer("SELECT count(*) FROM session_kinds"), 0);

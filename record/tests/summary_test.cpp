@@ -1,5 +1,6 @@
 #include "beater_description.h"
 #include "catch_description.h"
+#include "drill_list.h"
 #include "keeper_description.h"
 #include "report.h"
 #include "schema.h"
@@ -377,7 +378,7 @@ TEST_F(SummaryTest, TheSummariesAndTheBestsOfAFileAgreeWithTheAttempts)
     std::vector<Case> const cases{
         {"written, then changed and deleted",
             [&](fs::path const& path, std::optional<Store>& store) {
-                store.emplace(Store::open(path));
+                store.emplace(Store::open(path, practice::drills()));
                 write(*store, attempts);
                 // Moves attempts to another day, trainee, place, reaction time and outcome.
                 store->connection().exec("UPDATE attempts SET wall_ms = wall_ms + 86400000 WHERE id % 5 = 0;"
@@ -397,33 +398,33 @@ TEST_F(SummaryTest, TheSummariesAndTheBestsOfAFileAgreeWithTheAttempts)
         {"a damaged record kept aside, and a new one written",
             [&](fs::path const& path, std::optional<Store>& store) {
                 {
-                    Store damaged = Store::open(path);
+                    Store damaged = Store::open(path, practice::drills());
                     write(damaged, attempts);
                 }
                 testing::writeFile(path, std::string(4096, 'x'));
-                store.emplace(Store::open(path));
+                store.emplace(Store::open(path, practice::drills()));
                 ASSERT_TRUE(store->keptAside());
                 write(*store, firstHalf);
             }},
         {"a record of the fifth version migrated",
             [&](fs::path const& path, std::optional<Store>& store) {
                 {
-                    Store older = Store::open(path);
+                    Store older = Store::open(path, practice::drills());
                     write(older, attempts);
                     older.connection().exec(testing::kBackToVersion5);
                 }
-                store.emplace(Store::open(path));
+                store.emplace(Store::open(path, practice::drills()));
                 EXPECT_EQ(store->connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
                 write(*store, firstHalf);
             }},
         {"a record of the seventh version migrated",
             [&](fs::path const& path, std::optional<Store>& store) {
                 {
-                    Store older = Store::open(path);
+                    Store older = Store::open(path, practice::drills());
                     write(older, attempts);
                     older.connection().exec(testing::kBackToVersion7);
                 }
-                store.emplace(Store::open(path));
+                store.emplace(Store::open(path, practice::drills()));
                 EXPECT_EQ(store->connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
                 write(*store, firstHalf);
             }},
@@ -446,12 +447,12 @@ TEST_F(SummaryTest, TheSummariesAndTheBestsOfAFileAgreeWithTheAttempts)
                         insert.run();
                     }
                 }
-                store.emplace(Store::open(path));
+                store.emplace(Store::open(path, practice::drills()));
                 write(*store, firstHalf);
             }},
         {"an older record read as it is",
             [&](fs::path const& path, std::optional<Store>& store) {
-                store.emplace(Store::open(path));
+                store.emplace(Store::open(path, practice::drills()));
                 write(*store, attempts);
                 store->connection().exec(testing::kBackToVersion5);
             }},

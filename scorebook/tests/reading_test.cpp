@@ -1,5 +1,6 @@
 #include "catch_description.h"
 #include "csv_command.h"
+#include "drill_list.h"
 #include "loader.h"
 #include "schema.h"
 #include "testing/child_process.h"
@@ -26,7 +27,7 @@ using ::testing::StartsWith;
 struct ReadingFixture {
     ReadingFixture()
     {
-        record::Store store = record::Store::open(places.database);
+        record::Store store = record::Store::open(places.database, practice::drills());
         record::Session const session = store.beginSession("orbhunt", 1);
         for (int i = 1; i <= 3; ++i)
             store.append(session, record::testing::follow(i, 400 + i));
@@ -216,7 +217,7 @@ TEST(ScorebookReadingTest, ARecordThatADrillHasOpenIsReadAsItIsAndTheDrillStillF
 {
     ReadingFixture f;
     {
-        record::Store drill = record::Store::open(f.places.database);
+        record::Store drill = record::Store::open(f.places.database, practice::drills());
         drill.append(drill.beginSession("orbhunt", 5), record::testing::follow(5, 405));
         EXPECT_EQ(attemptsIn(f.read(), "orbhunt"), 4);
         // Named by a link, whose target has the WAL beside it.
@@ -241,7 +242,7 @@ TEST(ScorebookReadingTest, ARecordWhoseWalHasNoIndexShowsEveryAttemptAndLeavesTh
         {
             // The two newest attempts only in the WAL, as a program left them that
             // ended without folding it back; its index gone, as a copy leaves it.
-            record::Store drill = record::Store::open(f.places.database);
+            record::Store drill = record::Store::open(f.places.database, practice::drills());
             drill.connection().setCheckpointOnClose(false);
             drill.connection().exec("PRAGMA wal_autocheckpoint = 0");
             record::Session const session = drill.beginSession("orbhunt", 5);

@@ -2,6 +2,7 @@
 #include "beater_description.h"
 #include "catch_description.h"
 #include "csv.h"
+#include "drill_list.h"
 #include "qt/announcer.h"
 #include "qt/testing/accessible.h"
 #include "qt/testing/widgets.h"
@@ -61,7 +62,7 @@ class ScorebookWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        record::Store store = record::Store::open(places.database);
+        record::Store store = record::Store::open(places.database, practice::drills());
         auto add = [&](std::string_view program, std::int64_t startedMs, std::vector<Attempt> const& attempts) {
             record::Session const session = store.beginSession(program, startedMs);
             for (Attempt const& attempt : attempts) {
@@ -162,7 +163,7 @@ TEST_F(ScorebookWidgetTest, ExportsTheRecordToCsvThatReadsBackIntoTheSameAttempt
     action("exportAll")->trigger();
     ASSERT_TRUE(exported.wait(30'000));
     std::ifstream in(target);
-    std::vector<record::StoredAttempt> const read = record::readCsv(in);
+    std::vector<record::StoredAttempt> const read = record::readCsv(in, practice::drills());
     std::vector<Attempt> attempts;
     for (record::StoredAttempt const& stored : read)
         attempts.push_back(stored.attempt);
@@ -173,7 +174,7 @@ TEST_F(ScorebookWidgetTest, ExportsTheRecordToCsvThatReadsBackIntoTheSameAttempt
     action("exportDrill")->trigger();
     ASSERT_TRUE(exported.wait(30'000));
     std::ifstream drill(target);
-    EXPECT_EQ(record::readCsv(drill).size(), 2u);
+    EXPECT_EQ(record::readCsv(drill, practice::drills()).size(), 2u);
 }
 
 TEST_F(ScorebookWidgetTest, FollowsADrillThatRecordsWhileTheWindowIsOpen)
@@ -183,7 +184,7 @@ TEST_F(ScorebookWidgetTest, FollowsADrillThatRecordsWhileTheWindowIsOpen)
     ASSERT_EQ(attempts->model()->rowCount(), 7);
     QSignalSpy shown(&window, &ScorebookWindow::shown);
     {
-        record::Store drill = record::Store::open(places.database);
+        record::Store drill = record::Store::open(places.database, practice::drills());
         record::Session const session = drill.beginSession("orbhunt", at(kThursday, 11));
         drill.append(session, record::testing::follow(at(kThursday, 11, 1), 333));
     }
@@ -200,12 +201,12 @@ TEST_F(ScorebookWidgetTest, ClearsTheRecordOnlyWhenThePlayerConfirms)
     QSignalSpy shown(&window, &ScorebookWindow::shown);
     window.confirmClear = [] { return false; };
     action("clear")->trigger();
-    EXPECT_EQ(record::Store::open(places.database).count(), 9);
+    EXPECT_EQ(record::Store::open(places.database, practice::drills()).count(), 9);
 
     window.confirmClear = [] { return true; };
     action("clear")->trigger();
     ASSERT_TRUE(shown.wait(30'000));
-    EXPECT_EQ(record::Store::open(places.database).count(), 0);
+    EXPECT_EQ(record::Store::open(places.database, practice::drills()).count(), 0);
     EXPECT_EQ(findWidget<QTableView>(tab("orbhunt"), "attempts")->model()->rowCount(), 0);
     EXPECT_EQ(bestOf("orbhunt", 0), "-");
     EXPECT_THAT(window.statusText().toStdString(), ::testing::HasSubstr("0 attempts in the record"));
@@ -360,7 +361,7 @@ protected:
 
     void SetUp() override
     {
-        record::Store store = record::Store::open(places.database);
+        record::Store store = record::Store::open(places.database, practice::drills());
         using record::testing::follow;
         store.appendAll(store.beginSession("orbhunt", at(kMonday, 20)),
             {by(follow(at(kMonday, 20, 1), 500), "Kai", "#one"), by(follow(at(kMonday, 20, 2), 300), "Mira", "#one"),
@@ -505,7 +506,7 @@ TEST(DesktopScorebookTest, ARecordOfOnePlayerAtADesktopOffersNoChoice)
     record::testing::TempFolder folder;
     record::Places const places = record::Places::inside(folder.path());
     {
-        record::Store store = record::Store::open(places.database);
+        record::Store store = record::Store::open(places.database, practice::drills());
         store.append(store.beginSession("orbhunt", at(kMonday, 20)), record::testing::follow(at(kMonday, 20, 1), 500));
     }
     ScorebookWindow window{places};

@@ -1,7 +1,7 @@
 #include "qt/options.h"
 
 #include "nick.h"
-#include "qt/run.h"
+#include "qt/application.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -232,24 +232,112 @@ std::string versionText(char const* program)
         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
+namespace {
+
+// The options every practice program takes, and Qt's own.
+struct Parser {
+    Parser()
+    {
+        // Qt's own options are single-dash words, such as -platform.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions({help, version, noRecord, channel, key, nick, passwordFile, insecure, quietLines});
+        for (QtOption const& option : kQtOptions)
+            parser.addOption(QCommandLineOption(option.name, {}, option.hasValue ? "value" : QString()));
+    }
+
+    QCommandLineParser parser;
+    QCommandLineOption const help = QCommandLineOption(QStringList{"h", "help"});
+    QCommandLineOption const version = QCommandLineOption(QStringList{"v", "version"});
+    QCommandLineOption const noRecord = QCommandLineOption("no-record");
+    QCommandLineOption const channel = QCommandLineOption("channel", {}, "URL");
+    QCommandLineOption const key = QCommandLineOption("key", {}, "KEY");
+    QCommandLineOption const nick = QCommandLineOption("nick", {}, "NICK");
+    QCommandLineOption const passwordFile = QCommandLineOption("password-file", {}, "FILE");
+    QCommandLineOption const insecure = QCommandLineOption("insecure");
+    QCommandLineOption const quietLines = QCommandLineOption("quiet-lines");
+};
+
+// What the channel's options say, into `options`; the fault that refuses them, if any.
+std::optional<std::string> readChannel(Parser const& p, Options& options)
+{
+    QCommandLineParser const& parser = p.parser;
+    if (parser.isSet(p.channel)) {
+        irc::ParsedAddress parsed = irc::parseChannelUrl(parser.value(p.channel).toStdString());
+        if (!parsed.address)
+            return "--channel " + irc::quotedUrl(parser.value(p.channel).toStdString()) + ": " + parsed.error +
+                "; a channel URL looks like ircs://irc.example.org/#practice";
+        options.channel = std::move(parsed.address);
+    } else {
+        for (QCommandLineOption const* option : {&p.key, &p.nick, &p.passwordFile, &p.insecure})
+            if (parser.isSet(*option))
+                return "--" + option->names()[0].toStdString() + " needs --channel";
+    }
+    if (options.insecure && !options.channel->tls)
+        return "--insecure is for ircs:// channels: a plain irc:// connection has no certificate";
+    if (parser.isSet(p.key)) {
+        options.key = parser.value(p.key).toStdString();
+        if (!isJoinWord(options.key))
+            return "--key must be a word without spaces, commas or control characters";
+    }
+    if (parser.isSet(p.nick)) {
+        options.nick = parser.value(p.nick).toStdString();
+        if (!irc::isPlainNick(options.nick))
+            return "--nick '" + options.nick +
+                "' is no nickname: it starts with a letter or one of []\\`_^{|} and holds only those, digits "
+                "and '-'";
+    }
+    return std::nullopt;
+}
+
+// The channel's password, from its file or the environment, into `options`; the
+// fault that refuses it, if any.
+std::optional<std::string> readPassword(Parser const& p, Options& options)
+{
+    QCommandLineParser const& parser = p.parser;
+    if (parser.isSet(p.passwordFile)) {
+        std::string error;
+        std::optional<std::string> password = readPasswordFile(parser.value(p.passwordFile), error);
+        if (!password)
+            return "--password-file '" + parser.value(p.passwordFile).toStdString() + "' " + error;
+        if (password->empty() || !isPasswordText(*password))
+            return "--password-file '" + parser.value(p.passwordFile).toStdString() +
+                "' holds no password on its first line, or one with a NUL or carriage return";
+        options.password = irc::Secret(std::move(*password));
+    } else if (char const* fromEnvironment = std::getenv(kPasswordVariable); options.channel && fromEnvironment) {
+        std::string password = fromEnvironment;
+        if (!isPasswordText(password))
+            return std::string("the password in ") + kPasswordVariable + " holds a line end";
+        options.password = irc::Secret(std::move(password));
+    }
+    return std::nullopt;
+}
+
+// The program's name and the options of Qt's own given, for the QApplication.
+std::vector<std::string> qtArgumentsOf(Parser const& p, std::string program)
+{
+    std::vector<std::string> qtArguments{std::move(program)};
+    // Qt 6.8 warns of asking a flag for its values, so a flag is only asked whether
+    // it is set.
+    for (QtOption const& option : kQtOptions) {
+        if (!option.hasValue) {
+            if (p.parser.isSet(option.name))
+                qtArguments.push_back(std::string("-") + option.name);
+            continue;
+        }
+        for (QString const& value : p.parser.values(option.name)) {
+            qtArguments.push_back(std::string("-") + option.name);
+            qtArguments.push_back(value.toStdString());
+        }
+    }
+    return qtArguments;
+}
+
+} // namespace
+
 CommandLine parseCommandLine(ProgramInfo const& info, std::vector<std::string> const& arguments)
 {
-    QCommandLineParser parser;
-    // Qt's own options are single-dash words, such as -platform.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    QCommandLineOption const help(QStringList{"h", "help"});
-    QCommandLineOption const version(QStringList{"v", "version"});
-    QCommandLineOption const noRecord("no-record");
-    QCommandLineOption const channel("channel", {}, "URL");
-    QCommandLineOption const key("key", {}, "KEY");
-    QCommandLineOption const nick("nick", {}, "NICK");
-    QCommandLineOption const passwordFile("password-file", {}, "FILE");
-    QCommandLineOption const insecure("insecure");
-    QCommandLineOption const quietLines("quiet-lines");
-    parser.addOptions({help, version, noRecord, channel, key, nick, passwordFile, insecure, quietLines});
-    for (QtOption const& option : kQtOptions)
-        parser.addOption(QCommandLineOption(option.name, {}, option.hasValue ? "value" : QString()));
-
+    Parser p;
+    QCommandLineParser& parser = p.parser;
     QStringList list;
     for (std::string const& argument : arguments)
         list << QString::fromLocal8Bit(argument);
@@ -263,77 +351,24 @@ CommandLine parseCommandLine(ProgramInfo const& info, std::vector<std::string> c
     }
     if (!parser.positionalArguments().isEmpty())
         return failure(info, "unexpected argument '" + parser.positionalArguments()[0].toStdString() + "'" + seeHelp);
-    if (parser.isSet(help))
+    if (parser.isSet(p.help))
         return {.exitStatus = 0, .message = helpText(info)};
-    if (parser.isSet(version))
+    if (parser.isSet(p.version))
         return {.exitStatus = 0, .message = versionText(info.name)};
 
-    for (QCommandLineOption const* option : {&channel, &key, &nick, &passwordFile})
+    for (QCommandLineOption const* option : {&p.channel, &p.key, &p.nick, &p.passwordFile})
         if (parser.values(*option).size() > 1)
             return failure(info, "--" + option->names()[0].toStdString() + " is given more than once");
     CommandLine result;
     Options& options = result.options;
-    options.record = !parser.isSet(noRecord);
-    options.quietLines = parser.isSet(quietLines);
-    options.insecure = parser.isSet(insecure);
-    if (parser.isSet(channel)) {
-        irc::ParsedAddress parsed = irc::parseChannelUrl(parser.value(channel).toStdString());
-        if (!parsed.address)
-            return failure(info,
-                "--channel " + irc::quotedUrl(parser.value(channel).toStdString()) + ": " + parsed.error +
-                    "; a channel URL looks like ircs://irc.example.org/#practice");
-        options.channel = std::move(parsed.address);
-    } else {
-        for (QCommandLineOption const* option : {&key, &nick, &passwordFile, &insecure})
-            if (parser.isSet(*option))
-                return failure(info, "--" + option->names()[0].toStdString() + " needs --channel");
-    }
-    if (options.insecure && !options.channel->tls)
-        return failure(info, "--insecure is for ircs:// channels: a plain irc:// connection has no certificate");
-    if (parser.isSet(key)) {
-        options.key = parser.value(key).toStdString();
-        if (!isJoinWord(options.key))
-            return failure(info, "--key must be a word without spaces, commas or control characters");
-    }
-    if (parser.isSet(nick)) {
-        options.nick = parser.value(nick).toStdString();
-        if (!irc::isPlainNick(options.nick))
-            return failure(info,
-                "--nick '" + options.nick +
-                    "' is no nickname: it starts with a letter or one of []\\`_^{|} and holds only those, digits "
-                    "and '-'");
-    }
-    if (parser.isSet(passwordFile)) {
-        std::string error;
-        std::optional<std::string> password = readPasswordFile(parser.value(passwordFile), error);
-        if (!password)
-            return failure(info, "--password-file '" + parser.value(passwordFile).toStdString() + "' " + error);
-        if (password->empty() || !isPasswordText(*password))
-            return failure(info,
-                "--password-file '" + parser.value(passwordFile).toStdString() +
-                    "' holds no password on its first line, or one with a NUL or carriage return");
-        options.password = irc::Secret(std::move(*password));
-    } else if (char const* fromEnvironment = std::getenv(kPasswordVariable); options.channel && fromEnvironment) {
-        std::string password = fromEnvironment;
-        if (!isPasswordText(password))
-            return failure(info, std::string("the password in ") + kPasswordVariable + " holds a line end");
-        options.password = irc::Secret(std::move(password));
-    }
-
-    result.qtArguments.push_back(arguments.empty() ? program : arguments[0]);
-    // Qt 6.8 warns of asking a flag for its values, so a flag is only asked whether
-    // it is set.
-    for (QtOption const& option : kQtOptions) {
-        if (!option.hasValue) {
-            if (parser.isSet(option.name))
-                result.qtArguments.push_back(std::string("-") + option.name);
-            continue;
-        }
-        for (QString const& value : parser.values(option.name)) {
-            result.qtArguments.push_back(std::string("-") + option.name);
-            result.qtArguments.push_back(value.toStdString());
-        }
-    }
+    options.record = !parser.isSet(p.noRecord);
+    options.quietLines = parser.isSet(p.quietLines);
+    options.insecure = parser.isSet(p.insecure);
+    if (std::optional<std::string> const fault = readChannel(p, options))
+        return failure(info, *fault);
+    if (std::optional<std::string> const fault = readPassword(p, options))
+        return failure(info, *fault);
+    result.qtArguments = qtArgumentsOf(p, arguments.empty() ? program : arguments[0]);
     return result;
 }
 

@@ -136,7 +136,7 @@ class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        record::Store store = record::Store::open(database);
+        record::Store store = record::Store::open(database, practice::drills());
         record::Session const session = store.beginSession("orbhunt", 1'800'000'000'000);
         std::vector<shell::Attempt> attempts;
         for (auto const& [channel, nickname] :

@@ -35,7 +35,7 @@ class SiteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        record::Store store = record::Store::open(database);
+        record::Store store = record::Store::open(database, practice::drills());
         record::Session const session = store.beginSession("orbhunt", kNow - 60'000);
         std::vector<shell::Attempt> attempts;
         for (int i = 0; i < 6; ++i)
@@ -137,7 +137,7 @@ TEST_F(SiteTest, EachAddressAnswersAsAUserExpects)
 
 TEST_F(SiteTest, TheFiguresForScriptsAreScorebooksRowsOfTheSamePlace)
 {
-    record::Store const store = record::Store::openToRead(database);
+    record::Store const store = record::Store::openToRead(database, practice::drills());
     std::ostringstream all;
     record::exportCsv(store, std::nullopt, all);
     std::istringstream lines(all.str());
@@ -168,7 +168,7 @@ TEST_F(SiteTest, ADownloadGoesPartByPartAndEndsWithWhatWasStoredWhenItBegan)
 {
     std::string text;
     web::Export download(web::Format::Csv, {{.place = record::Place{kNetwork, "#team"}}}, practice::drills());
-    record::Store store = record::Store::openToRead(database);
+    record::Store store = record::Store::openToRead(database, practice::drills());
     ASSERT_TRUE(download.next(store, text));
     store.append(store.beginSession("orbhunt", kNow), placed(record::testing::follow(kNow, 500), "#team", "Late"));
     while (download.next(store, text)) {}

@@ -4,7 +4,7 @@
 #include "beater_description.h"
 #include "beater_drill.h"
 #include "beater_lines.h"
-#include "qt/testing/drill_channel_test.h"
+#include "qt/testing/irc_play_test.h"
 
 #include <gmock/gmock.h>
 
@@ -15,7 +15,7 @@ using namespace lines;
 
 using ::testing::ElementsAre;
 
-using BeaterChannelTest = shell::qt::testing::DrillChannelTest<BeaterDrill, description>;
+using BeaterChannelTest = shell::qt::testing::IrcPlayTest<BeaterDrill, description>;
 
 TEST_F(BeaterChannelTest, AConfirmedHitAndAnUnconfirmedOneAreJudgedThroughTheServer)
 {

@@ -4,7 +4,7 @@
 #include "catch_description.h"
 #include "catch_drill.h"
 #include "catch_lines.h"
-#include "qt/testing/drill_channel_test.h"
+#include "qt/testing/irc_play_test.h"
 #include "testing/drill_session.h"
 
 #include <gmock/gmock.h>
@@ -23,7 +23,7 @@ using ::testing::ElementsAre;
 
 enum Move { Up, Down, Left, Right };
 
-class CatchChannelTest : public shell::qt::testing::DrillChannelTest<CatchDrill, description> {
+class CatchChannelTest : public shell::qt::testing::IrcPlayTest<CatchDrill, description> {
 protected:
     // Lines up the wisket's next move, lets it fly on the clock and waits until the
     // trainee has read it.

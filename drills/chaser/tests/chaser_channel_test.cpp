@@ -4,7 +4,7 @@
 #include "chaser_description.h"
 #include "chaser_drill.h"
 #include "chaser_lines.h"
-#include "qt/testing/drill_channel_test.h"
+#include "qt/testing/irc_play_test.h"
 
 #include <gmock/gmock.h>
 
@@ -18,7 +18,7 @@ using ::testing::ElementsAre;
 // Two periods of the default "3.5 sec": the keeper's arming tick and its answer.
 constexpr int kKeeperMs = 7000;
 
-using ChaserChannelTest = shell::qt::testing::DrillChannelTest<ChaserDrill, description>;
+using ChaserChannelTest = shell::qt::testing::IrcPlayTest<ChaserDrill, description>;
 
 TEST_F(ChaserChannelTest, TheKeeperBlocksAShotAndTheNextAttackScoresThroughTheServer)
 {

@@ -4,7 +4,7 @@
 #include "keeper_description.h"
 #include "keeper_drill.h"
 #include "keeper_lines.h"
-#include "qt/testing/drill_channel_test.h"
+#include "qt/testing/irc_play_test.h"
 #include "testing/drill_session.h"
 
 #include <gmock/gmock.h>
@@ -18,7 +18,7 @@ using ::testing::ElementsAre;
 
 enum PlayIndex { Left, Center, Right, Pass };
 
-class KeeperChannelTest : public shell::qt::testing::DrillChannelTest<KeeperDrill, description> {
+class KeeperChannelTest : public shell::qt::testing::IrcPlayTest<KeeperDrill, description> {
 protected:
     // Lines up the play that the next start draws, then the host clicks "Start Chaser".
     void start(PlayIndex play)

@@ -6,7 +6,7 @@
 //
 // A password, when the server needs one, comes from PRACTICE_IRC_PASSWORD.
 
-#include "irc_channel.h"
+#include "socket_channel.h"
 #include "steady_loop.h"
 
 #include <QCoreApplication>
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     net::SteadyLoop loop;
-    net::IrcChannel irc(loop.scheduler, *parsed.address, {}, std::move(config));
+    net::SocketChannel irc(loop.scheduler, *parsed.address, {}, std::move(config));
     chat::Channel& channel = irc.channel();
     channel.onStatusChanged = [&] { std::printf("* %s\n", channel.description().c_str()); };
     channel.onMessage = [&](chat::ChannelMessage const& message) {

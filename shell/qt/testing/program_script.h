@@ -1,12 +1,12 @@
 #pragma once
 
-// Runs a whole practice program as its main() does, through shell::qt::run and Qt's
+// Runs a whole practice program as its main() does, through program::run and Qt's
 // real event loop, and plays a script of user actions on its real widgets, one step
 // per turn of the loop. Meant for a child process (shell/testing/child_process.h),
 // since a program's QApplication and its exit status are the process's own.
 
-#include "qt/run.h"
 #include "qt/testing/widgets.h"
+#include "run.h"
 #include "testing/child_process.h"
 
 #include <QApplication>
@@ -64,7 +64,7 @@ struct Step {
 // Runs the program; `makeWindow` makes its main window as main() does and may watch
 // it. The steps start once the event loop runs. Returns the program's exit status;
 // reports a step that never ran because the program had ended before it.
-inline int runProgram(ProgramInfo const& info, WindowFactory const& makeWindow, std::vector<Step> const& steps,
+inline int runProgram(ProgramInfo const& info, program::WindowFactory const& makeWindow, std::vector<Step> const& steps,
     shell::testing::Report const& report)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -79,7 +79,7 @@ inline int runProgram(ProgramInfo const& info, WindowFactory const& makeWindow, 
         steps[done++].act();
         QTimer::singleShot(0, qApp, next);
     };
-    int const status = run(2, argv, info, [&](Application& application) {
+    int const status = program::run(2, argv, info, [&](Application& application) {
         std::unique_ptr<Window> window = makeWindow(application);
         QTimer::singleShot(0, qApp, next);
         // Only a program that fails to end meets this; a script takes well under a

@@ -1,5 +1,5 @@
 #include "qt/options.h"
-#include "qt/run.h"
+#include "qt/application.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

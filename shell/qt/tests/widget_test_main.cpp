@@ -1,4 +1,4 @@
-#include "qt/run.h"
+#include "qt/application.h"
 
 #include <QApplication>
 #include <gmock/gmock.h>

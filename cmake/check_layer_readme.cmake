@@ -1,0 +1,62 @@
+cmake_policy(VERSION 3.25)
+# The README's table of the layers says what cmake/layers.cmake says (LAYERS, one layer
+# a line: "FOLDER|USES|QT|"): a row for each layer in its order, its folder first, the
+# layers it may use by their folders (or "nothing") third and its Qt fourth.
+
+file(STRINGS ${LAYERS} lines)
+set(expected "")
+foreach(line IN LISTS lines)
+    string(REPLACE "|" ";" fields "${line}")
+    list(GET fields 0 folder)
+    list(GET fields 1 uses)
+    list(GET fields 2 qt)
+    string(REPLACE "," ";" uses "${uses}")
+    if(NOT uses)
+        set(uses nothing)
+    endif()
+    list(JOIN uses ", " uses)
+    list(APPEND expected "${folder} | ${uses} | ${qt}")
+endforeach()
+
+# The rows of the table whose header begins "| folder | what it holds | may use |".
+# Read whole and split by hand: a semicolon or a bracket in the text would break
+# CMake's lists, and no row of the table needs either.
+file(READ ${README} text)
+string(REPLACE ";" "," text "${text}")
+string(REPLACE "[" "(" text "${text}")
+string(REPLACE "]" ")" text "${text}")
+string(REPLACE "\n" ";" readme "${text}")
+set(found "")
+set(inside FALSE)
+foreach(line IN LISTS readme)
+    if(line MATCHES "^\\| folder \\| what it holds \\| may use \\| Qt \\|$")
+        set(inside TRUE)
+        continue()
+    endif()
+    if(NOT inside)
+        continue()
+    endif()
+    if(NOT line MATCHES "^\\|")
+        break()
+    endif()
+    if(line MATCHES "^\\|[-| ]+\\|$")
+        continue()
+    endif()
+    # | `folder` | what | `use`, `use` | Qt |
+    if(NOT line MATCHES "^\\| `([^`]+)` \\| .* \\| ([^|]+) \\| ([^|]+) \\|$")
+        list(APPEND found "(a row that is no layer's: ${line})")
+        continue()
+    endif()
+    set(folder ${CMAKE_MATCH_1})
+    set(uses ${CMAKE_MATCH_2})
+    set(qt ${CMAKE_MATCH_3})
+    string(REPLACE "`" "" uses "${uses}")
+    list(APPEND found "${folder} | ${uses} | ${qt}")
+endforeach()
+
+if(NOT found STREQUAL expected)
+    list(JOIN expected "\n  " expected)
+    list(JOIN found "\n  " found)
+    message(SEND_ERROR "The README's table of the layers is not cmake/layers.cmake's. The table says:\n  ${expected}\n"
+        "and the README:\n  ${found}")
+endif()
