@@ -17,6 +17,9 @@ namespace {
 
 constexpr char const* kNotice = "practice_leases";
 
+// The database holds no record yet.
+struct NotMadeYet {};
+
 std::string drawnHolder()
 {
     std::random_device device;
@@ -161,7 +164,8 @@ void Leases::work()
                 connection.emplace(PgStore::keywordsOf(options_.address,
                                        {.password = options_.password, .application = "drillhost leases"}),
                     &giveUp_, pq::Connection::Bounds{.connect = std::chrono::seconds(5), .statement = options_.term});
-                schema::recognise(*connection);
+                if (schema::recognise(*connection).kind == schema::Recognition::Empty)
+                    throw NotMadeYet{};
                 connection->run(std::string("LISTEN ") + kNotice);
             }
             if (release) {
@@ -187,6 +191,20 @@ void Leases::work()
             retry = std::chrono::milliseconds(250);
             changed_(last);
             next = Clock::now() + renewal();
+        } catch (NotMadeYet const&) {
+            // The host's writer makes the record as the host starts: the leases wait
+            // for it without a word.
+            connection.reset();
+            next = Clock::now() + retry;
+            retry = std::min(retry * 2, renewal());
+            if (release) {
+                // No lease is held where no record is.
+                {
+                    std::lock_guard lock(mutex_);
+                    released_ = true;
+                }
+                done_.notify_all();
+            }
         } catch (pq::Error const& error) {
             connection.reset();
             if (!down && options_.say)
