@@ -24,12 +24,14 @@ protected:
 
     shell::testing::Session session;
     std::vector<std::string> done;
+    std::vector<std::string> said;
     Lease const team{"irc.example.org:6697", "#team"};
     Lease const two{"irc.example.org:6697", "#two"};
     ChannelLeases leases{session.app.scheduler(), "host-a",
         {.join = [this](Lease const& lease) { done.push_back("join " + lease.channel); },
             .part = [this](Lease const& lease,
-                        std::string const& why) { done.push_back("part " + lease.channel + ": " + why); }}};
+                        std::string const& why) { done.push_back("part " + lease.channel + ": " + why); },
+            .log = [this](std::string const& line) { said.push_back(line); }}};
 };
 
 TEST_F(ChannelLeasesTest, AChannelIsJoinedWithItsLeaseAndPartedAsTheLeaseGoesElsewhere)
@@ -77,6 +79,19 @@ TEST_F(ChannelLeasesTest, WithoutARenewalEveryChannelIsLeftWhenItsLeaseEndsAndJo
     hear({team, two}, 7500ms);
     session.clock.advance(7000);
     EXPECT_THAT(done, ElementsAre("join #team", "join #two"));
+}
+
+// The log names the host that serves a channel as it changes, not at each renewal.
+TEST_F(ChannelLeasesTest, TheLogSaysWhoServesAChannelOnceForEachHolder)
+{
+    hear({}, 7500ms, {{team, "host-b"}});
+    hear({}, 7500ms, {{team, "host-b"}});
+    hear({}, 7500ms, {{team, "host-c"}});
+    hear({team}, 7500ms);
+    hear({team}, 7500ms);
+    EXPECT_THAT(said,
+        ElementsAre("irc.example.org:6697 #team: served by host-b", "irc.example.org:6697 #team: served by host-c",
+            "irc.example.org:6697 #team: served by host-a, which took its lease"));
 }
 
 } // namespace
