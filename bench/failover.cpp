@@ -56,9 +56,10 @@ void waitForLog(std::string const& file, std::string const& text)
     }
 }
 
-// The nicknames that joined each channel, as the watcher hears them, until every
-// channel has had a JOIN of a nickname other than `before`'s.
-Clock::time_point waitForJoins(bench::RawClient& watcher, std::string const& before)
+// The time of the last bot's JOIN of the channels, once every channel has had one
+// since the call. The bot that stands in may take the nickname of the one killed,
+// which its death set free, so any bot's JOIN counts.
+Clock::time_point waitForJoins(bench::RawClient& watcher)
 {
     std::set<std::string> joined;
     Clock::time_point last{};
@@ -68,8 +69,6 @@ Clock::time_point waitForJoins(bench::RawClient& watcher, std::string const& bef
                 std::size_t const join = line.find(" JOIN ");
                 if (!line.starts_with(":") || join == std::string::npos || line.starts_with(":Watcher!"))
                     return false;
-                if (!before.empty() && line.starts_with(":" + before + "!"))
-                    return false;
                 std::string channel = line.substr(join + 6);
                 if (channel.starts_with(":"))
                     channel.erase(0, 1);
@@ -77,20 +76,6 @@ Clock::time_point waitForJoins(bench::RawClient& watcher, std::string const& bef
             },
             "the bot's JOIN of every channel", std::chrono::seconds(60));
     return last;
-}
-
-std::string botOf(bench::RawClient& watcher)
-{
-    std::string bot;
-    watcher.waitFor(
-        [&](std::string const& line) {
-            if (!line.starts_with(":") || line.find(" JOIN ") == std::string::npos || line.starts_with(":Watcher!"))
-                return false;
-            bot = line.substr(1, line.find('!') - 1);
-            return true;
-        },
-        "a bot's JOIN", std::chrono::seconds(60));
-    return bot;
 }
 
 } // namespace
@@ -144,14 +129,14 @@ int main(int argc, char** argv)
         QProcess a;
         QProcess b;
         start(a, "host-a");
-        std::string const first = botOf(watcher);
-        waitForJoins(watcher, "");
+        waitForJoins(watcher);
         std::string const logB = start(b, "host-b");
         waitForLog(logB, channelName(kChannels - 1) + ": served by host-a");
 
         Clock::time_point const killed = Clock::now();
         a.kill();
-        Clock::time_point const joined = waitForJoins(watcher, first);
+        a.waitForFinished();
+        Clock::time_point const joined = waitForJoins(watcher);
         bench::printSamples("failover_ms", {std::chrono::duration<double, std::milli>(joined - killed).count()});
         b.terminate();
         b.waitForFinished();

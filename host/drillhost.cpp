@@ -197,21 +197,20 @@ void Drillhost::shareChannels()
                 },
                 Qt::QueuedConnection);
         });
-    std::vector<ChannelLeases::Lease> const wanted = leasesWanted();
-    channelLeases_->want(wanted);
-    std::vector<record::postgres::Leases::Channel> channels;
-    for (ChannelLeases::Lease const& lease : wanted)
-        channels.push_back({lease.network, lease.channel});
-    leases_->want(std::move(channels));
+    wantLeases();
 }
 
-std::vector<ChannelLeases::Lease> Drillhost::leasesWanted() const
+void Drillhost::wantLeases()
 {
     std::vector<ChannelLeases::Lease> wanted;
+    std::vector<record::postgres::Leases::Channel> channels;
     for (NetworkConfig const& network : config_.networks)
-        for (ChannelConfig const& channel : network.channels)
+        for (ChannelConfig const& channel : network.channels) {
             wanted.push_back({network.server.server(), channel.name});
-    return wanted;
+            channels.push_back({network.server.server(), channel.name});
+        }
+    channelLeases_->want(std::move(wanted));
+    leases_->want(std::move(channels));
 }
 
 void Drillhost::joinLeased(ChannelLeases::Lease const& lease)
@@ -300,14 +299,8 @@ void Drillhost::reload()
         readiness_->refused(why);
         return;
     }
-    if (leases_) {
-        std::vector<ChannelLeases::Lease> const wanted = leasesWanted();
-        channelLeases_->want(wanted);
-        std::vector<record::postgres::Leases::Channel> channels;
-        for (ChannelLeases::Lease const& lease : wanted)
-            channels.push_back({lease.network, lease.channel});
-        leases_->want(std::move(channels));
-    }
+    if (leases_)
+        wantLeases();
 }
 
 } // namespace host

@@ -44,8 +44,8 @@ private:
     // Where the record is shared: the leases of the channels, on a thread of their own
     // and on the event loop.
     void shareChannels();
-    // Every channel of the running configuration, as the leases name them.
-    std::vector<ChannelLeases::Lease> leasesWanted() const;
+    // Asks for the lease of every channel of the running configuration.
+    void wantLeases();
     void joinLeased(ChannelLeases::Lease const& lease);
     void partLeased(ChannelLeases::Lease const& lease, std::string const& why);
     // Reads the passwords, joins the channels and serves the page; false with the
