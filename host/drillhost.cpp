@@ -179,7 +179,8 @@ void Drillhost::shareChannels()
             .password = sharedPassword_,
             .hostName = hostName,
             .term = std::chrono::seconds(config_.record.leaseSeconds),
-            .say = [](std::string const& line) { logEvent(line, Priority::Warning); }},
+            .say = [](std::string const& line) { logEvent(line, Priority::Warning); },
+            .tell = [](std::string const& line) { logEvent(line); }},
         // What a renewal found comes to the event loop as any other event, its term
         // counted from the moment it arrives.
         [this](record::postgres::Leases::State const& state) {

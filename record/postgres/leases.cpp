@@ -185,8 +185,13 @@ void Leases::work()
                 continue;
             }
             last = renew(*connection, wanted);
-            if (down && options_.say)
-                options_.say("the leases of the channels are renewed again in " + options_.address.text);
+            if (down) {
+                std::string const line = "the leases of the channels are renewed again in " + options_.address.text;
+                if (options_.tell)
+                    options_.tell(line);
+                else if (options_.say)
+                    options_.say(line);
+            }
             down = false;
             retry = std::chrono::milliseconds(250);
             changed_(last);

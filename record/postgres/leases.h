@@ -46,8 +46,11 @@ public:
         std::string hostName;
         // How long a lease lasts from its renewal.
         std::chrono::milliseconds term{10'000};
-        // Says a line of the log: a fault of the database and its end, once each.
+        // Says a line of the log: a fault of the database, once.
         std::function<void(std::string const&)> say;
+        // Says that the fault is over, where a log tells that apart from a fault; as
+        // `say` when not given.
+        std::function<void(std::string const&)> tell;
     };
 
     // What a renewal found, handed to `changed` on the leases' thread.
