@@ -397,6 +397,8 @@ void Drillmaster::status(Answer const& answer)
     text += "; trainee: " + (trainee_.nick.empty() ? std::string("nobody") : trainee_.nick);
     for (std::size_t at = 0; at < queue_.size(); ++at)
         text += (at == 0 ? "; queue: " : ", ") + queue_[at].nick;
+    if (!recording_.hostName.empty())
+        text += "; served by " + recording_.hostName;
     answer(text + ".");
 }
 
@@ -611,7 +613,8 @@ void Drillmaster::best(Person const& asker, std::string const& argument, Answer 
         }
     }
     Place place{recording_.network, channel_.name()};
-    readRecord([place, drill, who](record::Store const& store) { return bestText(store, place, *drill, who); }, answer);
+    readRecord(
+        [place, drill, who](record::Backend const& store) { return bestText(store, place, *drill, who); }, answer);
 }
 
 void Drillmaster::stats(Person const& asker, std::string const& argument, Answer const& answer)
@@ -620,7 +623,7 @@ void Drillmaster::stats(Person const& asker, std::string const& argument, Answer
     Place place{recording_.network, channel_.name()};
     shell::DrillDescription const* const drill = drill_;
     readRecord(
-        [place, drill, who](record::Store const& store) { return statsText(store, place, *drill, who); }, answer);
+        [place, drill, who](record::Backend const& store) { return statsText(store, place, *drill, who); }, answer);
 }
 
 void Drillmaster::top(std::string const& argument, Answer const& answer)
@@ -631,7 +634,7 @@ void Drillmaster::top(std::string const& argument, Answer const& answer)
         return;
     }
     Place place{recording_.network, channel_.name()};
-    readRecord([place, drill](record::Store const& store) { return topText(store, place, *drill); }, answer);
+    readRecord([place, drill](record::Backend const& store) { return topText(store, place, *drill); }, answer);
 }
 
 std::string Drillmaster::recordedName(std::string const& nick) const

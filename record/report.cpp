@@ -32,7 +32,7 @@ KindFigures figuresOf(AttemptKind kind, std::vector<ChosenAttempt const*> const&
 // The report of a choice, from the chosen attempts of each kind, which the
 // choice's index alone holds.
 DrillReport chosenReportOf(
-    Store const& store, shell::DrillDescription const& drill, ReportRange const& range, Choice const& choice)
+    Backend const& store, shell::DrillDescription const& drill, ReportRange const& range, Choice const& choice)
 {
     DrillReport report{.program = std::string(drill.program)};
     std::vector<std::vector<ChosenAttempt>> chosen;
@@ -102,7 +102,7 @@ bool sameTrainee(std::string_view a, std::string_view b)
 
 } // namespace
 
-Choices choicesOf(Store const& store, Choice const& asked)
+Choices choicesOf(Backend const& store, Choice const& asked)
 {
     Choices choices{.places = store.places(), .choice = asked};
     Choice& choice = choices.choice;
@@ -120,7 +120,7 @@ Choices choicesOf(Store const& store, Choice const& asked)
 }
 
 DrillReport reportOf(
-    Store const& store, shell::DrillDescription const& drill, ReportRange const& range, Choice const& choice)
+    Backend const& store, shell::DrillDescription const& drill, ReportRange const& range, Choice const& choice)
 {
     DrillReport report;
     std::string_view const program = drill.program;

@@ -25,7 +25,7 @@ std::string nicknameOf(int index)
 } // namespace
 
 void fillSample(
-    Store& store, int count, std::int64_t endMs, int days, shell::DrillList drills, SampleCommunity community)
+    Backend& store, int count, std::int64_t endMs, int days, shell::DrillList drills, SampleCommunity community)
 {
     shell::SampleDraw draw;
     int const perSession = 40;
@@ -50,7 +50,8 @@ void fillSample(
         std::string network;
         std::string channelName;
         if (community.channels > 0) {
-            network = "irc" + std::to_string(channel % std::max(1, community.networks) + 1) + ".example.org";
+            network =
+                "irc" + std::to_string(channel % std::max(1, community.networks) + 1) + ".example.org" + community.port;
             channelName = "#team" + std::to_string(channel + 1);
         }
         std::vector<Attempt> attempts;

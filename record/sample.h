@@ -5,6 +5,8 @@
 
 #include "store.h"
 
+#include <string>
+
 namespace record {
 
 // Where a host's made-up sessions are played and who plays them: each session in
@@ -15,12 +17,14 @@ struct SampleCommunity {
     int networks = 0;
     int channels = 0;
     int trainees = 0;
+    // What follows each network's name, as a host names them (":6697").
+    std::string port;
 };
 
 // Fills `store` with `count` attempts in sessions of each of `drills` in turn, made
 // by each drill's sample generator, spread over the `days` local days that end with
 // the one of `endMs`, in one transaction per session.
 void fillSample(
-    Store& store, int count, std::int64_t endMs, int days, shell::DrillList drills, SampleCommunity community = {});
+    Backend& store, int count, std::int64_t endMs, int days, shell::DrillList drills, SampleCommunity community = {});
 
 } // namespace record

@@ -4,8 +4,8 @@
 // trainee, read from the record and from the channels' live state, so that what a
 // page shows is tested apart from how it is written out.
 
+#include "backend.h"
 #include "report.h"
-#include "store.h"
 
 #include <cstdint>
 #include <optional>
