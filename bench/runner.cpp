@@ -376,6 +376,9 @@ struct Measured {
     Samples limitedHost;
     Samples webHost;
     Samples page;
+    // The record on PostgreSQL, where the machine has a server to start.
+    bool withPostgres = false;
+    Samples postgres;
     std::vector<double> speech;
     std::string speechUnavailable;
     Samples startupMs;
@@ -494,6 +497,31 @@ void measureHost(Measured& m)
     m.limitedHost = parseSamples(run({path("bench_host"), path("drillhost"), "1", "45"}, seconds(300)));
     requireFigures(
         m.limitedHost, {"host_joined_ms", "host_lost", "host_catches"}, "drillhost on flood-limited servers");
+}
+
+// The record on PostgreSQL, on a server of the bench's own: four hosts' writes at
+// once, the team page of a channel of a million attempts and, with the host, a host
+// killed to its channels joined by another.
+void measurePostgres(Measured& m)
+{
+    m.withPostgres = fs::exists("/usr/lib/postgresql");
+    if (!m.withPostgres)
+        return;
+    std::printf("practice bench: four hosts writing one record on PostgreSQL\n");
+    m.postgres = parseSamples(run({path("bench_postgres"), "writes"}, seconds(300)));
+    std::printf("practice bench: the team page of a million attempts on PostgreSQL\n");
+    for (auto& [figure, samples] : parseSamples(run({path("bench_postgres"), "page"}, seconds(900))))
+        m.postgres[figure] = samples;
+    requireFigures(m.postgres,
+        {"pg_writes_per_second", "pg_handover_median_us", "pg_handover_largest_us", "pg_page_channel_us",
+            "pg_page_channel_bytes"},
+        "the record on PostgreSQL");
+    if (m.hosting) {
+        std::printf("practice bench: a host killed, its channels joined by another\n");
+        for (auto& [figure, samples] : parseSamples(run({path("bench_failover"), path("drillhost")}, seconds(180))))
+            m.postgres[figure] = samples;
+        requireFigures(m.postgres, {"failover_ms"}, "the hosts on PostgreSQL");
+    }
 }
 
 // How soon Orca speaks orbhunt's lines, on a desktop of its own.
@@ -975,6 +1003,26 @@ void floodLimitedRows(Table& table, Samples& limitedHost)
         format("%.0f", limited("host_lost")) + " of " + format("%.0f", limited("host_catches"))});
 }
 
+void postgresRows(Table& table, Samples& postgres)
+{
+    constexpr char const* kRecord = "record on PostgreSQL";
+    double const perSecond = postgres["pg_writes_per_second"].front();
+    table.add({kRecord, "attempts written a second, four hosts at once", format("%.0f", perSecond), "", "", ">= 10,000",
+        judge(perSecond >= 10'000)});
+    table.add({kRecord, "a verdict's hand-over to the writer meanwhile, largest",
+        format("%.3f ms", postgres["pg_handover_largest_us"].front() / 1000), "", "", "< 1 ms",
+        judge(postgres["pg_handover_largest_us"].front() < 1000)});
+    std::vector<double> const& channelPage = postgres["pg_page_channel_us"];
+    table.add({kRecord, "team page: a channel's page of 1,000,000 attempts, median",
+        format("%.1f ms", bench::median(channelPage) / 1000), "", "", "< 50 ms",
+        judge(bench::median(channelPage) < 50'000)});
+    if (postgres.contains("failover_ms")) {
+        double const failover = postgres["failover_ms"].front();
+        table.add({kRecord, "kill -9 of a host to its 20 channels joined by another", format("%.1f s", failover / 1000),
+            "", "", "< 20 s", judge(failover < 20'000)});
+    }
+}
+
 Table tableOf(Measured& m)
 {
     Table table;
@@ -995,6 +1043,8 @@ Table tableOf(Measured& m)
         teamPageRows(table, m.page, m.webHost);
         floodLimitedRows(table, m.limitedHost);
     }
+    if (m.withPostgres)
+        postgresRows(table, m.postgres);
     return table;
 }
 
@@ -1013,6 +1063,7 @@ int main()
     measureLatency(m);
     measureChannelLatency(m);
     measureHost(m);
+    measurePostgres(m);
     measureSpeech(m);
     measureStartup(m);
     countStartupInstructions(m);

@@ -17,6 +17,7 @@ practice_layer(shell/ TARGETS practice_shell USES core/ QT none)
 practice_layer(drills/<drill>/ TARGETS <drill>_drill USES shell/ core/ QT none)
 practice_layer(drills/ TARGETS practice_drill_list USES drills/<drill>/ shell/ QT none)
 practice_layer(record/ TARGETS practice_record USES shell/ core/ QT none)
+practice_layer(record/postgres/ TARGETS practice_record_postgres USES record/ shell/ core/ QT none)
 practice_layer(coach/ TARGETS practice_coach USES shell/ core/ QT none)
 practice_layer(irc/ TARGETS practice_irc USES core/ QT none)
 practice_layer(chat/channel.h TARGETS practice_chat_seam QT none)
@@ -26,8 +27,8 @@ practice_layer(net/ TARGETS practice_net_channel practice_net_driver practice_ne
     USES chat/ chat/channel.h irc/ shell/ core/ QT "Qt Core, Qt Network" TOOLKIT_FREE practice_net_channel)
 practice_layer(program/ TARGETS practice_program USES shell/qt/ net/ coach/ record/ shell/ core/ QT "Qt Widgets")
 practice_layer(drills/<drill>/main.cpp TARGETS <program> USES program/ drills/<drill>/ QT "Qt Widgets")
-practice_layer(scorebook/ TARGETS scorebook_wording scorebook_ui scorebook USES shell/qt/ coach/ record/ drills/ shell/ core/
-    QT "Qt Widgets, Qt Charts" TOOLKIT_FREE scorebook_wording)
+practice_layer(scorebook/ TARGETS scorebook_wording scorebook_ui scorebook USES shell/qt/ coach/ record/postgres/ record/ drills/
+    shell/ core/ QT "Qt Widgets, Qt Charts" TOOLKIT_FREE scorebook_wording)
 practice_layer(web/ TARGETS practice_page practice_web USES scorebook/ coach/ record/ shell/ core/ QT none)
 practice_layer(host/ TARGETS practice_host practice_host_program drillhost USES web/ net/ chat/ chat/channel.h irc/ coach/
-    record/ drills/ shell/ core/ QT "Qt Core, Qt Network" TOOLKIT_FREE practice_host)
+    record/postgres/ record/ drills/ shell/ core/ QT "Qt Core, Qt Network" TOOLKIT_FREE practice_host)

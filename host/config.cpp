@@ -1,5 +1,6 @@
 #include "config.h"
 
+#include "address.h"
 #include "casemapping.h"
 #include "listen_address.h"
 #include "nick.h"
@@ -78,6 +79,59 @@ public:
             return std::nullopt;
         }
         return std::string(node->value_or(std::string_view{}));
+    }
+
+    // The record that hosts share, the password of its login and the leases' term.
+    void sharedRecord(toml::table const& root, SharedRecord& record)
+    {
+        // A key of the file's own, by its name alone.
+        auto const text = [&](std::string_view key) -> std::optional<std::string> {
+            toml::node const* const node = root.get(key);
+            if (!node)
+                return std::nullopt;
+            if (!node->is_string()) {
+                fail(node->source(), key, "must be a string in quotes");
+                return std::nullopt;
+            }
+            return std::string(node->value_or(std::string_view{}));
+        };
+        if (std::optional<std::string> address = text("record")) {
+            std::string why;
+            if (!record::postgres::isAddress(*address))
+                fail(root.get("record")->source(), "record",
+                    "must be a database's address, postgresql://USER@HOST:PORT/DATABASE (a host's own record is "
+                    "kept in the folder that --record-folder names)");
+            else if (!record::postgres::parseAddress(*address, why))
+                fail(root.get("record")->source(), "record", why);
+            else
+                record.address = std::move(*address);
+        }
+        if (std::optional<std::string> file = text("record_password_file")) {
+            record.passwordFileLine = static_cast<int>(root.get("record_password_file")->source().begin.line);
+            if (!root.get("record"))
+                fail(root.get("record_password_file")->source(), "record_password_file",
+                    "names the password of a database, which record does not name");
+            else if (file->empty())
+                fail(root.get("record_password_file")->source(), "record_password_file", "must name a file");
+            else
+                record.passwordFile = std::move(*file);
+        }
+        if (std::optional<std::string> name = text("host_name")) {
+            bool const printable = !name->empty() && name->size() <= 64 &&
+                std::all_of(name->begin(), name->end(), [](char c) { return c > ' ' && c != 0x7f; });
+            if (printable)
+                record.hostName = std::move(*name);
+            else
+                fail(root.get("host_name")->source(), "host_name",
+                    "must be a name of 1 to 64 characters without spaces, such as \"east\"");
+        }
+        if (toml::node const* const term = root.get("lease_seconds")) {
+            std::optional<std::int64_t> const seconds = term->value<std::int64_t>();
+            if (seconds && *seconds >= 3 && *seconds <= 3600 && term->is_integer())
+                record.leaseSeconds = static_cast<int>(*seconds);
+            else
+                fail(term->source(), "lease_seconds", "must be a whole number of seconds from 3 to 3600");
+        }
     }
 
     NetworkConfig network(toml::table const& table, toml::source_region const& where)
@@ -340,9 +394,11 @@ ParsedConfig parseConfig(
         return {std::nullopt, reader.errors()};
     }
     toml::table const& root = parsed.table();
-    constexpr std::string_view kRootKeys[] = {"network", "web"};
+    constexpr std::string_view kRootKeys[] = {
+        "network", "web", "record", "record_password_file", "host_name", "lease_seconds"};
     reader.checkKeys(root, "(file)", kRootKeys);
     Config config;
+    reader.sharedRecord(root, config.record);
     if (toml::node const* const web = root.get("web")) {
         if (toml::table const* const table = web->as_table()) {
             constexpr std::string_view kWebKeys[] = {"listen"};

@@ -65,11 +65,29 @@ struct NetworkConfig {
     std::vector<ChannelConfig> channels;
 };
 
+// A record that several hosts share in PostgreSQL, and how they share its channels.
+struct SharedRecord {
+    // postgresql://USER@HOST:PORT/DATABASE, which holds no password; empty for a
+    // host's own file.
+    std::string address;
+    // The file whose first line is the password; read when the host starts, never held
+    // in the configuration. Empty for the service's credential or PGPASSFILE.
+    std::string passwordFile;
+    int passwordFileLine = 0;
+    // The name by which !status and the log name this host; the machine's when empty.
+    std::string hostName;
+    // How long a lease of a channel lasts from its renewal.
+    int leaseSeconds = 10;
+
+    bool operator==(SharedRecord const&) const = default;
+};
+
 struct Config {
     std::vector<NetworkConfig> networks;
     // Where the team page is served, as [web] listen names it ("127.0.0.1:8780"); empty
     // for no page.
     std::string webListen;
+    SharedRecord record;
 };
 
 struct ParsedConfig {

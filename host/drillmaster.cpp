@@ -402,6 +402,8 @@ void Drillmaster::status(Answer const& answer)
     text += "; trainee: " + (trainee_.nick.empty() ? std::string("nobody") : trainee_.nick);
     for (std::size_t at = 0; at < queue_.size(); ++at)
         text += (at == 0 ? "; queue: " : ", ") + queue_[at].nick;
+    if (!recording_.hostName.empty())
+        text += "; served by " + recording_.hostName;
     answer(text + ".");
 }
 
@@ -644,7 +646,8 @@ void Drillmaster::best(Person const& asker, std::string const& argument, Answer 
         }
     }
     Place place{recording_.network, channel_.name()};
-    readRecord([place, drill, who](record::Store const& store) { return bestText(store, place, *drill, who); }, answer);
+    readRecord(
+        [place, drill, who](record::Backend const& store) { return bestText(store, place, *drill, who); }, answer);
 }
 
 void Drillmaster::stats(Person const& asker, std::string const& argument, Answer const& answer)
@@ -653,7 +656,7 @@ void Drillmaster::stats(Person const& asker, std::string const& argument, Answer
     Place place{recording_.network, channel_.name()};
     shell::DrillDescription const* const drill = drill_;
     readRecord(
-        [place, drill, who](record::Store const& store) { return statsText(store, place, *drill, who); }, answer);
+        [place, drill, who](record::Backend const& store) { return statsText(store, place, *drill, who); }, answer);
 }
 
 void Drillmaster::top(std::string const& argument, Answer const& answer)
@@ -664,7 +667,7 @@ void Drillmaster::top(std::string const& argument, Answer const& answer)
         return;
     }
     Place place{recording_.network, channel_.name()};
-    readRecord([place, drill](record::Store const& store) { return topText(store, place, *drill); }, answer);
+    readRecord([place, drill](record::Backend const& store) { return topText(store, place, *drill); }, answer);
 }
 
 void Drillmaster::coach(Person const& asker, std::string const& argument, Answer const& answer, bool privately)
@@ -687,7 +690,7 @@ void Drillmaster::coach(Person const& asker, std::string const& argument, Answer
     // what !best tells of them.
     if (!channel_.sameNick(who, asker.recorded())) {
         readRecord(
-            [place, drill, who](record::Store const& store) {
+            [place, drill, who](record::Backend const& store) {
                 return bestText(store, place, *drill, who) + " The rest of " + who + "'s advice is theirs alone.";
             },
             answer);
@@ -698,7 +701,7 @@ void Drillmaster::coach(Person const& asker, std::string const& argument, Answer
         reply(asker.nick + ", your advice is yours alone: I tell it to you privately.");
         tell = [this, nick = asker.nick](std::string const& text) { channel_.tell(nick, prefixed(text)); };
     }
-    readRecord([place, drill, who](record::Store const& store) { return coachText(store, place, *drill, who); },
+    readRecord([place, drill, who](record::Backend const& store) { return coachText(store, place, *drill, who); },
         [tell](std::string const& text) {
             // One line for the weakest spots and one for the pace.
             for (std::size_t at = 0; at <= text.size();) {
@@ -731,7 +734,7 @@ void Drillmaster::readPace(std::string const& trainee, coach::AutoPace::Done don
     auto const attempts = std::make_shared<std::vector<shell::Attempt>>();
     ++paceReadings_;
     readRecord(
-        [place, drill, who, attempts](record::Store const& store) {
+        [place, drill, who, attempts](record::Backend const& store) {
             *attempts = coachedAttempts(store, place, *drill, who);
             return std::string();
         },

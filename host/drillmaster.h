@@ -38,10 +38,13 @@ namespace host {
 // !stats and !top, which say that no record is kept without it. Both outlive the host.
 struct Recording {
     std::string network;
-    record::SqliteRecorder* recorder = nullptr;
+    record::ThreadedRecorder* recorder = nullptr;
     RecordReader* reader = nullptr;
     // Told of each attempt as it is recorded, placed, such as for the team page.
     std::function<void(shell::Attempt const&)> onAttempt;
+    // The name of this host, which !status says, where hosts share the record and
+    // serve its channels in turn; empty for a host of its own record.
+    std::string hostName;
 };
 
 class Drillmaster final {
@@ -140,7 +143,7 @@ private:
 
     private:
         Drillmaster const& host_;
-        record::SqliteRecorder::SessionKey session_ = 0;
+        record::ThreadedRecorder::SessionKey session_ = 0;
     };
 
     // A member as the turn and the record know them: the nickname, and the account

@@ -129,11 +129,14 @@ bool Hosting::readPasswords(Config const& config, std::string const& fileName, s
 
 void Hosting::join(NetworkConfig const& config, ChannelConfig const& channelConfig)
 {
+    if (serves && !serves(config.server, channelConfig.name))
+        return;
     Network& network = networkFor(config);
     network.channels.push_back(std::make_unique<HostedChannel>(network.connection, channelConfig));
     HostedChannel& channel = *network.channels.back();
     irc::Membership& membership = channel.membership;
-    Recording recording{.network = config.server.server(), .recorder = recorder, .reader = reader};
+    Recording recording{
+        .network = config.server.server(), .recorder = recorder, .reader = reader, .hostName = hostName};
     if (page)
         recording.onAttempt = [page = page](shell::Attempt const& attempt) { page->attempt(attempt); };
     channel.host = std::make_unique<Drillmaster>(application_, channel.channel, drills_, std::move(recording));

@@ -52,12 +52,17 @@ public:
 
     // Where the channels' drills record their attempts, and read the record back;
     // none when nothing is recorded. They outlive the hosting.
-    record::SqliteRecorder* recorder = nullptr;
+    record::ThreadedRecorder* recorder = nullptr;
     RecordReader* reader = nullptr;
     // The team page, when it is served; it outlives the hosting.
     TeamPage* page = nullptr;
     // The password of the command line, for every server named there.
     irc::Secret commandLinePassword;
+    // Where hosts share the record: this host's name, and whether it serves a channel
+    // now. A channel it does not serve is joined only once it does (the leases say
+    // when), so that a reload's new channel waits for its lease too.
+    std::string hostName;
+    std::function<bool(irc::ServerAddress const& server, std::string const& channel)> serves;
 
     // Reads the password of every network of `config`, read from `fileName`, that has
     // no connection yet, or says why one cannot be read, where the file names it;

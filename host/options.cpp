@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "address.h"
 #include "listen_address.h"
 #include "log.h"
 #include "nick.h"
@@ -43,6 +44,11 @@ std::string helpText()
            "                          who may command in each; SIGHUP reads it again\n"
            "      --record-folder DIR  keep the practice record in DIR ($STATE_DIRECTORY by\n"
            "                          default, else the user's data folder)\n"
+           "      --record postgresql://USER@HOST:PORT/DATABASE\n"
+           "                          keep the record in PostgreSQL, shared with other hosts\n"
+           "                          of the same channels (the password from the\n"
+           "                          configuration's record_password_file, the service's\n"
+           "                          credential record-password or PGPASSFILE)\n"
            "      --no-record         record no attempt\n"
            "      --web ADDRESS:PORT  serve the team page of the channels named on ADDRESS:PORT,\n"
            "                          such as 127.0.0.1:8780 (in a configuration file: [web]\n"
@@ -72,7 +78,8 @@ bool isJoinWord(std::string_view word)
 struct Parser {
     Parser()
     {
-        parser.addOptions({help, version, nick, key, passwordFile, insecure, config, recordFolder, noRecord, web});
+        parser.addOptions(
+            {help, version, nick, key, passwordFile, insecure, config, recordFolder, record, noRecord, web});
     }
 
     QCommandLineParser parser;
@@ -84,6 +91,7 @@ struct Parser {
     QCommandLineOption const insecure = QCommandLineOption("insecure");
     QCommandLineOption const config = QCommandLineOption("config", {}, "FILE");
     QCommandLineOption const recordFolder = QCommandLineOption("record-folder", {}, "DIR");
+    QCommandLineOption const record = QCommandLineOption("record", {}, "ADDRESS");
     QCommandLineOption const noRecord = QCommandLineOption("no-record");
     QCommandLineOption const web = QCommandLineOption("web", {}, "ADDRESS:PORT");
 };
@@ -194,6 +202,18 @@ CommandLine parseCommandLine(std::vector<std::string> const& argumentBytes)
     Options options;
     options.recordFolder = parser.value(p.recordFolder).toStdString();
     options.noRecord = parser.isSet(p.noRecord);
+    if (parser.isSet(p.record)) {
+        std::string const address = parser.value(p.record).toStdString();
+        std::string why;
+        if (options.noRecord)
+            return fail("--record and --no-record cannot both be given");
+        if (!record::postgres::isAddress(address))
+            return fail("--record must be a database's address, postgresql://USER@HOST:PORT/DATABASE (a host's own "
+                        "record is kept in the folder that --record-folder names)");
+        if (!record::postgres::parseAddress(address, why))
+            return fail("--record: " + why);
+        options.record = address;
+    }
     std::optional<std::string> fault = parser.isSet(p.config) ? readConfigOption(p, options) : readChannels(p, options);
     if (!fault && !parser.isSet(p.config))
         fault = readLogin(p, options);
@@ -248,9 +268,11 @@ std::optional<Config> readConfig(
 std::optional<Config> configOf(
     Options const& options, Resolver const& resolve, shell::DrillList drills, std::string& error)
 {
-    if (options.configFile.empty())
-        return configOfChannels(options, resolve);
-    return readConfig(options.configFile, resolve, drills, error);
+    std::optional<Config> config = options.configFile.empty() ? configOfChannels(options, resolve)
+                                                              : readConfig(options.configFile, resolve, drills, error);
+    if (config && !options.record.empty())
+        config->record.address = options.record;
+    return config;
 }
 
 int answer(CommandLine const& commandLine)

@@ -28,6 +28,10 @@ struct Options {
     std::string password;
     bool insecure = false;
     std::string recordFolder;
+    // From --record: the database of a record that hosts share,
+    // postgresql://USER@HOST:PORT/DATABASE, which holds no password; it stands before
+    // the configuration's record.
+    std::string record;
     bool noRecord = false;
     // Where the team page of the command line's channels is served; empty for none.
     std::string web;

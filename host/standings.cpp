@@ -2,6 +2,7 @@
 
 #include "advice.h"
 #include "log.h"
+#include "report.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,15 +12,6 @@
 namespace host {
 
 namespace {
-
-// The conditions that keep a query to the channel's own attempts of one kind:
-// ?1 the network, ?2 the channel, ?3 the kind.
-constexpr char const* kInPlace = " WHERE network = ?1 AND channel = ?2 AND kind = ?3";
-
-void bindPlace(record::sqlite::Statement& statement, Place const& place, shell::AttemptKind kind)
-{
-    statement.bind(1, std::string_view(place.network)).bind(2, std::string_view(place.channel)).bind(3, kind.name);
-}
 
 std::string valueText(shell::BestDescription const& best, int value)
 {
@@ -49,7 +41,7 @@ std::string figuresText(record::KindFigures const& figures)
 } // namespace
 
 std::string bestText(
-    record::Store const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
 {
     std::string found;
     for (shell::BestDescription const& best : drill.bests)
@@ -63,27 +55,19 @@ std::string bestText(
 }
 
 std::string statsText(
-    record::Store const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
 {
     shell::AttemptKind const kind = drill.kinds.front().kind;
-    std::string const ofNick = " AND nickname = ?4 COLLATE NOCASE";
-    record::sqlite::Statement latest = store.connection().prepare(
-        std::string("SELECT session_id FROM attempts") + kInPlace + ofNick + " ORDER BY id DESC LIMIT 1");
-    bindPlace(latest, place, kind);
-    latest.bind(4, std::string_view(nick));
+    record::Choice const choice{.place = record::Place{place.network, place.channel}, .trainee = nick};
+    record::ReadTransaction const reading(store);
+    std::optional<std::int64_t> const session = store.latestSessionIn(kind, choice);
     std::string const program(drill.program);
-    if (!latest.step())
+    if (!session)
         return nick + " has not trained at " + program + " here yet.";
-    std::int64_t const session = latest.integer(0);
-    record::sqlite::Statement rows = store.connection().prepare(
-        std::string("SELECT reaction_ms, success FROM attempts") + kInPlace + ofNick + " AND session_id = ?5");
-    bindPlace(rows, place, kind);
-    rows.bind(4, std::string_view(nick)).bind(5, session);
-    record::KindFigures const now = record::figuresOf(rows, kind);
+    record::KindFigures const now = store.sessionFiguresIn(kind, *session, choice);
     // The sessions before it come from the summaries of each day, which hold a
     // trainee's months of practice in a few rows a day.
-    record::KindFigures const before = store.figuresBefore(
-        kind, session, record::Choice{.place = record::Place{place.network, place.channel}, .trainee = nick});
+    record::KindFigures const before = store.figuresBefore(kind, *session, choice);
     std::string text = nick + " at " + program + ", latest session: " + figuresText(now);
     if (before.attempts == 0)
         return text + "; the first session here.";
@@ -91,14 +75,14 @@ std::string statsText(
 }
 
 std::vector<shell::Attempt> coachedAttempts(
-    record::Store const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
 {
-    return store.recent(coach::coachedKind(drill),
+    return record::recentAttempts(store, coach::coachedKind(drill),
         record::Choice{.place = record::Place{place.network, place.channel}, .trainee = nick}, coach::kRecentAttempts);
 }
 
 std::string coachText(
-    record::Store const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
 {
     std::vector<shell::Attempt> const attempts = coachedAttempts(store, place, drill, nick);
     std::string const program(drill.program);
@@ -114,7 +98,7 @@ std::string coachText(
     return text;
 }
 
-std::string topText(record::Store const& store, Place const& place, shell::DrillDescription const& drill)
+std::string topText(record::Backend const& store, Place const& place, shell::DrillDescription const& drill)
 {
     std::string const program(drill.program);
     if (drill.bests.empty())
@@ -131,9 +115,8 @@ std::string topText(record::Store const& store, Place const& place, shell::Drill
     return std::string(best.label) + " at " + program + " here: " + text + ".";
 }
 
-ThreadedReader::ThreadedReader(
-    std::filesystem::path database, shell::DrillList drills, std::function<void(std::function<void()>)> post)
-    : database_(std::move(database)), drills_(drills), post_(std::move(post)), worker_([this] { work(); })
+ThreadedReader::ThreadedReader(Opener open, std::function<void(std::function<void()>)> post)
+    : open_(std::move(open)), post_(std::move(post)), worker_([this] { work(); })
 {
 }
 
@@ -169,12 +152,13 @@ void ThreadedReader::work()
         lock.unlock();
         std::string reply;
         try {
-            record::Store const store = record::Store::openToRead(database_, drills_, {.giveUp = &giveUp_});
-            reply = query(store);
+            // A connection is kept from one query to the next while it still reads the
+            // record as it is.
+            if (!store_ || !store_->reusable())
+                store_ = open_(&giveUp_);
+            reply = query(*store_);
         } catch (record::StoreError const& error) {
-            log(Priority::Warning, std::string("drillhost: the record cannot be read: ") + error.what());
-            reply = "The record cannot be read now.";
-        } catch (record::sqlite::Error const& error) {
+            store_.reset();
             log(Priority::Warning, std::string("drillhost: the record cannot be read: ") + error.what());
             reply = "The record cannot be read now.";
         }

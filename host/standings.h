@@ -4,14 +4,15 @@
 // attempts, one or two lines each. The reads run off the event loop, since a
 // community's record may hold millions of attempts.
 
+#include "backend.h"
 #include "drill_description.h"
-#include "store.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,30 +28,30 @@ struct Place {
 
 // `nick`'s personal bests at `drill` in the channel.
 std::string bestText(
-    record::Store const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick);
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick);
 // `nick`'s latest session of `drill` in the channel against the sessions before it,
 // in the drill's first kind of attempt.
 std::string statsText(
-    record::Store const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick);
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick);
 // The coach's advice to `nick` at `drill` from their latest attempts in the channel:
 // their weakest spots, and then, on a line of its own, their pace where the drill has
 // a delay to choose.
 std::string coachText(
-    record::Store const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick);
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick);
 // `nick`'s latest attempts of the kind the coach reads at `drill` in the channel,
 // oldest first.
 std::vector<shell::Attempt> coachedAttempts(
-    record::Store const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick);
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick);
 // How many trainees !top names, as the team page's standings do.
 inline constexpr int kTopStandings = 5;
 // The channel's standings at `drill` in its first best, as the team page shows them:
 // each trainee's best, the best first, and of equal bests the one set first.
-std::string topText(record::Store const& store, Place const& place, shell::DrillDescription const& drill);
+std::string topText(record::Backend const& store, Place const& place, shell::DrillDescription const& drill);
 
 // Runs a read of the record and hands its reply back on the event loop.
 class RecordReader {
 public:
-    using Query = std::function<std::string(record::Store const&)>;
+    using Query = std::function<std::string(record::Backend const&)>;
     using Answer = std::function<void(std::string const&)>;
     virtual ~RecordReader() = default;
     virtual void read(Query query, Answer answer) = 0;
@@ -59,31 +60,32 @@ public:
 // Reads on the calling thread, from a store the caller keeps: for tests.
 class ImmediateReader final : public RecordReader {
 public:
-    explicit ImmediateReader(record::Store const& store) : store_(store) {}
+    explicit ImmediateReader(record::Backend const& store) : store_(store) {}
     void read(Query query, Answer answer) override { answer(query(store_)); }
 
 private:
-    record::Store const& store_;
+    record::Backend const& store_;
 };
 
-// Reads on a thread of its own, one query after another, each on a connection opened
-// for it, so that the event loop never waits for the disk; `post` hands the answer to
-// the event loop, and is called from that thread. Queries still waiting when the
-// reader ends are dropped.
+// Reads on a thread of its own, one query after another, on a connection of its own,
+// so that the event loop never waits for the disk or the database; `post` hands the
+// answer to the event loop, and is called from that thread. Queries still waiting
+// when the reader ends are dropped.
 class ThreadedReader final : public RecordReader {
 public:
-    // Reads the attempts of `drills`, a list that outlives the reader.
-    ThreadedReader(
-        std::filesystem::path database, shell::DrillList drills, std::function<void(std::function<void()>)> post);
+    // Opens the record to read it, given the flag that ends every wait at once.
+    using Opener = std::function<std::unique_ptr<record::Backend>(std::atomic<bool> const* giveUp)>;
+    ThreadedReader(Opener open, std::function<void(std::function<void()>)> post);
     ~ThreadedReader() override;
     void read(Query query, Answer answer) override;
 
 private:
     void work();
 
-    std::filesystem::path database_;
-    shell::DrillList drills_;
+    Opener open_;
     std::function<void(std::function<void()>)> post_;
+    // Used by the reader's thread only.
+    std::unique_ptr<record::Backend> store_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::pair<Query, Answer>> queue_;

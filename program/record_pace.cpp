@@ -1,5 +1,6 @@
 #include "record_pace.h"
 
+#include "report.h"
 #include "store.h"
 #include "weak_spots.h"
 
@@ -29,7 +30,8 @@ std::vector<shell::Attempt> RecordPace::attemptsOf(std::filesystem::path const& 
 {
     try {
         record::Store const store = record::Store::view(database, drills);
-        return store.recent(coach::coachedKind(drill), record::Choice{.trainee = trainee}, coach::kRecentAttempts);
+        return record::recentAttempts(
+            store, coach::coachedKind(drill), record::Choice{.trainee = trainee}, coach::kRecentAttempts);
     } catch (std::exception const&) {
         // What the record cannot tell, the pace learns as the trainee plays.
     }

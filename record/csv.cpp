@@ -216,7 +216,7 @@ void writeCsvRow(std::ostream& out, StoredAttempt const& stored, shell::DrillLis
     out << "\r\n";
 }
 
-std::int64_t exportCsv(Store const& store, std::optional<std::string_view> program, std::ostream& out)
+std::int64_t exportCsv(Backend const& store, std::optional<std::string_view> program, std::ostream& out)
 {
     writeCsvHeader(out);
     std::int64_t written = 0;

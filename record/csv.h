@@ -34,7 +34,7 @@ std::string isoTime(std::int64_t wallMs);
 void writeCsvRow(std::ostream& out, StoredAttempt const& stored, shell::DrillList drills);
 // Writes the header and every attempt of `program`, or of every program, and tells
 // how many attempts it wrote.
-std::int64_t exportCsv(Store const& store, std::optional<std::string_view> program, std::ostream& out);
+std::int64_t exportCsv(Backend const& store, std::optional<std::string_view> program, std::ostream& out);
 
 class CsvError : public std::runtime_error {
 public:

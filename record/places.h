@@ -5,6 +5,7 @@
 // note of a recorder that turned off in the state folder. Tests pass their own.
 
 #include <filesystem>
+#include <string>
 
 namespace record {
 
@@ -15,6 +16,9 @@ struct Places {
     std::filesystem::path settings;
     // $XDG_STATE_HOME/practice-suite/record-off
     std::filesystem::path offNote;
+    // A record kept in a database rather than in a file: its address,
+    // postgresql://USER@HOST:PORT/DATABASE, and none of the files above.
+    std::string address;
 
     // The user's places, from the environment (XDG variables, else $HOME).
     static Places forUser();

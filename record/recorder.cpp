@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <system_error>
 
 namespace record {
@@ -18,11 +19,19 @@ std::int64_t systemWallMs()
 }
 
 // Faults that no try again can mend: recording turns off for the rest of the run.
-constexpr int kWriterCacheKiB = 64;
-
 bool isLasting(Fault fault)
 {
-    return fault == Fault::Folder || fault == Fault::Newer || fault == Fault::Foreign || fault == Fault::Damaged;
+    return fault == Fault::Folder || fault == Fault::Newer || fault == Fault::Foreign || fault == Fault::Damaged ||
+        fault == Fault::Refused;
+}
+
+// A name no other run draws: the keys of a run's sessions and attempts begin with it.
+std::string drawnRun()
+{
+    std::random_device device;
+    char text[33];
+    std::snprintf(text, sizeof text, "%08x%08x%08x%08x", device(), device(), device(), device());
+    return text;
 }
 
 std::string attemptsText(std::size_t count)
@@ -32,12 +41,13 @@ std::string attemptsText(std::size_t count)
 
 } // namespace
 
-SqliteRecorder::SqliteRecorder(std::string program, shell::DrillList drills, Options options)
+ThreadedRecorder::ThreadedRecorder(std::string program, shell::DrillList drills, Options options)
     : program_(std::move(program)), drills_(drills), options_(std::move(options))
 {
     if (!options_.wallMs)
         options_.wallMs = systemWallMs;
     startedMs_ = options_.wallMs();
+    run_ = drawnRun();
     begun_.push_back({0, program_, startedMs_});
     options_.store.giveUp = &giveUp_;
     // Attempts that an earlier program left waiting go in first, before this
@@ -48,7 +58,7 @@ SqliteRecorder::SqliteRecorder(std::string program, shell::DrillList drills, Opt
     writer_ = std::thread([this] { work(); });
 }
 
-SqliteRecorder::~SqliteRecorder()
+ThreadedRecorder::~ThreadedRecorder()
 {
     std::unique_lock lock(mutex_);
     stopping_ = true;
@@ -61,12 +71,12 @@ SqliteRecorder::~SqliteRecorder()
     writer_.join();
 }
 
-void SqliteRecorder::record(shell::Attempt attempt)
+void ThreadedRecorder::record(shell::Attempt attempt)
 {
     record(std::move(attempt), 0);
 }
 
-SqliteRecorder::SessionKey SqliteRecorder::beginSession(std::string program)
+ThreadedRecorder::SessionKey ThreadedRecorder::beginSession(std::string program)
 {
     std::int64_t const startedMs = options_.wallMs();
     std::lock_guard lock(mutex_);
@@ -74,18 +84,18 @@ SqliteRecorder::SessionKey SqliteRecorder::beginSession(std::string program)
     return begun_.size() - 1;
 }
 
-void SqliteRecorder::record(shell::Attempt attempt, SessionKey session)
+void ThreadedRecorder::record(shell::Attempt attempt, SessionKey session)
 {
     bool full = false;
     {
         std::lock_guard lock(mutex_);
         if (!status_.on)
             return;
-        if (queue_.size() >= options_.waitingLimit) {
+        if (queue_.size() + inFlight_ >= options_.waitingLimit) {
             full = leftOut_++ == 0;
         } else {
-            queue_.push_back({session, std::move(attempt)});
-            status_.waiting = queue_.size();
+            queue_.push_back({session, std::move(attempt), handed_++});
+            status_.waiting = queue_.size() + inFlight_;
         }
     }
     if (full)
@@ -94,7 +104,7 @@ void SqliteRecorder::record(shell::Attempt attempt, SessionKey session)
     wake_.notify_one();
 }
 
-void SqliteRecorder::flush()
+void ThreadedRecorder::flush()
 {
     std::unique_lock lock(mutex_);
     std::uint64_t const round = rounds_;
@@ -108,13 +118,13 @@ void SqliteRecorder::flush()
     });
 }
 
-SqliteRecorder::Status SqliteRecorder::status() const
+ThreadedRecorder::Status ThreadedRecorder::status() const
 {
     std::lock_guard lock(mutex_);
     return status_;
 }
 
-void SqliteRecorder::work()
+void ThreadedRecorder::work()
 {
     std::unique_lock lock(mutex_);
     if (options_.openAtStart) {
@@ -153,19 +163,30 @@ void SqliteRecorder::work()
             }
         }
         // An attempt leaves the queue only once it is stored, so a try that fails
-        // tries the same attempt again: in order, none lost, none twice.
+        // tries the same attempts again: in order, none lost, none twice.
         while (!waitingFiles_ && !queue_.empty() && status_.on && !giveUp_) {
-            Waiting const waiting = queue_.front();
-            lock.unlock();
-            Result const result = write(waiting);
-            lock.lock();
-            if (result.written == Written::Yes) {
+            // The batch is moved out while it is written, so that the program's thread,
+            // handing over attempts meanwhile, never waits for it to be copied.
+            std::size_t const taken = std::min(queue_.size(), std::max<std::size_t>(options_.batch, 1));
+            std::vector<Waiting> batch;
+            batch.reserve(taken);
+            for (std::size_t at = 0; at < taken; ++at) {
+                batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();
+            }
+            inFlight_ = taken;
+            lock.unlock();
+            Result const result = write(batch);
+            lock.lock();
+            inFlight_ = 0;
+            if (result.written == Written::Yes) {
                 status_.waiting = queue_.size();
                 if (pausedBy_)
-                    resume(queue_.size() + 1);
+                    resume(queue_.size() + taken);
                 continue;
             }
+            for (auto each = batch.rbegin(); each != batch.rend(); ++each)
+                queue_.push_front(std::move(*each));
             if (result.written == Written::Off)
                 turnOff(result.why);
             else
@@ -193,7 +214,7 @@ void SqliteRecorder::work()
 }
 
 // Runs on the writer with the lock held, which it lets go while it writes.
-void SqliteRecorder::keepWhatWaits()
+void ThreadedRecorder::keepWhatWaits()
 {
     std::size_t const count = queue_.size();
     std::string const why = pausedBy_ ? status_.why : "the program ended before they could be written";
@@ -208,7 +229,7 @@ void SqliteRecorder::keepWhatWaits()
             place = waiting.sessions.size() - 1;
         }
         waiting.attempts.push_back({*place, std::string(each.attempt.kind.name), std::string(each.attempt.outcome.name),
-            each.attempt, shell::isSuccess(drills_, each.attempt.kind, each.attempt.outcome)});
+            each.attempt, shell::isSuccess(drills_, each.attempt.kind, each.attempt.outcome), keyOf(each)});
     }
     queue_.clear();
     status_.waiting = 0;
@@ -242,16 +263,15 @@ void SqliteRecorder::keepWhatWaits()
     mutex_.lock();
 }
 
-std::optional<SqliteRecorder::Result> SqliteRecorder::ensureOpen()
+std::optional<ThreadedRecorder::Result> ThreadedRecorder::ensureOpen()
 {
     if (store_)
         return std::nullopt;
     try {
-        store_.emplace(Store::open(options_.database, drills_, options_.store));
-        // The writer only adds to the record, and the pages it adds to are few: a
-        // small cache keeps its memory flat however large the record grows, where
-        // SQLite's own would grow to 2 MiB.
-        store_->connection().exec("PRAGMA cache_size = -" + std::to_string(kWriterCacheKiB));
+        if (options_.open)
+            store_ = options_.open(&giveUp_);
+        else
+            store_ = std::make_unique<Store>(Store::open(options_.database, drills_, options_.store));
         store_->prepareWrites();
         if (store_->keptAside())
             tellKeptAside(*store_->keptAside());
@@ -262,7 +282,7 @@ std::optional<SqliteRecorder::Result> SqliteRecorder::ensureOpen()
     }
 }
 
-SqliteRecorder::Result SqliteRecorder::withRecord(std::function<void(Store&)> const& body)
+ThreadedRecorder::Result ThreadedRecorder::withRecord(std::function<void(Backend&)> const& body)
 {
     // A record found damaged while in use is kept aside and the body runs again on a
     // fresh one; a second failure turns recording off.
@@ -274,13 +294,15 @@ SqliteRecorder::Result SqliteRecorder::withRecord(std::function<void(Store&)> co
             noteCommitted();
             return {};
         } catch (StoreError const& error) {
-            // The next try opens the file again, which may by then be another one.
-            Store::Identity const identity = store_->identity();
+            // The next try opens the record again, which may by then be another file.
+            std::optional<Store::Identity> identity;
+            if (auto const* const file = dynamic_cast<Store const*>(store_.get()))
+                identity = file->identity();
             store_.reset();
-            if (error.fault() != Fault::Damaged || round > 0)
+            if (error.fault() != Fault::Damaged || round > 0 || !identity)
                 return {isLasting(error.fault()) ? Written::Off : Written::Paused, error.fault(), error.what()};
             try {
-                std::filesystem::path const aside = Store::keepAside(options_.database, identity);
+                std::filesystem::path const aside = Store::keepAside(options_.database, *identity);
                 if (!aside.empty())
                     tellKeptAside(aside);
             } catch (StoreError const& asideError) {
@@ -290,7 +312,7 @@ SqliteRecorder::Result SqliteRecorder::withRecord(std::function<void(Store&)> co
     }
 }
 
-void SqliteRecorder::noteCommitted()
+void ThreadedRecorder::noteCommitted()
 {
     if (committed_)
         return;
@@ -300,24 +322,34 @@ void SqliteRecorder::noteCommitted()
         removeOffNote(options_.offNote);
 }
 
-SqliteRecorder::Result SqliteRecorder::write(Waiting const& waiting)
+ThreadedRecorder::Result ThreadedRecorder::write(std::vector<Waiting> const& batch)
 {
-    Session begun;
+    // How the sessions of the batch began, for those the record does not hold yet.
+    std::vector<Session> begun(batch.size());
     {
         std::lock_guard lock(mutex_);
-        begun = begun_.at(waiting.session);
+        if (sessions_.size() < begun_.size())
+            sessions_.resize(begun_.size());
+        for (std::size_t at = 0; at < batch.size(); ++at)
+            if (!sessions_[batch[at].session])
+                begun[at] = begun_.at(batch[at].session);
     }
-    if (sessions_.size() <= waiting.session)
-        sessions_.resize(waiting.session + 1);
-    std::optional<Session>& session = sessions_[waiting.session];
-    return withRecord([&](Store& store) {
-        if (!session)
-            session = store.beginSession(begun.program, begun.startedMs);
-        store.append(*session, waiting.attempt);
+    return withRecord([&](Backend& store) {
+        std::vector<Handed> handed;
+        for (std::size_t at = 0; at < batch.size(); ++at) {
+            Waiting const& waiting = batch[at];
+            std::optional<Session>& session = sessions_[waiting.session];
+            Session const& start = begun[at];
+            if (!session)
+                session =
+                    store.beginSession(start.program, start.startedMs, run_ + "-s" + std::to_string(waiting.session));
+            handed.push_back({*session, waiting.attempt, keyOf(waiting)});
+        }
+        store.appendHanded(handed);
     });
 }
 
-SqliteRecorder::Result SqliteRecorder::writeWaitingFiles()
+ThreadedRecorder::Result ThreadedRecorder::writeWaitingFiles()
 {
     for (std::filesystem::path const& file : waitingBeside(options_.database)) {
         std::optional<WaitingAttempts> const waiting = readWaiting(file);
@@ -330,7 +362,7 @@ SqliteRecorder::Result SqliteRecorder::writeWaitingFiles()
             continue;
         }
         bool taken = false;
-        Result const result = withRecord([&](Store& store) { taken = store.appendWaiting(*waiting); });
+        Result const result = withRecord([&](Backend& store) { taken = store.appendWaiting(*waiting); });
         if (result.written != Written::Yes)
             return result;
         std::error_code error;
@@ -345,7 +377,7 @@ SqliteRecorder::Result SqliteRecorder::writeWaitingFiles()
 
 // The following three run on the writer with the lock held; they let it go while
 // they say what changed.
-void SqliteRecorder::pause(Result const& result)
+void ThreadedRecorder::pause(Result const& result)
 {
     bool const first = !pausedBy_;
     bool const changed = pausedBy_ != result.fault;
@@ -366,7 +398,7 @@ void SqliteRecorder::pause(Result const& result)
     mutex_.lock();
 }
 
-void SqliteRecorder::resume(std::size_t waited)
+void ThreadedRecorder::resume(std::size_t waited)
 {
     std::string line = "recording resumed: " + quotedDatabase() + " can be written again";
     if (waited > 0)
@@ -389,7 +421,7 @@ void SqliteRecorder::resume(std::size_t waited)
     mutex_.lock();
 }
 
-void SqliteRecorder::turnOff(std::string const& why)
+void ThreadedRecorder::turnOff(std::string const& why)
 {
     if (!status_.on)
         return;
@@ -406,7 +438,7 @@ void SqliteRecorder::turnOff(std::string const& why)
     mutex_.lock();
 }
 
-void SqliteRecorder::tellKeptAside(std::filesystem::path const& aside)
+void ThreadedRecorder::tellKeptAside(std::filesystem::path const& aside)
 {
     std::string const why =
         "the practice record was damaged; it is kept as \"" + aside.string() + "\" and a new record begins";
@@ -415,12 +447,17 @@ void SqliteRecorder::tellKeptAside(std::filesystem::path const& aside)
     status_.why = why;
 }
 
-std::string SqliteRecorder::quotedDatabase() const
+std::string ThreadedRecorder::keyOf(Waiting const& waiting) const
 {
-    return "\"" + options_.database.string() + "\"";
+    return run_ + "-" + std::to_string(waiting.sequence);
 }
 
-void SqliteRecorder::say(std::string const& line) const
+std::string ThreadedRecorder::quotedDatabase() const
+{
+    return options_.name.empty() ? "\"" + options_.database.string() + "\"" : options_.name;
+}
+
+void ThreadedRecorder::say(std::string const& line) const
 {
     if (options_.say)
         options_.say(line);
@@ -428,7 +465,7 @@ void SqliteRecorder::say(std::string const& line) const
         std::fprintf(stderr, "%s: %s\n", program_.c_str(), line.c_str());
 }
 
-void SqliteRecorder::tell(std::string const& line) const
+void ThreadedRecorder::tell(std::string const& line) const
 {
     if (options_.tell)
         options_.tell(line);
@@ -441,8 +478,8 @@ std::unique_ptr<shell::Recorder> recorderFor(
 {
     if (noRecord || !recordingEnabled(places.settings))
         return std::make_unique<NoRecorder>();
-    return std::make_unique<SqliteRecorder>(
-        program, drills, SqliteRecorder::Options{.database = places.database, .offNote = places.offNote});
+    return std::make_unique<ThreadedRecorder>(
+        program, drills, ThreadedRecorder::Options{.database = places.database, .offNote = places.offNote});
 }
 
 } // namespace record

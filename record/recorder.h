@@ -1,8 +1,8 @@
 #pragma once
 
 // The recorder a program uses: it hands each attempt to a writer thread and goes
-// on at once, so that a verdict never waits for the disk. The writer opens the
-// record and begins the program's session at the first attempt. When the record
+// on at once, so that a verdict never waits for the disk or the database. The writer
+// opens the record and begins the program's session at the first attempt. When the record
 // cannot be written for a while (another program's lock, a full disk, a read-only
 // moment) recording pauses: the attempts wait in memory, the writer tries again
 // after a growing delay, and they are written in order once it can. Only a record
@@ -28,10 +28,17 @@
 
 namespace record {
 
-class SqliteRecorder final : public shell::Recorder {
+class ThreadedRecorder final : public shell::Recorder {
 public:
     struct Options {
+        // The record's file; for a record kept elsewhere, where the attempts still
+        // waiting when the program ends are kept, beside a file of this name.
         std::filesystem::path database;
+        // Opens a record kept elsewhere than in `database` (a database that many hosts
+        // share), given the flag that ends every wait at once. Throws StoreError.
+        std::function<std::unique_ptr<Backend>(std::atomic<bool> const* giveUp)> open;
+        // How the lines name the record: the file `database`, quoted, when empty.
+        std::string name;
         // Where to leave the note while recording is paused or off; none when empty.
         std::filesystem::path offNote;
         Store::Options store;
@@ -43,6 +50,9 @@ public:
         std::function<void(std::string const&)> tell;
         // The wall clock, in milliseconds since the epoch.
         std::function<std::int64_t()> wallMs;
+        // The most attempts one write takes, in one transaction: more than one where a
+        // round trip to a server costs more than the write itself.
+        std::size_t batch = 1;
         // How many attempts may wait while recording is paused; later ones are not
         // recorded until the waiting ones are written.
         std::size_t waitingLimit = 100'000;
@@ -62,11 +72,11 @@ public:
     };
 
     // Records the attempts of `drills`, a list that outlives the recorder.
-    SqliteRecorder(std::string program, shell::DrillList drills, Options options);
+    ThreadedRecorder(std::string program, shell::DrillList drills, Options options);
     // Tries once more to write what has been handed over, for stopWithin at most;
     // keeps what could not be written beside the record and says so; then ends the
     // writer.
-    ~SqliteRecorder() override;
+    ~ThreadedRecorder() override;
 
     // Hands the attempt to the writer; never waits for SQLite.
     void record(shell::Attempt attempt) override;
@@ -100,6 +110,8 @@ private:
     struct Waiting {
         SessionKey session = 0;
         shell::Attempt attempt;
+        // Counts the attempts handed over, so that each has a key of its own.
+        std::uint64_t sequence = 0;
     };
     struct Result {
         Written written = Written::Yes;
@@ -108,12 +120,12 @@ private:
     };
 
     void work();
-    Result write(Waiting const& waiting);
+    Result write(std::vector<Waiting> const& batch);
     // Writes into the record the attempts that earlier programs left waiting beside it.
     Result writeWaitingFiles();
     // Runs `body` on the open record; a record found damaged is kept aside once and
     // `body` runs again on a fresh one.
-    Result withRecord(std::function<void(Store&)> const& body);
+    Result withRecord(std::function<void(Backend&)> const& body);
     std::optional<Result> ensureOpen();
     void noteCommitted();
     // Keeps the attempts still queued beside the record, as the recorder ends.
@@ -125,17 +137,23 @@ private:
     void say(std::string const& line) const;
     void tell(std::string const& line) const;
     std::string quotedDatabase() const;
+    std::string keyOf(Waiting const& waiting) const;
 
     std::string program_;
     shell::DrillList drills_;
     Options options_;
     std::int64_t startedMs_;
+    // Drawn at start, so that the keys of this run's sessions and attempts are its own.
+    std::string run_;
 
     // Guards what follows; the writer says its lines while holding it.
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<Waiting> queue_;
+    // How many attempts the writer has taken out of the queue to write.
+    std::size_t inFlight_ = 0;
+    std::uint64_t handed_ = 0;
     // The program and start of each session, by key.
     std::vector<Session> begun_;
     bool writing_ = false;
@@ -153,7 +171,7 @@ private:
     Status status_;
 
     // Used by the writer thread only.
-    std::optional<Store> store_;
+    std::unique_ptr<Backend> store_;
     // The sessions in the record, by key, once each has had an attempt.
     std::vector<std::optional<Session>> sessions_;
     bool committed_ = false;

@@ -32,7 +32,7 @@ KindFigures figuresOf(AttemptKind kind, std::vector<ChosenAttempt const*> const&
 // The report of a choice, from the chosen attempts of each kind, which the
 // choice's index alone holds.
 DrillReport chosenReportOf(
-    Store const& store, shell::DrillDescription const& drill, ReportRange const& range, Choice const& choice)
+    Backend const& store, shell::DrillDescription const& drill, ReportRange const& range, Choice const& choice)
 {
     DrillReport report{.program = std::string(drill.program)};
     std::vector<std::vector<ChosenAttempt>> chosen;
@@ -102,7 +102,18 @@ bool sameTrainee(std::string_view a, std::string_view b)
 
 } // namespace
 
-Choices choicesOf(Store const& store, Choice const& asked)
+std::vector<shell::Attempt> recentAttempts(
+    Backend const& store, shell::AttemptKind kind, Choice const& choice, int limit)
+{
+    std::vector<StoredAttempt> const newest = store.latestIn({kind}, choice, limit);
+    std::vector<shell::Attempt> attempts;
+    attempts.reserve(newest.size());
+    for (auto at = newest.rbegin(); at != newest.rend(); ++at)
+        attempts.push_back(at->attempt);
+    return attempts;
+}
+
+Choices choicesOf(Backend const& store, Choice const& asked)
 {
     Choices choices{.places = store.places(), .choice = asked};
     Choice& choice = choices.choice;
@@ -120,7 +131,7 @@ Choices choicesOf(Store const& store, Choice const& asked)
 }
 
 DrillReport reportOf(
-    Store const& store, shell::DrillDescription const& drill, ReportRange const& range, Choice const& choice)
+    Backend const& store, shell::DrillDescription const& drill, ReportRange const& range, Choice const& choice)
 {
     DrillReport report;
     std::string_view const program = drill.program;

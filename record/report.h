@@ -19,7 +19,7 @@ using BestKind = shell::BestDescription;
 struct Best {
     BestKind kind;
     // Nothing until an attempt sets it.
-    std::optional<Store::Extreme> value;
+    std::optional<Backend::Extreme> value;
 };
 
 struct KindComparison {
@@ -57,7 +57,12 @@ std::int64_t rangeStart(std::int64_t nowMs, int weeks);
 // The report of every attempt, or of those of `choice`: then its sessions are those
 // in which the choice has attempts of the drill, and each holds only those.
 DrillReport reportOf(
-    Store const& store, shell::DrillDescription const& drill, ReportRange const& range, Choice const& choice = {});
+    Backend const& store, shell::DrillDescription const& drill, ReportRange const& range, Choice const& choice = {});
+
+// The latest `limit` attempts of `kind` that `choice` holds, oldest first: what the
+// coach reads of a trainee.
+std::vector<shell::Attempt> recentAttempts(
+    Backend const& store, shell::AttemptKind kind, Choice const& choice, int limit);
 
 // What a record offers to choose from: its places, and its trainees, all of them or
 // those of the place chosen; and the choice asked for as the record can show it,
@@ -71,6 +76,6 @@ struct Choices {
 
     friend bool operator==(Choices const&, Choices const&) = default;
 };
-Choices choicesOf(Store const& store, Choice const& asked);
+Choices choicesOf(Backend const& store, Choice const& asked);
 
 } // namespace record

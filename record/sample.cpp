@@ -24,7 +24,7 @@ std::string nicknameOf(int index)
 
 } // namespace
 
-void fillSample(Store& store, int count, std::int64_t endMs, int days, shell::DrillList drills,
+void fillSample(Backend& store, int count, std::int64_t endMs, int days, shell::DrillList drills,
     SampleCommunity community, std::optional<SampleWeakness> const& weakness)
 {
     shell::SampleDraw draw;
@@ -50,7 +50,8 @@ void fillSample(Store& store, int count, std::int64_t endMs, int days, shell::Dr
         std::string network;
         std::string channelName;
         if (community.channels > 0) {
-            network = "irc" + std::to_string(channel % std::max(1, community.networks) + 1) + ".example.org";
+            network =
+                "irc" + std::to_string(channel % std::max(1, community.networks) + 1) + ".example.org" + community.port;
             channelName = "#team" + std::to_string(channel + 1);
         }
         std::vector<Attempt> attempts;

@@ -6,6 +6,7 @@
 #include "store.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace record {
@@ -18,6 +19,8 @@ struct SampleCommunity {
     int networks = 0;
     int channels = 0;
     int trainees = 0;
+    // What follows each network's name, as a host names them (":6697").
+    std::string port;
 };
 
 // A weak spot that a made-up record shows, for the coach's tests: at `spot` of the
@@ -34,7 +37,7 @@ struct SampleWeakness {
 // Fills `store` with `count` attempts in sessions of each of `drills` in turn, made
 // by each drill's sample generator, spread over the `days` local days that end with
 // the one of `endMs`, in one transaction per session.
-void fillSample(Store& store, int count, std::int64_t endMs, int days, shell::DrillList drills,
+void fillSample(Backend& store, int count, std::int64_t endMs, int days, shell::DrillList drills,
     SampleCommunity community = {}, std::optional<SampleWeakness> const& weakness = std::nullopt);
 
 } // namespace record

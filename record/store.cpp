@@ -281,6 +281,16 @@ std::int64_t startOfLocalDay(Day day)
     return static_cast<std::int64_t>(std::mktime(&local)) * 1000;
 }
 
+std::int64_t numberOf(Day day)
+{
+    return std::chrono::sys_days(day).time_since_epoch().count();
+}
+
+Day dayNumbered(std::int64_t number)
+{
+    return Day{std::chrono::sys_days(std::chrono::days(number))};
+}
+
 std::optional<double> medianOf(std::vector<int>& values)
 {
     if (values.empty())
@@ -321,10 +331,16 @@ std::int64_t totalOf(std::vector<ValueCount> const& counts)
     return total;
 }
 
-// The median of values counted by bucket (each bucket of kBucketShift and how many
-// values fell in it, in increasing order). Only the buckets that hold the middle
-// are read value by value: `valuesIn(first, last)` gives the counts of the values
-// of those buckets, in increasing order.
+} // namespace
+
+std::optional<double> medianOfCounts(std::vector<ValueCount> const& counts)
+{
+    std::int64_t const total = totalOf(counts);
+    if (total == 0)
+        return std::nullopt;
+    return meanOfPlaces(counts, 0, (total - 1) / 2, total / 2);
+}
+
 std::optional<double> medianOfBuckets(
     std::vector<ValueCount> const& buckets, std::function<std::vector<ValueCount>(int first, int last)> const& valuesIn)
 {
@@ -341,16 +357,6 @@ std::optional<double> medianOfBuckets(
     for (std::int64_t through = before + buckets[last].count; through <= upperPlace;)
         through += buckets[++last].count;
     return meanOfPlaces(valuesIn(buckets[first].value, buckets[last].value), before, lowerPlace, upperPlace);
-}
-
-} // namespace
-
-std::optional<double> medianOfCounts(std::vector<ValueCount> const& counts)
-{
-    std::int64_t const total = totalOf(counts);
-    if (total == 0)
-        return std::nullopt;
-    return meanOfPlaces(counts, 0, (total - 1) / 2, total / 2);
 }
 
 StoreError faultOf(sqlite::Error const& error, fs::path const& path)
@@ -396,8 +402,19 @@ StoreError faultOf(sqlite::Error const& error, fs::path const& path)
 }
 
 Store::Store(sqlite::Connection connection, fs::path path, Identity identity, shell::DrillList drills)
-    : connection_(std::move(connection)), path_(std::move(path)), identity_(identity), drills_(drills)
+    : Backend(drills), connection_(std::move(connection)), path_(std::move(path)), identity_(identity)
 {
+}
+
+std::string Store::name() const
+{
+    return quoted(path_);
+}
+
+bool Store::reusable() const
+{
+    std::optional<Identity> const now = identityOf(path_);
+    return now && *now == identity_ && current();
 }
 
 Store Store::open(fs::path const& path, shell::DrillList drills, Options options)
@@ -694,7 +711,7 @@ fs::path Store::keepAside(
     throw StoreError(Fault::Damaged, quoted(path) + " is damaged and no free name is left to keep it aside");
 }
 
-Session Store::beginSession(std::string_view program, std::int64_t startedMs)
+Session Store::beginSession(std::string_view program, std::int64_t startedMs, std::string_view)
 {
     try {
         connection_.prepare("INSERT INTO sessions (program, started_ms) VALUES (?1, ?2)")
@@ -720,7 +737,7 @@ std::int64_t Store::append(Session const& session, Attempt const& attempt)
         if (known.step()) {
             known.reset();
             try {
-                insert(preparedOnce(insertAttempt_, connection_, kInsertAttempt), session, attempt, drills_);
+                insert(preparedOnce(insertAttempt_, connection_, kInsertAttempt), session, attempt, drills());
                 return connection_.lastInsertId();
             } catch (sqlite::Error const& error) {
                 if (error.code() != SQLITE_CONSTRAINT_FOREIGNKEY)
@@ -729,7 +746,7 @@ std::int64_t Store::append(Session const& session, Attempt const& attempt)
         }
         sqlite::Transaction transaction(connection_);
         insertSession(preparedOnce(insertSession_, connection_, kInsertSession), session);
-        insert(preparedOnce(insertAttempt_, connection_, kInsertAttempt), session, attempt, drills_);
+        insert(preparedOnce(insertAttempt_, connection_, kInsertAttempt), session, attempt, drills());
         std::int64_t const id = connection_.lastInsertId();
         transaction.commit();
         return id;
@@ -745,7 +762,7 @@ void Store::appendAll(Session const& session, std::vector<Attempt> const& attemp
         insertSession(preparedOnce(insertSession_, connection_, kInsertSession), session);
         sqlite::Statement& statement = preparedOnce(insertAttempt_, connection_, kInsertAttempt);
         for (Attempt const& attempt : attempts)
-            insert(statement, session, attempt, drills_);
+            insert(statement, session, attempt, drills());
         transaction.commit();
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
@@ -754,7 +771,12 @@ void Store::appendAll(Session const& session, std::vector<Attempt> const& attemp
 
 void Store::prepareWrites()
 {
+    // The writer only adds to the record, and the pages it adds to are few: a small
+    // cache keeps its memory flat however large the record grows, where SQLite's own
+    // would grow to 2 MiB.
+    constexpr int kWriterCacheKiB = 64;
     try {
+        connection_.exec("PRAGMA cache_size = -" + std::to_string(kWriterCacheKiB));
         preparedOnce(sessionKnown_, connection_, kSessionKnown);
         preparedOnce(insertSession_, connection_, kInsertSession);
         preparedOnce(insertAttempt_, connection_, kInsertAttempt);
@@ -819,7 +841,7 @@ bool Store::appendWaiting(WaitingAttempts const& waiting)
         for (WaitingAttempts::Entry const& entry : waiting.attempts)
             insert(statement, sessionOf(entry.session), entry.kind, entry.outcome, entry.attempt,
                 entry.success.value_or(
-                    shell::isSuccess(drills_, AttemptKind{entry.kind}, shell::Outcome{entry.outcome})));
+                    shell::isSuccess(drills(), AttemptKind{entry.kind}, shell::Outcome{entry.outcome})));
         connection_.prepare("INSERT INTO kept_batches (batch) VALUES (?1)")
             .bind(1, std::string_view(waiting.batch))
             .run();
@@ -839,27 +861,6 @@ std::int64_t Store::count(std::optional<std::string_view> program) const
             connection_.prepare("SELECT coalesce(sum(k.attempts), 0) FROM sessions s "
                                 "JOIN session_kinds k ON k.session_id = s.id WHERE s.program = ?1");
         statement.bind(1, *program);
-        statement.step();
-        return statement.integer(0);
-    } catch (sqlite::Error const& error) {
-        throw faultOf(error, path_);
-    }
-}
-
-std::int64_t Store::count(Place const& place, AttemptKind kind) const
-{
-    Choice const choice{.place = place};
-    try {
-        bool const counted =
-            connection_.integer("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'place_kinds'")
-                .has_value();
-        // A record of an older version, read as it is, counts the place's attempts.
-        sqlite::Statement statement =
-            connection_.prepare((counted ? std::string("SELECT coalesce(sum(attempts), 0) FROM place_kinds")
-                                         : "SELECT count(*)" + fromIndexOf(connection_, choice)) +
-                " WHERE kind = ?1" + conditionsOf(choice));
-        statement.bind(1, kind.name);
-        bindChoice(statement, choice);
         statement.step();
         return statement.integer(0);
     } catch (sqlite::Error const& error) {
@@ -900,16 +901,6 @@ std::vector<DayFigures> DayFolder::finish()
 namespace {
 
 using DayNumber = std::int64_t;
-
-DayNumber numberOf(Day day)
-{
-    return std::chrono::sys_days(day).time_since_epoch().count();
-}
-
-Day dayNumbered(DayNumber number)
-{
-    return Day{std::chrono::sys_days(std::chrono::days(number))};
-}
 
 bool hasDaySummaries(sqlite::Connection const& connection)
 {
@@ -1128,9 +1119,7 @@ std::vector<DayFigures> Store::days(AttemptKind kind, std::int64_t sinceMs, Choi
 
 std::optional<Store::Extreme> Store::extreme(AttemptKind kind, Column column, bool highest, bool namedGoalOnly) const
 {
-    char const* const name = column == Column::Reaction ? "reaction_ms"
-        : column == Column::Second                      ? "second_ms"
-                                                        : "streak";
+    char const* const name = columnName(column);
     // Ordered by the column, an index finds the best at once.
     std::string const sql = std::string("SELECT ") + name +
         ", wall_ms FROM attempts WHERE kind = ?1 AND success = 1 AND " + name + " IS NOT NULL" +
@@ -1313,31 +1302,11 @@ std::vector<StoredAttempt> Store::latest(std::optional<std::string_view> program
         if (program)
             rows.bind(3, *program);
         while (rows.step())
-            if (std::optional<StoredAttempt> stored = attemptAt(rows, drills_))
+            if (std::optional<StoredAttempt> stored = attemptAt(rows, drills()))
                 attempts.push_back(std::move(*stored));
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
     }
-    return attempts;
-}
-
-std::vector<shell::Attempt> Store::recent(AttemptKind kind, Choice const& choice, int limit) const
-{
-    std::vector<shell::Attempt> attempts;
-    try {
-        std::string const sql = std::string("SELECT ") + kAttemptColumns +
-            " FROM attempts a CROSS JOIN sessions s ON s.id = a.session_id WHERE a.kind = ?1" +
-            conditionsOf(choice, "a.") + " ORDER BY a.id DESC LIMIT ?2";
-        sqlite::Statement rows = connection_.prepare(sql);
-        rows.bind(1, kind.name).bind(2, limit);
-        bindChoice(rows, choice);
-        while (rows.step())
-            if (std::optional<StoredAttempt> stored = attemptAt(rows, drills_))
-                attempts.push_back(std::move(stored->attempt));
-    } catch (sqlite::Error const& error) {
-        throw faultOf(error, path_);
-    }
-    std::reverse(attempts.begin(), attempts.end());
     return attempts;
 }
 
@@ -1353,7 +1322,7 @@ void Store::forEach(std::optional<std::string_view> program, std::function<void(
             rows.bind(1, *program);
         bindChoice(rows, choice);
         while (rows.step())
-            if (std::optional<StoredAttempt> stored = attemptAt(rows, drills_))
+            if (std::optional<StoredAttempt> stored = attemptAt(rows, drills()))
                 each(*stored);
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
@@ -1479,9 +1448,7 @@ std::optional<Store::Extreme> Store::extreme(
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
     }
-    char const* const name = column == Column::Reaction ? "reaction_ms"
-        : column == Column::Second                      ? "second_ms"
-                                                        : "streak";
+    char const* const name = columnName(column);
     // From the chosen attempts, found by the choice's index: the index of the column
     // would walk past every better attempt of everyone else first.
     std::string const sql = std::string("SELECT ") + name + ", wall_ms" + fromIndexOf(connection_, choice) +
@@ -1592,7 +1559,7 @@ std::vector<StoredAttempt> Store::attempts(std::vector<std::int64_t> const& ids)
             row.reset();
             row.bind(1, id);
             if (row.step())
-                if (std::optional<StoredAttempt> stored = attemptAt(row, drills_))
+                if (std::optional<StoredAttempt> stored = attemptAt(row, drills()))
                     attempts.push_back(std::move(*stored));
         }
     } catch (sqlite::Error const& error) {
@@ -1612,6 +1579,154 @@ std::optional<Session> Store::session(std::int64_t id) const
     } catch (sqlite::Error const& error) {
         throw faultOf(error, path_);
     }
+}
+
+} // namespace record
+
+namespace record {
+
+void Store::beginReading() const
+{
+    try {
+        if (readings_++ == 0 && sqlite3_get_autocommit(connection_.handle()) != 0) {
+            connection_.prepare("BEGIN").run();
+            readingBegun_ = true;
+        }
+    } catch (sqlite::Error const& error) {
+        --readings_;
+        throw faultOf(error, path_);
+    }
+}
+
+void Store::endReading() const
+{
+    if (readings_ == 0 || --readings_ > 0 || !readingBegun_)
+        return;
+    readingBegun_ = false;
+    try {
+        connection_.prepare("COMMIT").run();
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::int64_t Store::countIn(AttemptKind kind, Choice const& choice) const
+{
+    try {
+        // A place's counts are kept as attempts are written; a record of an older
+        // version, read as it is, and any other choice count the chosen attempts.
+        bool const counted = choice.place && !choice.trainee &&
+            connection_.integer("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'place_kinds'")
+                .has_value();
+        sqlite::Statement count =
+            connection_.prepare((counted ? std::string("SELECT coalesce(sum(attempts), 0) FROM place_kinds")
+                                         : "SELECT count(*)" + fromIndexOf(connection_, choice)) +
+                " WHERE kind = ?1" + conditionsOf(choice));
+        count.bind(1, kind.name);
+        bindChoice(count, choice);
+        return count.step() ? count.integer(0) : 0;
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::optional<std::int64_t> Store::latestSessionIn(AttemptKind kind, Choice const& choice) const
+{
+    try {
+        sqlite::Statement row = connection_.prepare(
+            "SELECT max(session_id)" + fromIndexOf(connection_, choice) + " WHERE kind = ?1" + conditionsOf(choice));
+        row.bind(1, kind.name);
+        bindChoice(row, choice);
+        if (!row.step() || row.isNull(0))
+            return std::nullopt;
+        return row.integer(0);
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+KindFigures Store::sessionFiguresIn(AttemptKind kind, std::int64_t sessionId, Choice const& choice) const
+{
+    try {
+        sqlite::Statement rows = connection_.prepare("SELECT reaction_ms, success" + fromIndexOf(connection_, choice) +
+            " WHERE kind = ?1 AND session_id = ?2" + conditionsOf(choice));
+        rows.bind(1, kind.name).bind(2, sessionId);
+        bindChoice(rows, choice);
+        return figuresOf(rows, kind);
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::vector<StoredAttempt> Store::latestIn(std::vector<AttemptKind> const& kinds, Choice const& choice, int limit) const
+{
+    // The newest of each kind, which the choice's index yields session by session,
+    // then merged.
+    std::vector<std::int64_t> ids;
+    try {
+        sqlite::Statement rows = connection_.prepare("SELECT id" + fromIndexOf(connection_, choice) +
+            " WHERE kind = ?1" + conditionsOf(choice) + " ORDER BY session_id DESC, id DESC LIMIT ?2");
+        for (AttemptKind const kind : kinds) {
+            rows.reset();
+            rows.bind(1, kind.name).bind(2, limit);
+            bindChoice(rows, choice);
+            while (rows.step())
+                ids.push_back(rows.integer(0));
+        }
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+    std::sort(ids.begin(), ids.end(), std::greater<>());
+    if (ids.size() > static_cast<std::size_t>(limit))
+        ids.resize(static_cast<std::size_t>(limit));
+    return attempts(ids);
+}
+
+std::vector<PlaceFigures> Store::figuresSince(std::int64_t sinceMs, std::vector<AttemptKind> const& kinds) const
+{
+    std::vector<PlaceFigures> figures;
+    if (kinds.empty())
+        return figures;
+    std::string sql = "SELECT network, channel, count(*), sum(success) FROM attempts WHERE wall_ms >= ?1 AND kind IN (";
+    for (std::size_t at = 0; at < kinds.size(); ++at)
+        sql += (at > 0 ? ", ?" : "?") + std::to_string(at + 2);
+    try {
+        sqlite::Statement rows = connection_.prepare(sql + ") GROUP BY network, channel");
+        rows.bind(1, sinceMs);
+        for (std::size_t at = 0; at < kinds.size(); ++at)
+            rows.bind(static_cast<int>(at + 2), kinds[at].name);
+        while (rows.step())
+            figures.push_back({{rows.text(0), rows.text(1)}, rows.integer(2), rows.integer(3)});
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+    return figures;
+}
+
+std::int64_t Store::lastId() const
+{
+    try {
+        return connection_.integer("SELECT max(id) FROM attempts").value_or(0);
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+}
+
+std::vector<Whose> Store::whoseBetween(std::int64_t after, std::int64_t until) const
+{
+    std::vector<Whose> whose;
+    try {
+        // The table in the order of its ids: every index would read a place's attempts
+        // out of that order.
+        sqlite::Statement rows = connection_.prepare(
+            "SELECT id, network, channel, nickname FROM attempts NOT INDEXED WHERE id > ?1 AND id <= ?2 ORDER BY id");
+        rows.bind(1, after).bind(2, until);
+        while (rows.step())
+            whose.push_back({rows.integer(0), {rows.text(1), rows.text(2)}, rows.text(3)});
+    } catch (sqlite::Error const& error) {
+        throw faultOf(error, path_);
+    }
+    return whose;
 }
 
 } // namespace record

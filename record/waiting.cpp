@@ -136,7 +136,12 @@ std::string textOf(WaitingAttempts const& waiting)
             << (a.namedGoal ? (*a.namedGoal ? "1" : "0") : "-") << '\t' << a.wallMs << '\t' << a.periodMs << '\t'
             << (a.timeOption ? 1 : 0) << '\t' << escaped(a.move) << '\t' << escaped(a.nickname) << '\t'
             << escaped(a.network) << '\t' << escaped(a.channel) << '\t'
-            << (entry.success ? (*entry.success ? "1" : "0") : "-") << '\n';
+            << (entry.success ? (*entry.success ? "1" : "0") : "-");
+        // A key is written only where there is one, so that a file without any reads
+        // as before.
+        if (!entry.key.empty())
+            out << '\t' << escaped(entry.key);
+        out << '\n';
     }
     // The count at the end tells a whole file from one cut short.
     out << "end\t" << waiting.attempts.size() << '\n';
@@ -146,8 +151,10 @@ std::string textOf(WaitingAttempts const& waiting)
 bool readAttempt(
     std::vector<std::string_view> const& f, std::size_t sessions, bool withSuccess, WaitingAttempts::Entry& entry)
 {
-    if (f.size() != (withSuccess ? 16 : 15))
+    std::size_t const fields = withSuccess ? 16 : 15;
+    if (f.size() != fields && f.size() != fields + 1)
         return false;
+    std::optional<std::string> key = f.size() > fields ? unescaped(f[fields]) : std::optional<std::string>("");
     std::optional<std::size_t> const session = numberOf<std::size_t>(f[1]);
     std::optional<std::string> kind = unescaped(f[2]);
     std::optional<std::string> outcome = unescaped(f[3]);
@@ -164,8 +171,9 @@ bool readAttempt(
     bool const timeKnown = f[10] == "0" || f[10] == "1";
     bool const successKnown = !withSuccess || f[15] == "-" || f[15] == "0" || f[15] == "1";
     if (!session || *session >= sessions || !kind || !outcome || !reaction || !second || !streak || !wallMs ||
-        !periodMs || !move || !nickname || !network || !channel || !goalKnown || !timeKnown || !successKnown)
+        !periodMs || !move || !nickname || !network || !channel || !key || !goalKnown || !timeKnown || !successKnown)
         return false;
+    entry.key = std::move(*key);
     entry.session = *session;
     entry.kind = std::move(*kind);
     entry.outcome = std::move(*outcome);

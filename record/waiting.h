@@ -34,6 +34,9 @@ struct WaitingAttempts {
         // file of an earlier version, where the drills of the program that writes it in
         // tell.
         std::optional<bool> success;
+        // The key its program made for it, where a record keeps keys: an attempt
+        // whose write was answered by a lost connection may be in the record already.
+        std::string key;
     };
     std::vector<Entry> attempts;
 };

@@ -1,6 +1,8 @@
 #include "csv_command.h"
 
 #include "csv.h"
+#include "opening.h"
+#include "store.h"
 #include "drill_list.h"
 
 #include <ostream>
@@ -27,19 +29,35 @@ Exported writeCsvOf(
     return exported;
 }
 
+Exported writeCsvOf(
+    record::Places const& places, std::optional<std::string> const& program, std::ostream& out, Shown shown)
+{
+    if (places.address.empty())
+        return writeCsvOf(places.database, program, out, shown);
+    std::unique_ptr<record::Backend> const store = openShown(places);
+    return {.attempts = record::exportCsv(*store, program, out)};
+}
+
 int printCsv(std::filesystem::path const& database, std::optional<std::string> const& program, std::ostream& out,
+    std::function<void(std::string const&)> const& complain, Shown shown)
+{
+    return printCsv(record::Places::beside(database), program, out, complain, shown);
+}
+
+int printCsv(record::Places const& places, std::optional<std::string> const& program, std::ostream& out,
     std::function<void(std::string const&)> const& complain, Shown shown)
 {
     Exported exported;
     try {
-        exported = writeCsvOf(database, program, out, shown);
+        exported = writeCsvOf(places, program, out, shown);
     } catch (record::StoreError const& error) {
         complain(unshownText(error, shown));
         return 1;
     }
     out.flush();
     if (!out) {
-        complain("the CSV of \"" + database.string() + "\" could not be written in full");
+        std::string const name = places.address.empty() ? "\"" + places.database.string() + "\"" : places.address;
+        complain("the CSV of " + name + " could not be written in full");
         return 1;
     }
     if (exported.lacking) {

@@ -3,6 +3,7 @@
 // scorebook --csv: the record as CSV on a stream, for scripts, read without ever
 // writing to it.
 
+#include "places.h"
 #include "wording.h"
 
 #include <cstdint>
@@ -25,10 +26,16 @@ struct Exported {
 Exported writeCsvOf(
     std::filesystem::path const& database, std::optional<std::string> const& program, std::ostream& out, Shown shown);
 
+// The same of the record that `places` names, a file or a database.
+Exported writeCsvOf(
+    record::Places const& places, std::optional<std::string> const& program, std::ostream& out, Shown shown);
+
 // Writes the record as writeCsvOf() does and returns the exit status: 0, or 1 when
 // the record cannot be read, is no practice record, or the CSV was not written in
 // full. `complain` says why, in one line that names the file.
 int printCsv(std::filesystem::path const& database, std::optional<std::string> const& program, std::ostream& out,
+    std::function<void(std::string const&)> const& complain, Shown shown = Shown::Own);
+int printCsv(record::Places const& places, std::optional<std::string> const& program, std::ostream& out,
     std::function<void(std::string const&)> const& complain, Shown shown = Shown::Own);
 
 } // namespace scorebook

@@ -1,6 +1,9 @@
 #include "loader.h"
 #include "drill_list.h"
 
+#include "opening.h"
+#include "store.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -54,11 +57,11 @@ std::optional<std::string> whyNotWritable(LoaderState const& state)
 }
 
 void readReports(
-    record::Store& store, Snapshot& snapshot, record::ReportRange const& range, record::Choice const& choice)
+    record::Backend const& store, Snapshot& snapshot, record::ReportRange const& range, record::Choice const& choice)
 {
     // One read transaction, so that every figure comes from the same moment.
-    store.connection().exec("BEGIN");
-    try {
+    {
+        record::ReadTransaction const reading(store);
         snapshot.choices = record::choicesOf(store, choice);
         snapshot.reports.clear();
         for (shell::DrillDescription const* drill : practice::drills())
@@ -69,13 +72,9 @@ void readReports(
         if (coached) {
             record::Choice const theirs{.place = snapshot.choices.choice.place, .trainee = *coached};
             for (shell::DrillDescription const* drill : practice::drills())
-                snapshot.advice.push_back(
-                    coach::adviceOf(*drill, store.recent(coach::coachedKind(*drill), theirs, coach::kRecentAttempts)));
+                snapshot.advice.push_back(coach::adviceOf(
+                    *drill, record::recentAttempts(store, coach::coachedKind(*drill), theirs, coach::kRecentAttempts)));
         }
-        store.connection().exec("COMMIT");
-    } catch (...) {
-        store.connection().exec("ROLLBACK");
-        throw;
     }
     snapshot.read = true;
 }
@@ -105,25 +104,34 @@ Snapshot readSnapshot(
         // WAL back into the file, which a reader cannot do. A record that no program
         // has open stays open as long as it does not change.
         for (int round = 0;; ++round) {
-            if (state.store && !state.store->current())
+            if (state.store && (!state.store->current() || !state.store->reusable()))
                 state.store.reset();
             bool const fresh = !state.store;
             if (fresh)
-                state.store.emplace(record::Store::view(state.places.database, practice::drills()));
-            record::Store& store = *state.store;
-            if (fresh || !onlyIfChanged)
+                state.store = openShown(state.places);
+            record::Backend& store = *state.store;
+            // A database that many hosts write is read again once its newest attempt
+            // or its count has changed.
+            bool moved = false;
+            if (!state.places.address.empty()) {
+                std::pair<std::int64_t, std::int64_t> const now{store.lastId(), store.count()};
+                moved = state.seen != now;
+                state.seen = now;
+            }
+            if (fresh || !onlyIfChanged || moved)
                 readReports(store, snapshot, range, choice);
             snapshot.state.attempts = store.count();
             snapshot.state.incomplete = store.incomplete();
             // A drill that opened the record meanwhile may have changed what was read.
             bool const changed = !store.current();
-            if (!store.isSnapshot() || changed)
+            if ((!store.isSnapshot() && state.places.address.empty()) || changed)
                 state.store.reset();
             if (!changed || round == 2)
                 break;
         }
     } catch (record::StoreError const& error) {
         state.store.reset();
+        state.seen.reset();
         snapshot.read = true;
         snapshot.reports.clear();
         if (!isNoRecordYet(error, state.shown)) {
@@ -137,6 +145,9 @@ Snapshot readSnapshot(
         snapshot.read = true;
         snapshot.reports.clear();
     }
+    // A database's writers say for themselves whether they can write it.
+    if (!state.places.address.empty())
+        return snapshot;
     if (!snapshot.state.openError)
         snapshot.state.cannotWrite = whyNotWritable(state);
     snapshot.state.keptAside = keptAsideBeside(state.places.database);

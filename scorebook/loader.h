@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace scorebook {
 
@@ -44,8 +45,11 @@ std::optional<std::string> coachedTrainee(record::Choices const& choices);
 struct LoaderState {
     record::Places places;
     Shown shown = Shown::Own;
-    // A record that no program has open, kept open while it stays as it was read.
-    std::optional<record::Store> store;
+    // A record that no program has open, kept open while it stays as it was read; a
+    // database, kept open while its connection lasts.
+    std::unique_ptr<record::Backend> store;
+    // The newest attempt and the count of a database when it was last read.
+    std::optional<std::pair<std::int64_t, std::int64_t>> seen;
     // Whether the disk that holds a file has next to no room left.
     std::function<bool(std::filesystem::path const&)> diskFull = record::diskFull;
 };

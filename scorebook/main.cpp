@@ -1,6 +1,7 @@
 // scorebook: the practice record of every drill, as charts, bests and tables; with
 // --csv, the record as CSV on standard output, for scripts.
 
+#include "address.h"
 #include "csv_command.h"
 #include "places.h"
 #include "qt/accessible_tree.h"
@@ -47,7 +48,7 @@ int csvCommand(QStringList const& drills, record::Places const& places, scoreboo
     }
     std::ios::sync_with_stdio(false);
     return scorebook::printCsv(
-        places.database, program, std::cout,
+        places, program, std::cout,
         [](std::string const& line) { std::fprintf(stderr, "scorebook: %s\n", line.c_str()); }, shown);
 }
 
@@ -90,10 +91,18 @@ int main(int argc, char** argv)
     record::Places places = record::Places::forUser();
     scorebook::Shown shown = scorebook::Shown::Own;
     if (parser.isSet(recordFile)) {
-        std::filesystem::path const file = parser.value(recordFile).toStdString();
-        if (file.empty())
-            return wrongCommandLine("--record takes the file of a practice record");
-        places = record::Places::beside(std::filesystem::absolute(file));
+        std::string const named = parser.value(recordFile).toStdString();
+        if (named.empty())
+            return wrongCommandLine("--record takes the file of a practice record or a database's address");
+        if (record::postgres::isAddress(named)) {
+            // A database that hosts share; its password never comes on the command line.
+            std::string error;
+            if (!record::postgres::parseAddress(named, error))
+                return wrongCommandLine("--record: " + error);
+            places = {.address = named};
+        } else {
+            places = record::Places::beside(std::filesystem::absolute(named));
+        }
         shown = scorebook::Shown::Named;
     }
     if (parser.isSet(csv))

@@ -1,5 +1,7 @@
 #include "scorebook_window.h"
 
+#include "opening.h"
+
 #include "csv_command.h"
 #include "drill_list.h"
 #include "drill_tab.h"
@@ -437,7 +439,7 @@ void ScorebookWindow::exportRecord(std::optional<std::string> program)
             std::ofstream out(target, std::ios::binary | std::ios::trunc);
             Exported exported;
             if (out)
-                exported = writeCsvOf(state.places.database, program, out, state.shown);
+                exported = writeCsvOf(state.places, program, out, state.shown);
             out.close();
             std::int64_t const written = exported.attempts;
             message = out
@@ -470,7 +472,10 @@ void ScorebookWindow::clearRecord()
         // Only a practice record that is there is cleared: none is made, none kept aside.
         state.store.reset();
         try {
-            record::Store::open(state.places.database, practice::drills(), {.ownRecord = false}).clear();
+            if (state.places.address.empty())
+                record::Store::open(state.places.database, practice::drills(), {.ownRecord = false}).clear();
+            else
+                openShown(state.places)->clear();
         } catch (record::StoreError const&) {
             // The reading that follows says why the record cannot be used.
         }

@@ -78,7 +78,7 @@ void Export::write(record::StoredAttempt const& stored, std::string& out)
     first_ = false;
 }
 
-bool Export::next(record::Store const& store, std::string& out)
+bool Export::next(record::Backend const& store, std::string& out)
 {
     if (ended_)
         return false;
@@ -86,7 +86,7 @@ bool Export::next(record::Store const& store, std::string& out)
         begun_ = true;
         // What is stored after the download began is left for the next one, so that
         // a download of a busy channel ends.
-        last_ = store.connection().integer("SELECT max(id) FROM attempts").value_or(0);
+        last_ = store.lastId();
         if (format_ == Format::Csv) {
             std::ostringstream header;
             record::writeCsvHeader(header);
@@ -97,16 +97,12 @@ bool Export::next(record::Store const& store, std::string& out)
         return true;
     }
     std::vector<std::int64_t> ids;
-    // The table in the order of its ids, a stretch at a time: every index would read
-    // a place's attempts out of that order.
-    record::sqlite::Statement rows = store.connection().prepare(
-        "SELECT id, network, channel, nickname FROM attempts NOT INDEXED WHERE id > ?1 AND id <= ?2 ORDER BY id");
+    // The record in the order of its ids, a stretch at a time.
     std::int64_t const until = std::min(last_, after_ + kIdsAPart);
-    rows.bind(1, after_).bind(2, until);
     std::int64_t reached = until;
-    while (rows.step()) {
-        if (wanted(rows.text(1), rows.text(2), rows.text(3)))
-            ids.push_back(rows.integer(0));
+    for (record::Whose const& whose : store.whoseBetween(after_, until)) {
+        if (wanted(whose.place.network, whose.place.channel, whose.nickname))
+            ids.push_back(whose.id);
         if (ids.size() == kAttemptsAPart) {
             reached = ids.back();
             break;

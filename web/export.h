@@ -6,7 +6,7 @@
 // its own, so that a download of a large record never holds the record open for
 // long nor gathers it in memory.
 
-#include "store.h"
+#include "backend.h"
 
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ public:
     Export(Format format, std::vector<record::Choice> choices, shell::DrillList drills);
 
     // Appends the next part of the download to `out`; false once it is whole.
-    bool next(record::Store const& store, std::string& out);
+    bool next(record::Backend const& store, std::string& out);
 
     // How many ids a part looks through, and the most attempts it writes.
     static constexpr std::int64_t kIdsAPart = 20'000;

@@ -21,16 +21,17 @@ struct ReadRange {
 };
 
 CommunityView readCommunity(
-    record::Store& store, Community const& now, ReadRange const& range, shell::DrillList drills);
-ChannelView readChannel(record::Store& store, ChannelNow const& now, ReadRange const& range, shell::DrillList drills);
+    record::Backend const& store, Community const& now, ReadRange const& range, shell::DrillList drills);
+ChannelView readChannel(
+    record::Backend const& store, ChannelNow const& now, ReadRange const& range, shell::DrillList drills);
 // Nothing when the trainee has no attempt in the place; the trainee is named as the
 // record first spelled them, whatever case `trainee` has.
-std::optional<TraineeView> readTrainee(record::Store& store, record::Place const& place, std::string const& trainee,
-    ReadRange const& range, shell::DrillList drills);
+std::optional<TraineeView> readTrainee(record::Backend const& store, record::Place const& place,
+    std::string const& trainee, ReadRange const& range, shell::DrillList drills);
 
 // The standings of `best` in `place`, as !top tells them: each trainee's best, the
 // best first, and of equal bests the one set first.
 std::vector<Standing> standingsOf(
-    record::Store const& store, record::Place const& place, shell::BestDescription const& best, int limit);
+    record::Backend const& store, record::Place const& place, shell::BestDescription const& best, int limit);
 
 } // namespace web

@@ -1,26 +1,19 @@
 #include "records.h"
 
-#include <sys/stat.h>
+#include "store.h"
 
 namespace web {
 
-namespace {
-
-std::optional<record::Store::Identity> identityOf(std::filesystem::path const& path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return std::nullopt;
-    return record::Store::Identity{
-        static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
-} // namespace
-
 Records::Records(std::filesystem::path database, shell::DrillList drills, Opener open)
-    : database_(std::move(database)),
-      open_(open ? std::move(open)
-                 : Opener([path = database_, drills] { return record::Store::openToRead(path, drills); }))
+    : open_(open
+              ? std::move(open)
+              : Opener([path = std::move(database), drills](
+                           std::atomic<bool> const* giveUp) -> std::unique_ptr<record::Backend> {
+                    std::error_code error;
+                    if (!std::filesystem::exists(path, error))
+                        return nullptr;
+                    return std::make_unique<record::Store>(record::Store::openToRead(path, drills, {.giveUp = giveUp}));
+                }))
 {
 }
 
@@ -32,22 +25,22 @@ Records::Lease::~Lease()
 
 std::optional<Records::Lease> Records::lease()
 {
-    std::optional<record::Store::Identity> const now = identityOf(database_);
-    if (!now)
-        return std::nullopt;
     {
         std::lock_guard lock(mutex_);
         while (!idle_.empty()) {
-            std::unique_ptr<record::Store> store = std::move(idle_.back());
+            std::unique_ptr<record::Backend> store = std::move(idle_.back());
             idle_.pop_back();
-            if (store->identity() == *now && store->current())
+            if (store->reusable())
                 return Lease(*this, std::move(store));
         }
     }
-    return Lease(*this, std::make_unique<record::Store>(open_()));
+    std::unique_ptr<record::Backend> store = open_(&giveUp_);
+    if (!store)
+        return std::nullopt;
+    return Lease(*this, std::move(store));
 }
 
-void Records::giveBack(std::unique_ptr<record::Store> store)
+void Records::giveBack(std::unique_ptr<record::Backend> store)
 {
     std::lock_guard lock(mutex_);
     if (idle_.size() < kKept)

@@ -6,7 +6,7 @@
 // it still reads the record as it is (a damaged record kept aside is replaced by a
 // new file).
 
-#include "store.h"
+#include "backend.h"
 
 #include <atomic>
 #include <filesystem>
@@ -20,23 +20,26 @@ namespace web {
 
 class Records {
 public:
-    // Opens the record to read it; throws record::StoreError.
-    using Opener = std::function<record::Store()>;
+    // Opens the record to read it, given the flag that ends every wait at once;
+    // nothing while there is no record yet. Throws record::StoreError.
+    using Opener = std::function<std::unique_ptr<record::Backend>(std::atomic<bool> const* giveUp)>;
 
-    // The record at `database`, opened by `open` (for reading, by default).
+    // The record at `database`, opened by `open` (the file, for reading, by default).
     Records(std::filesystem::path database, shell::DrillList drills, Opener open = {});
 
     class Lease {
     public:
-        Lease(Records& records, std::unique_ptr<record::Store> store) : records_(&records), store_(std::move(store)) {}
+        Lease(Records& records, std::unique_ptr<record::Backend> store) : records_(&records), store_(std::move(store))
+        {
+        }
         Lease(Lease&& other) noexcept = default;
         Lease& operator=(Lease&& other) noexcept = default;
         ~Lease();
-        record::Store& store() const { return *store_; }
+        record::Backend& store() const { return *store_; }
 
     private:
         Records* records_;
-        std::unique_ptr<record::Store> store_;
+        std::unique_ptr<record::Backend> store_;
     };
 
     // A connection to the record, or none while there is no record yet. Throws
@@ -50,13 +53,12 @@ public:
     static constexpr std::size_t kKept = 4;
 
 private:
-    void giveBack(std::unique_ptr<record::Store> store);
+    void giveBack(std::unique_ptr<record::Backend> store);
 
-    std::filesystem::path const database_;
     std::atomic<bool> giveUp_ = false;
     Opener const open_;
     std::mutex mutex_;
-    std::vector<std::unique_ptr<record::Store>> idle_;
+    std::vector<std::unique_ptr<record::Backend>> idle_;
 };
 
 } // namespace web

@@ -167,8 +167,6 @@ Response Site::page(std::vector<std::string> const& path, Format format)
         return {.body = traineePage(*view, drills_)};
     } catch (record::StoreError const& error) {
         return failed(error.what());
-    } catch (record::sqlite::Error const& error) {
-        return failed(error.what());
     }
 }
 

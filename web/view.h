@@ -5,8 +5,8 @@
 // page shows is tested apart from how it is written out.
 
 #include "advice.h"
+#include "backend.h"
 #include "report.h"
-#include "store.h"
 
 #include <cstdint>
 #include <optional>

@@ -118,7 +118,7 @@ struct ExtraDrill : ::testing::Test {
 TEST_F(ExtraDrill, IsRecordedExportedReportedAndWorded)
 {
     {
-        record::SqliteRecorder recorder("plungeon", drills(),
+        record::ThreadedRecorder recorder("plungeon", drills(),
             {.database = places.database,
                 .offNote = places.offNote,
                 .say = [](std::string const& line) { ADD_FAILURE() << line; },

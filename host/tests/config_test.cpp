@@ -27,6 +27,11 @@ ParsedConfig parse(std::string const& text)
 TEST(ConfigTest, ReadsAGoodFile)
 {
     ParsedConfig const parsed = parse(R"(
+record = "postgresql://drillhost@db.example.org:5432/practice"
+record_password_file = "/etc/drillhost/record-password"
+host_name = "east"
+lease_seconds = 6
+
 [[network]]
 url = "ircs://irc.example.org:7000"
 nick = "Drills"
@@ -57,6 +62,12 @@ name = "#practice"
 )");
     ASSERT_THAT(parsed.errors, IsEmpty());
     Config const& config = *parsed.config;
+    EXPECT_EQ(config.record,
+        (SharedRecord{.address = "postgresql://drillhost@db.example.org:5432/practice",
+            .passwordFile = "/etc/drillhost/record-password",
+            .passwordFileLine = 3,
+            .hostName = "east",
+            .leaseSeconds = 6}));
     ASSERT_EQ(config.networks.size(), 2u);
     NetworkConfig const& first = config.networks[0];
     EXPECT_EQ(first.server.host, "irc.example.org");
@@ -76,7 +87,7 @@ name = "#practice"
     EXPECT_EQ(team.defaultDrill, "pellmark");
     EXPECT_EQ(team.prefix, '.');
     EXPECT_EQ(team.who.kind, Who::Kind::Operators);
-    EXPECT_EQ(team.line, 11);
+    EXPECT_EQ(team.line, 16);
     EXPECT_EQ(first.channels[1].who, (Who{Who::Kind::Named, {"Alice", "bob"}}));
     EXPECT_EQ(first.channels[1].prefix, '!');
     EXPECT_FALSE(team.page);
@@ -185,6 +196,16 @@ TEST(ConfigTest, EveryFaultNamesFileLineAndKey)
         {"[web]\nlisten = 8780\n" + channel, "host.toml:2: web.listen: must be a string"},
         {"[web]\nport = 8780\n" + channel, "host.toml:2: web.port: no such key"},
         {"web = 1\n" + channel, "host.toml:1: web: must be a [web] table"},
+        {"record = \"/var/lib/drillhost/record.sqlite3\"\n" + channel,
+            "host.toml:1: record: must be a database's address, postgresql://"},
+        {"record = \"postgresql://drillhost:s3cr3t@db/practice\"\n" + channel,
+            "host.toml:1: record: the address holds a password"},
+        {"record = 5\n" + channel, "host.toml:1: record: must be a string"},
+        {"record_password_file = \"/etc/drillhost/record-password\"\n" + channel,
+            "host.toml:1: record_password_file: names the password of a database, which record does not name"},
+        {"host_name = \"east side\"\n" + channel, "host.toml:1: host_name: must be a name of 1 to 64 characters"},
+        {"lease_seconds = 1\n" + channel, "host.toml:1: lease_seconds: must be a whole number of seconds from 3"},
+        {"lease_seconds = \"10\"\n" + channel, "host.toml:1: lease_seconds: must be a whole number"},
     };
     for (Fault const& fault : faults) {
         ParsedConfig const parsed = parse(fault.text);

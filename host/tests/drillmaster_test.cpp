@@ -635,7 +635,7 @@ TEST(DrillmasterRecordTest, EachDrillTheChannelHoldsIsASessionOfItsOwnInTheRecor
     shell::testing::Session session;
     chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
     {
-        record::SqliteRecorder recorder(
+        record::ThreadedRecorder recorder(
             "drillhost", practice::drills(), {.database = places.database, .offNote = places.offNote});
         Drillmaster host{
             session.app, channel, practice::drills(), {.network = "127.0.0.1:6667", .recorder = &recorder}};

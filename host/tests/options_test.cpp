@@ -13,6 +13,8 @@ namespace host {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 CommandLine parsed(std::vector<std::string> arguments)
@@ -39,6 +41,11 @@ TEST(HostOptionsTest, AWrongCommandLineIsOneFaultAndStatus2)
         {{"--nick", "9lives", "irc://h/#c"},
             "--nick takes a nickname: a letter or one of []\\`_^{|} first, then those, digits and '-'"},
         {{"--key", "a,b", "irc://h/#c"}, "--key must be a word without spaces, commas or control characters"},
+        {{"--record", "/var/lib/record.sqlite3", "irc://h/#c"},
+            "--record must be a database's address, postgresql://USER@HOST:PORT/DATABASE (a host's own record is kept "
+            "in the folder that --record-folder names)"},
+        {{"--record", "postgresql://host@db:5432/practice", "--no-record", "irc://h/#c"},
+            "--record and --no-record cannot both be given"},
     };
     for (Case const& c : cases) {
         CommandLine const line = parsed(c.arguments);
@@ -46,6 +53,11 @@ TEST(HostOptionsTest, AWrongCommandLineIsOneFaultAndStatus2)
         EXPECT_EQ(line.status, 2) << c.fault;
         EXPECT_EQ(line.message, c.fault + "; 'drillhost --help' lists the options");
     }
+    // A password in the address is refused, and never said back.
+    CommandLine const withPassword = parsed({"--record", "postgresql://host:s3cr3t@db:5432/practice", "irc://h/#c"});
+    EXPECT_FALSE(withPassword.options);
+    EXPECT_THAT(withPassword.message, StartsWith("--record: the address holds a password"));
+    EXPECT_THAT(withPassword.message, Not(HasSubstr("s3cr3t")));
     ::setenv(kPasswordVariable, "two\nlines", 1);
     EXPECT_THAT(parsed({"irc://h/#c"}).message,
         StartsWith("the password in PRACTICE_IRC_PASSWORD is empty or holds a line end"));

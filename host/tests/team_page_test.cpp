@@ -36,13 +36,14 @@ class HeldReader {
 public:
     explicit HeldReader(std::filesystem::path database) : database_(std::move(database)) {}
 
-    record::Store open()
+    std::unique_ptr<record::Backend> open()
     {
         std::unique_lock lock(mutex_);
         held_ = true;
         changed_.notify_all();
         changed_.wait(lock, [this] { return released_; });
-        return record::Store::view(database_, practice::drills(), {.ownRecord = false});
+        return std::make_unique<record::Store>(
+            record::Store::view(database_, practice::drills(), {.ownRecord = false}));
     }
     bool waitUntilHeld()
     {
@@ -128,7 +129,7 @@ protected:
     std::filesystem::path const database = folder / "record.sqlite3";
     HeldReader reader{database};
     TeamPage page{{.address = {.host = "127.0.0.1"}, .threads = 1}, database, practice::drills(), {},
-        [this] { return reader.open(); }};
+        [this](std::atomic<bool> const*) { return reader.open(); }};
     shell::testing::Session session;
     chat::testing::FakeChannel channel{session.app.scheduler(), "#practice", "Practice"};
     Drillmaster host{session.app, channel, practice::drills(),

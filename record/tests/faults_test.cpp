@@ -165,7 +165,7 @@ int recordThrough(PassingFault const& fault, Places const& places, Report const&
     std::vector<std::string> said;
     std::vector<std::string> told;
     std::mutex saying;
-    SqliteRecorder::Options options{.database = places.database,
+    ThreadedRecorder::Options options{.database = places.database,
         .offNote = places.offNote,
         .store = {.busyTimeoutMs = 0},
         .say =
@@ -190,11 +190,11 @@ int recordThrough(PassingFault const& fault, Places const& places, Report const&
     auto lastSaid = [&] { return said.empty() ? std::string() : said.back(); };
     {
         fault.begin(places);
-        SqliteRecorder recorder("orbhunt", practice::drills(), options);
+        ThreadedRecorder recorder("orbhunt", practice::drills(), options);
         for (int i = 1; i <= 5; ++i)
             recorder.record(testing::follow(i, 300 + i));
         recorder.flush();
-        SqliteRecorder::Status status = recorder.status();
+        ThreadedRecorder::Status status = recorder.status();
         check(status.on && status.paused && status.waiting == 5, "not paused with 5 waiting: " + status.why);
         check(said.size() == 1 && lastSaid().find("recording is paused: ") == 0 &&
                 lastSaid().find(fault.said) != std::string::npos,
@@ -273,10 +273,9 @@ TEST(StoreFaultTest, ARecordThatMustBeBroughtUpToDateOnAFullDiskIsReadAsItIs)
         store.append(store.beginSession("orbhunt", 3), testing::follow(4, 301));
         // A record as version 3 left it, which opening brings up to date by writing.
         store.connection().exec(testing::kBackToVersion5);
-        store.connection().exec(
-            "DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; "
-            "ALTER TABLE attempts DROP COLUMN network; ALTER TABLE attempts DROP COLUMN channel; "
-            "PRAGMA user_version = 3");
+        store.connection().exec("DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee; "
+                                "ALTER TABLE attempts DROP COLUMN network; ALTER TABLE attempts DROP COLUMN channel; "
+                                "PRAGMA user_version = 3");
     }
     testing::FullDisk full;
     full.setFull(true);
@@ -293,7 +292,7 @@ TEST(StoreFaultTest, AttemptsBeyondTheLimitOfThoseWaitingAreLeftOutAndSaidSo)
     Places const places = Places::inside(folder.path());
     Store::open(places.database, practice::drills());
     std::vector<std::string> said;
-    SqliteRecorder::Options const options{.database = places.database,
+    ThreadedRecorder::Options const options{.database = places.database,
         .store = {.busyTimeoutMs = 0},
         .say = [&](std::string const& line) { said.push_back(line); },
         // Attempts are lost: the end of the pause is a fault too.
@@ -304,7 +303,7 @@ TEST(StoreFaultTest, AttemptsBeyondTheLimitOfThoseWaitingAreLeftOutAndSaidSo)
     sqlite::Connection holder(places.database);
     holder.exec("BEGIN EXCLUSIVE");
     {
-        SqliteRecorder recorder("orbhunt", practice::drills(), options);
+        ThreadedRecorder recorder("orbhunt", practice::drills(), options);
         for (int i = 1; i <= 3; ++i)
             recorder.record(testing::follow(i, 300));
         recorder.flush();

@@ -41,17 +41,17 @@ struct RecorderFixture {
 
     TempFolder folder;
     Places places;
-    SqliteRecorder::Options options;
+    ThreadedRecorder::Options options;
     std::vector<std::string> said;
     // What it says when a fault is over and nothing was lost.
     std::vector<std::string> told;
 };
 
-TEST(SqliteRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
+TEST(ThreadedRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
 {
     RecorderFixture f;
     {
-        SqliteRecorder recorder("orbhunt", practice::drills(), f.options);
+        ThreadedRecorder recorder("orbhunt", practice::drills(), f.options);
         for (int i = 0; i < 20; ++i)
             recorder.record(testing::follow(1000 + i, 300 + i));
         recorder.flush();
@@ -68,7 +68,7 @@ TEST(SqliteRecorderTest, WritesEveryAttemptInOrderIntoTheSessionOfItsProgram)
     EXPECT_THAT(f.said, ::testing::IsEmpty());
 }
 
-TEST(SqliteRecorderTest, ARecorderThatOpensAtStartBringsAnOlderRecordUpToDateOrSaysAtOnceWhyItCannot)
+TEST(ThreadedRecorderTest, ARecorderThatOpensAtStartBringsAnOlderRecordUpToDateOrSaysAtOnceWhyItCannot)
 {
     struct Case {
         char const* name;
@@ -95,7 +95,7 @@ TEST(SqliteRecorderTest, ARecorderThatOpensAtStartBringsAnOlderRecordUpToDateOrS
         RecorderFixture f;
         each.make(f.places.database);
         f.options.openAtStart = true;
-        SqliteRecorder recorder("drillhost", practice::drills(), f.options);
+        ThreadedRecorder recorder("drillhost", practice::drills(), f.options);
         recorder.flush();
         EXPECT_EQ(recorder.status().on, each.on);
         sqlite::Connection const file(f.places.database, true);
@@ -110,13 +110,13 @@ TEST(SqliteRecorderTest, ARecorderThatOpensAtStartBringsAnOlderRecordUpToDateOrS
     }
 }
 
-TEST(SqliteRecorderTest, AHostsDrillsEachWriteIntoASessionOfTheirOwn)
+TEST(ThreadedRecorderTest, AHostsDrillsEachWriteIntoASessionOfTheirOwn)
 {
     RecorderFixture f;
     {
-        SqliteRecorder recorder("drillhost", practice::drills(), f.options);
-        SqliteRecorder::SessionKey const orbhunt = recorder.beginSession("orbhunt");
-        SqliteRecorder::SessionKey const again = recorder.beginSession("orbhunt");
+        ThreadedRecorder recorder("drillhost", practice::drills(), f.options);
+        ThreadedRecorder::SessionKey const orbhunt = recorder.beginSession("orbhunt");
+        ThreadedRecorder::SessionKey const again = recorder.beginSession("orbhunt");
         for (int i = 0; i < 6; ++i)
             recorder.record(testing::follow(1000 + i, 300 + i), i % 2 ? orbhunt : again);
     }
@@ -134,11 +134,11 @@ TEST(SqliteRecorderTest, AHostsDrillsEachWriteIntoASessionOfTheirOwn)
     EXPECT_FALSE(store.latestSession("drillhost"));
 }
 
-TEST(SqliteRecorderTest, OnceTheDrillHasClosedTheFileAloneHoldsEveryAttempt)
+TEST(ThreadedRecorderTest, OnceTheDrillHasClosedTheFileAloneHoldsEveryAttempt)
 {
     RecorderFixture f;
     {
-        SqliteRecorder recorder("orbhunt", practice::drills(), f.options);
+        ThreadedRecorder recorder("orbhunt", practice::drills(), f.options);
         for (int i = 0; i < 30; ++i)
             recorder.record(testing::follow(i, 300 + i));
     }
@@ -152,20 +152,20 @@ TEST(SqliteRecorderTest, OnceTheDrillHasClosedTheFileAloneHoldsEveryAttempt)
     EXPECT_EQ(store.latest(std::nullopt, 1).front().attempt, testing::follow(29, 329));
 }
 
-TEST(SqliteRecorderTest, ARunWithoutAttemptsLeavesNoSession)
+TEST(ThreadedRecorderTest, ARunWithoutAttemptsLeavesNoSession)
 {
     RecorderFixture f;
     {
-        SqliteRecorder recorder("vorlash", practice::drills(), f.options);
+        ThreadedRecorder recorder("vorlash", practice::drills(), f.options);
     }
     EXPECT_FALSE(fs::exists(f.places.database));
 }
 
-TEST(SqliteRecorderTest, RecordingNeverWaitsForTheFileAndKeepsWhatWaited)
+TEST(ThreadedRecorderTest, RecordingNeverWaitsForTheFileAndKeepsWhatWaited)
 {
     RecorderFixture f;
     Store::open(f.places.database, practice::drills());
-    SqliteRecorder recorder("orbhunt", practice::drills(), f.options);
+    ThreadedRecorder recorder("orbhunt", practice::drills(), f.options);
     {
         // Another program holds the write lock: every hand-over returns at once all
         // the same, and the attempts are written once the lock is let go.
@@ -179,7 +179,7 @@ TEST(SqliteRecorderTest, RecordingNeverWaitsForTheFileAndKeepsWhatWaited)
     EXPECT_EQ(Store::open(f.places.database, practice::drills()).count(), 100);
 }
 
-TEST(SqliteRecorderTest, TwoProgramsRecordingAtOnceBothKeepEveryAttempt)
+TEST(ThreadedRecorderTest, TwoProgramsRecordingAtOnceBothKeepEveryAttempt)
 {
     RecorderFixture f;
     pid_t children[2];
@@ -190,7 +190,7 @@ TEST(SqliteRecorderTest, TwoProgramsRecordingAtOnceBothKeepEveryAttempt)
         if (children[i] == 0) {
             int status = 0;
             {
-                SqliteRecorder recorder(programs[i], practice::drills(), f.options);
+                ThreadedRecorder recorder(programs[i], practice::drills(), f.options);
                 for (int n = 0; n < 300; ++n)
                     recorder.record(testing::follow(n, 500));
                 recorder.flush();
@@ -209,17 +209,17 @@ TEST(SqliteRecorderTest, TwoProgramsRecordingAtOnceBothKeepEveryAttempt)
     EXPECT_EQ(store.count("vorlash"), 300);
 }
 
-TEST(SqliteRecorderTest, AFaultTurnsRecordingOffSaysOnceWhyAndLeavesANote)
+TEST(ThreadedRecorderTest, AFaultTurnsRecordingOffSaysOnceWhyAndLeavesANote)
 {
     RecorderFixture f;
     testing::writeFile(f.folder / "not-a-folder", "");
     f.options.database = f.folder / "not-a-folder" / "record.sqlite3";
     {
-        SqliteRecorder recorder("wardhold", practice::drills(), f.options);
+        ThreadedRecorder recorder("wardhold", practice::drills(), f.options);
         for (int i = 0; i < 5; ++i)
             recorder.record(testing::follow(i, 500));
         recorder.flush();
-        SqliteRecorder::Status const status = recorder.status();
+        ThreadedRecorder::Status const status = recorder.status();
         EXPECT_FALSE(status.on);
         EXPECT_THAT(status.why, HasSubstr("cannot be made"));
     }
@@ -234,17 +234,17 @@ TEST(SqliteRecorderTest, AFaultTurnsRecordingOffSaysOnceWhyAndLeavesANote)
     // Once a program records again, the note no longer holds.
     f.options.database = f.places.database;
     {
-        SqliteRecorder recorder("wardhold", practice::drills(), f.options);
+        ThreadedRecorder recorder("wardhold", practice::drills(), f.options);
         recorder.record(testing::follow(1, 500));
     }
     EXPECT_FALSE(readOffNote(f.places.offNote));
 }
 
-TEST(SqliteRecorderTest, AFileLockedLongerThanTheWaitPausesRecordingAndKeepsEveryAttempt)
+TEST(ThreadedRecorderTest, AFileLockedLongerThanTheWaitPausesRecordingAndKeepsEveryAttempt)
 {
     RecorderFixture f;
     f.options.store.busyTimeoutMs = 0;
-    SqliteRecorder recorder("pellmark", practice::drills(), f.options);
+    ThreadedRecorder recorder("pellmark", practice::drills(), f.options);
     recorder.record(testing::follow(1, 500));
     recorder.flush();
     sqlite::Connection other(f.places.database);
@@ -262,12 +262,12 @@ TEST(SqliteRecorderTest, AFileLockedLongerThanTheWaitPausesRecordingAndKeepsEver
     EXPECT_EQ(Store::open(f.places.database, practice::drills()).count(), 3);
 }
 
-TEST(SqliteRecorderTest, ADamagedRecordIsKeptAsideAndRecordingGoesOn)
+TEST(ThreadedRecorderTest, ADamagedRecordIsKeptAsideAndRecordingGoesOn)
 {
     RecorderFixture f;
     fs::create_directories(f.places.database.parent_path());
     testing::writeFile(f.places.database, std::string(8192, '\x7f'));
-    SqliteRecorder recorder("orbhunt", practice::drills(), f.options);
+    ThreadedRecorder recorder("orbhunt", practice::drills(), f.options);
     recorder.record(testing::follow(1, 500));
     recorder.flush();
     EXPECT_TRUE(recorder.status().on);
@@ -287,7 +287,7 @@ std::vector<std::int64_t> timesIn(Store const& store)
     return times;
 }
 
-TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesItInOnceAndInOrder)
+TEST(ThreadedRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesItInOnceAndInOrder)
 {
     RecorderFixture f;
     {
@@ -302,8 +302,8 @@ TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesIt
     holder.exec("BEGIN EXCLUSIVE");
     auto const stopping = std::chrono::steady_clock::now();
     {
-        SqliteRecorder host("drillhost", practice::drills(), f.options);
-        SqliteRecorder::SessionKey const sessions[] = {host.beginSession("orbhunt"), host.beginSession("vorlash")};
+        ThreadedRecorder host("drillhost", practice::drills(), f.options);
+        ThreadedRecorder::SessionKey const sessions[] = {host.beginSession("orbhunt"), host.beginSession("vorlash")};
         for (int i = 1; i <= 15; ++i)
             host.record(testing::follow(i, 300 + i), sessions[i % 2]);
     }
@@ -327,9 +327,9 @@ TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesIt
 
     holder.exec("COMMIT");
     f.said.clear();
-    f.options.stopWithin = SqliteRecorder::Options{}.stopWithin;
+    f.options.stopWithin = ThreadedRecorder::Options{}.stopWithin;
     {
-        SqliteRecorder next("orbhunt", practice::drills(), f.options);
+        ThreadedRecorder next("orbhunt", practice::drills(), f.options);
         next.flush();
         next.record(testing::follow(16, 316));
     }
@@ -354,7 +354,7 @@ TEST(SqliteRecorderTest, EndingUnderALockKeepsWhatWaitsAndTheNextProgramWritesIt
     EXPECT_EQ(sessions.size(), 2u);
 }
 
-TEST(SqliteRecorderTest, ABatchTheRecordHasTakenIsNeverTakenTwice)
+TEST(ThreadedRecorderTest, ABatchTheRecordHasTakenIsNeverTakenTwice)
 {
     // A program that ends between writing a batch in and removing its file leaves the
     // file behind: the next one removes it and writes nothing twice.
@@ -370,7 +370,7 @@ TEST(SqliteRecorderTest, ABatchTheRecordHasTakenIsNeverTakenTwice)
         EXPECT_FALSE(store.appendWaiting(*readWaiting(file)));
     }
     {
-        SqliteRecorder next("orbhunt", practice::drills(), f.options);
+        ThreadedRecorder next("orbhunt", practice::drills(), f.options);
         next.flush();
     }
     EXPECT_FALSE(fs::exists(file));
@@ -378,7 +378,7 @@ TEST(SqliteRecorderTest, ABatchTheRecordHasTakenIsNeverTakenTwice)
     EXPECT_EQ(Store::open(f.places.database, practice::drills()).count(), 3);
 }
 
-TEST(SqliteRecorderTest, AProgramOfOneDrillWritesInAnotherDrillsWaitingAttemptsWithTheirSuccess)
+TEST(ThreadedRecorderTest, AProgramOfOneDrillWritesInAnotherDrillsWaitingAttemptsWithTheirSuccess)
 {
     RecorderFixture f;
     Store::open(f.places.database, practice::drills());
@@ -386,7 +386,7 @@ TEST(SqliteRecorderTest, AProgramOfOneDrillWritesInAnotherDrillsWaitingAttemptsW
     sqlite::Connection holder(f.places.database);
     holder.exec("BEGIN EXCLUSIVE");
     {
-        SqliteRecorder host("drillhost", practice::drills(), f.options);
+        ThreadedRecorder host("drillhost", practice::drills(), f.options);
         host.record(
             {.kind = beaterdrill::kHit, .outcome = beaterdrill::outcomes::kHits, .reactionMs = 400, .wallMs = 1},
             host.beginSession("vorlash"));
@@ -396,7 +396,7 @@ TEST(SqliteRecorderTest, AProgramOfOneDrillWritesInAnotherDrillsWaitingAttemptsW
     // orbhunt knows its own drill alone, and the host's hit is a success all the same.
     std::array<shell::DrillDescription const*, 1> const orbhunt{&catchdrill::description()};
     {
-        SqliteRecorder next("orbhunt", orbhunt, f.options);
+        ThreadedRecorder next("orbhunt", orbhunt, f.options);
         next.flush();
     }
     EXPECT_TRUE(waitingBeside(f.places.database).empty());
@@ -488,7 +488,7 @@ TEST(OffNoteTest, ANoteOfAProgramKilledWhilePausedSaysItsProgramHasEnded)
         close(ready[0]);
         f.options.store.busyTimeoutMs = 0;
         f.options.say = [](std::string const&) {};
-        SqliteRecorder recorder("drillhost", practice::drills(), f.options);
+        ThreadedRecorder recorder("drillhost", practice::drills(), f.options);
         recorder.record(testing::follow(1, 300));
         recorder.flush();
         char const paused = recorder.status().paused ? 'p' : 'x';
@@ -520,7 +520,8 @@ TEST(RecorderForTest, RecordsUnlessTheFlagOrTheSettingSaysNot)
     TempFolder folder;
     Places const places = Places::inside(folder.path());
     EXPECT_TRUE(recordingEnabled(places.settings));
-    EXPECT_NE(dynamic_cast<SqliteRecorder*>(recorderFor("orbhunt", practice::drills(), false, places).get()), nullptr);
+    EXPECT_NE(
+        dynamic_cast<ThreadedRecorder*>(recorderFor("orbhunt", practice::drills(), false, places).get()), nullptr);
     EXPECT_NE(dynamic_cast<NoRecorder*>(recorderFor("orbhunt", practice::drills(), true, places).get()), nullptr);
 
     EXPECT_EQ(setRecordingEnabled(places.settings, false), std::nullopt);

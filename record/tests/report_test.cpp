@@ -4,6 +4,7 @@
 #include "drill_list.h"
 #include "keeper_description.h"
 #include "report.h"
+#include "tests/backends.h"
 #include "tests/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -32,39 +33,42 @@ Attempt caught(std::int64_t wallMs, int streak, bool wasCaught = true)
         .wallMs = wallMs};
 }
 
-class ReportTest : public ::testing::Test {
+class ReportTest : public ::testing::TestWithParam<testing::Kept> {
 protected:
     void SetUp() override
     {
-        Session const old = store.beginSession("orbhunt", at(2025y / 10 / 1, 18));
-        store.append(old, testing::follow(at(2025y / 10 / 1, 18, 1), 100));
+        if (std::string const why = kept.unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        store = kept.open();
+        Session const old = store->beginSession("orbhunt", at(2025y / 10 / 1, 18));
+        store->append(old, testing::follow(at(2025y / 10 / 1, 18, 1), 100));
 
-        Session const day1 = store.beginSession("orbhunt", at(kDay1, 20));
+        Session const day1 = store->beginSession("orbhunt", at(kDay1, 20));
         for (int reaction : {500, 700, 600})
-            store.append(day1, testing::follow(at(kDay1, 20, 1), reaction));
-        store.append(day1, caught(at(kDay1, 20, 2), 5));
-        store.append(day1, caught(at(kDay1, 20, 3), 9, false));
+            store->append(day1, testing::follow(at(kDay1, 20, 1), reaction));
+        store->append(day1, caught(at(kDay1, 20, 2), 5));
+        store->append(day1, caught(at(kDay1, 20, 3), 9, false));
         // The last millisecond of the day still counts for it.
-        store.append(day1, testing::follow(startOfLocalDay(kDay2) - 1, 900, false));
+        store->append(day1, testing::follow(startOfLocalDay(kDay2) - 1, 900, false));
 
-        Session const other = store.beginSession("vorlash", at(kDay2, 9));
-        store.append(
+        Session const other = store->beginSession("vorlash", at(kDay2, 9));
+        store->append(
             other, {.kind = beaterdrill::kHit, .outcome = beaterdrill::outcomes::kHits, .reactionMs = 50, .wallMs = 0});
 
-        Session const day2 = store.beginSession("orbhunt", at(kDay2, 0));
-        store.append(day2, testing::follow(startOfLocalDay(kDay2), 400));
-        store.append(day2, testing::follow(at(kDay2, 10), 800));
-        store.append(day2, caught(at(kDay2, 10, 1), 4));
+        Session const day2 = store->beginSession("orbhunt", at(kDay2, 0));
+        store->append(day2, testing::follow(startOfLocalDay(kDay2), 400));
+        store->append(day2, testing::follow(at(kDay2, 10), 800));
+        store->append(day2, caught(at(kDay2, 10, 1), 4));
     }
 
-    testing::TempFolder folder;
-    Store store = Store::open(folder / "record.sqlite3", practice::drills());
+    testing::KeptRecord const kept{GetParam()};
+    std::unique_ptr<Backend> store;
     ReportRange const range{.nowMs = at(kDay2, 12), .weeks = 12, .latestAttempts = 3};
 };
 
-TEST_F(ReportTest, ChartsTheMedianAndTheSuccessesOfEachLocalDayInTheRange)
+TEST_P(ReportTest, ChartsTheMedianAndTheSuccessesOfEachLocalDayInTheRange)
 {
-    DrillReport const report = reportOf(store, catchdrill::description(), range);
+    DrillReport const report = reportOf(*store, catchdrill::description(), range);
     ASSERT_EQ(report.days.size(), 2u);
     EXPECT_EQ(report.days[0].day, kDay1);
     EXPECT_EQ(report.days[0].attempts, 4);
@@ -77,9 +81,9 @@ TEST_F(ReportTest, ChartsTheMedianAndTheSuccessesOfEachLocalDayInTheRange)
     EXPECT_EQ(rangeStart(range.nowMs, 1), startOfLocalDay(sys_days(kDay2) - days(6)));
 }
 
-TEST_F(ReportTest, KeepsTheBestOfAllTimeOverSuccessesOnly)
+TEST_P(ReportTest, KeepsTheBestOfAllTimeOverSuccessesOnly)
 {
-    DrillReport const report = reportOf(store, catchdrill::description(), range);
+    DrillReport const report = reportOf(*store, catchdrill::description(), range);
     ASSERT_EQ(report.bests.size(), 2u);
     EXPECT_EQ(report.bests[0].kind.label, "Fastest follow");
     ASSERT_TRUE(report.bests[0].value);
@@ -89,9 +93,9 @@ TEST_F(ReportTest, KeepsTheBestOfAllTimeOverSuccessesOnly)
     EXPECT_EQ(report.bests[1].value->value, 5);
 }
 
-TEST_F(ReportTest, SetsTheLatestSessionBesideTheUsual)
+TEST_P(ReportTest, SetsTheLatestSessionBesideTheUsual)
 {
-    DrillReport const report = reportOf(store, catchdrill::description(), range);
+    DrillReport const report = reportOf(*store, catchdrill::description(), range);
     ASSERT_TRUE(report.latestSession);
     EXPECT_EQ(report.latestSession->startedMs, at(kDay2, 0));
     EXPECT_EQ(report.earlierSessions, 2);
@@ -112,19 +116,23 @@ TEST_F(ReportTest, SetsTheLatestSessionBesideTheUsual)
     EXPECT_EQ(catches.usualAttemptsPerSession, 1.0);
 }
 
-TEST_F(ReportTest, ListsTheNewestAttemptsOfTheDrillFirst)
+TEST_P(ReportTest, ListsTheNewestAttemptsOfTheDrillFirst)
 {
-    DrillReport const report = reportOf(store, catchdrill::description(), range);
+    DrillReport const report = reportOf(*store, catchdrill::description(), range);
     ASSERT_EQ(report.latest.size(), 3u);
     EXPECT_EQ(report.latest[0].attempt, caught(at(kDay2, 10, 1), 4));
     EXPECT_EQ(report.latest[2].attempt, testing::follow(startOfLocalDay(kDay2), 400));
 }
 
-TEST(ReportBestsTest, AKeepersBlockCountsOnlyWhenItNamedTheGoal)
+class ReportBestsTest : public ::testing::TestWithParam<testing::Kept> {};
+
+TEST_P(ReportBestsTest, AKeepersBlockCountsOnlyWhenItNamedTheGoal)
 {
-    testing::TempFolder folder;
-    Store store = Store::open(folder / "record.sqlite3", practice::drills());
-    Session const session = store.beginSession("wardhold", 1);
+    testing::KeptRecord const kept{GetParam()};
+    if (std::string const why = kept.unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    std::unique_ptr<Backend> const store = kept.open();
+    Session const session = store->beginSession("wardhold", 1);
     struct Save {
         shell::Outcome outcome;
         int ready;
@@ -134,23 +142,23 @@ TEST(ReportBestsTest, AKeepersBlockCountsOnlyWhenItNamedTheGoal)
     for (Save save :
         {Save{keeperdrill::outcomes::kBlocked, 800, 650, true}, Save{keeperdrill::outcomes::kBlocked, 700, 500, false},
             Save{keeperdrill::outcomes::kNotReady, 300, 200, true}})
-        store.append(session,
+        store->append(session,
             {.kind = keeperdrill::kSave,
                 .outcome = save.outcome,
                 .reactionMs = save.ready,
                 .secondMs = save.block,
                 .namedGoal = save.named,
                 .wallMs = 5});
-    DrillReport const report = reportOf(store, keeperdrill::description(), {.nowMs = 5});
+    DrillReport const report = reportOf(*store, keeperdrill::description(), {.nowMs = 5});
     ASSERT_EQ(report.bests.size(), 2u);
     EXPECT_EQ(report.bests[0].value->value, 700);
     EXPECT_EQ(report.bests[1].value->value, 650);
-    EXPECT_FALSE(reportOf(store, chaserdrill::description(), {.nowMs = 5}).bests[0].value);
+    EXPECT_FALSE(reportOf(*store, chaserdrill::description(), {.nowMs = 5}).bests[0].value);
 }
 
 // A host's record: orbhunt played in two channels of one network by two trainees,
 // one of them recorded once in another case, and other drills elsewhere.
-class ChoiceTest : public ::testing::Test {
+class ChoiceTest : public ::testing::TestWithParam<testing::Kept> {
 protected:
     static Attempt by(Attempt attempt, std::string nickname, Place const& place)
     {
@@ -162,8 +170,11 @@ protected:
 
     void SetUp() override
     {
+        if (std::string const why = kept.unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        store = kept.open();
         auto play = [&](std::string_view program, std::int64_t startedMs, std::vector<Attempt> const& attempts) {
-            store.appendAll(store.beginSession(program, startedMs), attempts);
+            store->appendAll(store->beginSession(program, startedMs), attempts);
         };
         using testing::follow;
         play("orbhunt", at(kDay1, 18),
@@ -187,8 +198,8 @@ protected:
                 "Odo", elsewhere)});
     }
 
-    testing::TempFolder folder;
-    Store store = Store::open(folder / "record.sqlite3", practice::drills());
+    testing::KeptRecord const kept{GetParam()};
+    std::unique_ptr<Backend> store;
     Place const one{"irc.example.org", "#one"};
     Place const two{"irc.example.org", "#two"};
     Place const elsewhere{"127.0.0.1:6667", "#one"};
@@ -204,7 +215,7 @@ std::string lowered(std::string text)
 
 // Each choice's figures, through the choice's indexes and, as a record of version 4
 // read as it is, without them.
-TEST_F(ChoiceTest, EachChoiceShowsItsOwnAttemptsSessionsAndBests)
+TEST_P(ChoiceTest, EachChoiceShowsItsOwnAttemptsSessionsAndBests)
 {
     struct Case {
         char const* what;
@@ -233,12 +244,16 @@ TEST_F(ChoiceTest, EachChoiceShowsItsOwnAttemptsSessionsAndBests)
         {"a trainee where they played another drill only", {two, "Mira"}, 0, std::nullopt, std::nullopt, std::nullopt,
             0, 0, 0, 0, std::nullopt, 0},
     };
+    // A file of version 4 read as it is has none of the indexes of a choice.
+    auto* const file = dynamic_cast<Store*>(store.get());
     for (bool const indexed : {true, false}) {
+        if (!indexed && !file)
+            break;
         if (!indexed)
-            store.connection().exec("DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee");
+            file->connection().exec("DROP INDEX attempts_in_place; DROP INDEX attempts_by_trainee");
         for (Case const& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (indexed ? "" : ", without the indexes"));
-            DrillReport const report = reportOf(store, catchdrill::description(), range, c.choice);
+            DrillReport const report = reportOf(*store, catchdrill::description(), range, c.choice);
             EXPECT_EQ(report.attempts, c.attempts);
             auto valueOf = [](Best const& best) {
                 return best.value ? std::optional<int>(best.value->value) : std::nullopt;
@@ -277,13 +292,13 @@ TEST_F(ChoiceTest, EachChoiceShowsItsOwnAttemptsSessionsAndBests)
     }
 }
 
-TEST_F(ChoiceTest, OffersThePlacesAndTheTraineesOfTheRecord)
+TEST_P(ChoiceTest, OffersThePlacesAndTheTraineesOfTheRecord)
 {
-    EXPECT_EQ(store.places(), (std::vector<Place>{elsewhere, one, two}));
-    EXPECT_EQ(store.trainees(), (std::vector<std::string>{"Kai", "Mira", "Odo"}));
-    EXPECT_EQ(store.trainees(two), (std::vector<std::string>{"Kai", "Mira"}));
-    EXPECT_EQ(store.trainees(elsewhere), (std::vector<std::string>{"Odo"}));
-    EXPECT_TRUE(store.trainees(Place{"irc.example.org", "#none"}).empty());
+    EXPECT_EQ(store->places(), (std::vector<Place>{elsewhere, one, two}));
+    EXPECT_EQ(store->trainees(), (std::vector<std::string>{"Kai", "Mira", "Odo"}));
+    EXPECT_EQ(store->trainees(two), (std::vector<std::string>{"Kai", "Mira"}));
+    EXPECT_EQ(store->trainees(elsewhere), (std::vector<std::string>{"Odo"}));
+    EXPECT_TRUE(store->trainees(Place{"irc.example.org", "#none"}).empty());
 
     // A choice the record cannot show loses what it does not hold.
     struct Case {
@@ -297,7 +312,7 @@ TEST_F(ChoiceTest, OffersThePlacesAndTheTraineesOfTheRecord)
         {{{}, "Nobody"}, {}, 3},
     };
     for (Case const& c : cases) {
-        Choices const choices = choicesOf(store, c.asked);
+        Choices const choices = choicesOf(*store, c.asked);
         EXPECT_EQ(choices.choice, c.shown);
         EXPECT_EQ(choices.trainees.size(), c.trainees);
         EXPECT_EQ(choices.traineesInRecord, 3);
@@ -305,13 +320,20 @@ TEST_F(ChoiceTest, OffersThePlacesAndTheTraineesOfTheRecord)
     }
 
     // A window's record was played nowhere, by whoever the drill's nickname named.
-    testing::TempFolder desktopFolder;
-    Store desktop = Store::open(desktopFolder / "record.sqlite3", practice::drills());
-    EXPECT_TRUE(desktop.places().empty());
-    desktop.append(desktop.beginSession("orbhunt", 1), testing::follow(2, 400));
-    EXPECT_EQ(desktop.places(), (std::vector<Place>{Place{}}));
-    EXPECT_EQ(desktop.trainees(), (std::vector<std::string>{"NickName"}));
+    testing::KeptRecord const desktopRecord{GetParam()};
+    std::unique_ptr<Backend> const desktop = desktopRecord.open();
+    EXPECT_TRUE(desktop->places().empty());
+    desktop->append(desktop->beginSession("orbhunt", 1), testing::follow(2, 400));
+    EXPECT_EQ(desktop->places(), (std::vector<Place>{Place{}}));
+    EXPECT_EQ(desktop->trainees(), (std::vector<std::string>{"NickName"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, ReportTest, ::testing::Values(testing::Kept::InAFile, testing::Kept::InPostgres), testing::nameOf);
+INSTANTIATE_TEST_SUITE_P(
+    Backends, ReportBestsTest, ::testing::Values(testing::Kept::InAFile, testing::Kept::InPostgres), testing::nameOf);
+INSTANTIATE_TEST_SUITE_P(
+    Backends, ChoiceTest, ::testing::Values(testing::Kept::InAFile, testing::Kept::InPostgres), testing::nameOf);
 
 } // namespace
 } // namespace record

@@ -3,8 +3,10 @@
 #include "chaser_description.h"
 #include "drill_list.h"
 #include "keeper_description.h"
+#include "report.h"
 #include "schema.h"
 #include "store.h"
+#include "tests/backends.h"
 #include "tests/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -114,42 +116,125 @@ std::vector<Attempt> everyField()
     };
 }
 
-std::vector<Attempt> attemptsIn(Store const& store)
+std::vector<Attempt> attemptsIn(Backend const& store)
 {
     std::vector<Attempt> attempts;
     store.forEach(std::nullopt, [&](StoredAttempt const& stored) { attempts.push_back(stored.attempt); });
     return attempts;
 }
 
-TEST(StoreTest, KeepsEveryFieldOfEveryAttemptAcrossReopening)
+class BackendTest : public ::testing::TestWithParam<testing::Kept> {
+protected:
+    void SetUp() override
+    {
+        if (std::string const why = kept.unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+    }
+
+    testing::KeptRecord const kept{GetParam()};
+};
+
+TEST_P(BackendTest, KeepsEveryFieldOfEveryAttemptAcrossReopening)
 {
-    TempFolder folder;
     Session session;
     {
-        Store store = Store::open(folder / "record.sqlite3", practice::drills());
-        session = store.beginSession("orbhunt", 1'766'399'999'000);
+        std::unique_ptr<Backend> const store = kept.open();
+        session = store->beginSession("orbhunt", 1'766'399'999'000);
         for (Attempt const& attempt : everyField())
-            store.append(session, attempt);
+            store->append(session, attempt);
     }
-    Store const store = Store::open(folder / "record.sqlite3", practice::drills());
-    EXPECT_EQ(attemptsIn(store), everyField());
-    std::vector<StoredAttempt> const latest = store.latest(std::nullopt, 2);
-    ASSERT_EQ(latest.size(), 2u);
-    EXPECT_EQ(latest[0].attempt, everyField().back());
-    EXPECT_EQ(latest[0].session, session);
-    EXPECT_GT(latest[0].id, latest[1].id);
-    EXPECT_EQ(store.connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
+    for (std::unique_ptr<Backend> const& store : {kept.open(), kept.openToRead()}) {
+        EXPECT_EQ(attemptsIn(*store), everyField());
+        std::vector<StoredAttempt> const latest = store->latest(std::nullopt, 2);
+        ASSERT_EQ(latest.size(), 2u);
+        EXPECT_EQ(latest[0].attempt, everyField().back());
+        EXPECT_EQ(latest[0].session, session);
+        EXPECT_GT(latest[0].id, latest[1].id);
+        EXPECT_EQ(store->attempts({latest[0].id, 999'999, latest[1].id}).size(), 2u);
+        EXPECT_EQ(store->lastId(), latest[0].id);
+    }
+}
+
+TEST_P(BackendTest, ClearingForgetsEverythingAndARunningSessionGoesOn)
+{
+    std::unique_ptr<Backend> const store = kept.open();
+    Session const running = store->beginSession("orbhunt", 10);
+    store->append(running, testing::follow(100, 500));
+    store->clear();
+    EXPECT_EQ(store->count(), 0);
+    EXPECT_FALSE(store->latestSession("orbhunt"));
+
+    // A program that was recording while the player cleared goes on in its session,
+    // and a session begun after the clearing never takes its number.
+    Session const later = store->beginSession("orbhunt", 20);
+    EXPECT_GT(later.id, running.id);
+    store->append(running, testing::follow(200, 600));
+    std::vector<StoredAttempt> const latest = store->latest("orbhunt", 10);
+    ASSERT_EQ(latest.size(), 1u);
+    EXPECT_EQ(latest[0].session, running);
+    EXPECT_EQ(store->count(), 1);
+}
+
+TEST_P(BackendTest, TheStandingsRankAnEarlierBestBeforeAnEqualOneSetLater)
+{
+    Place const team{"irc.example.org:6697", "#team"};
+    auto const follow = [&](std::string nickname, std::int64_t wallMs, int reactionMs, bool followed = true) {
+        Attempt attempt = testing::follow(wallMs, reactionMs, followed);
+        attempt.nickname = std::move(nickname);
+        attempt.network = team.network;
+        attempt.channel = team.channel;
+        return attempt;
+    };
+    Attempt elsewhere = follow("Frank", 100, 450);
+    elsewhere.channel = "#other";
+    // In the order they are stored: Alice's best was set before Bob's, and stored
+    // after it, as attempts that waited beside the record are; carol's was set at the
+    // same moment as Alice's, and stored after it.
+    std::vector<Attempt> const attempts{follow("Bob", 3000, 450), follow("Alice", 1000, 450),
+        follow("carol", 1000, 450), follow("Alice", 4000, 450), follow("ALICE", 100, 470), follow("Dave", 5000, 400),
+        follow("Erin", 50, 300, false), elsewhere};
+    auto const shown = [](std::vector<Standing> const& standings) {
+        std::vector<std::string> lines;
+        for (Standing const& each : standings)
+            lines.push_back(each.trainee + " " + std::to_string(each.value) + " at " + std::to_string(each.wallMs));
+        return lines;
+    };
+    shell::BestDescription const& fastest = catchdrill::description().bests.front();
+    // A file of an older version, read as it is, finds them among the attempts.
+    for (bool const keptBests : {true, false}) {
+        if (!keptBests && GetParam() != testing::Kept::InAFile)
+            break;
+        SCOPED_TRACE(keptBests ? "kept by the record" : "found among the attempts of an older record");
+        testing::KeptRecord const record{GetParam()};
+        {
+            std::unique_ptr<Backend> const store = record.open();
+            store->appendAll(store->beginSession("orbhunt", 0), attempts);
+            if (!keptBests)
+                dynamic_cast<Store&>(*store).connection().exec(testing::kBackToVersion7);
+        }
+        std::unique_ptr<Backend> const store = record.kept() == testing::Kept::InAFile
+            ? std::make_unique<Store>(Store::view(record.file(), practice::drills()))
+            : record.openToRead();
+        if (auto const* const file = dynamic_cast<Store const*>(store.get())) {
+            EXPECT_EQ(schema::keepsBest(file->connection(), fastest), keptBests);
+        }
+        EXPECT_THAT(shown(store->standings(team, fastest, 5)),
+            ElementsAre("Dave 400 at 5000", "Alice 450 at 1000", "carol 450 at 1000", "Bob 450 at 3000"));
+        EXPECT_THAT(shown(store->standings(team, fastest, 2)), ElementsAre("Dave 400 at 5000", "Alice 450 at 1000"));
+        ASSERT_TRUE(store->standingOf(team, fastest, "alice"));
+        EXPECT_EQ(store->standingOf(team, fastest, "alice")->wallMs, 1000);
+        EXPECT_FALSE(store->standingOf(team, fastest, "Erin"));
+    }
 }
 
 // What the coach reads: a trainee's latest attempts of one kind, oldest first, by
 // their nickname whatever its case and in the place chosen.
-TEST(StoreTest, TheRecentAttemptsAreAChoicesLatestOfOneKindOldestFirst)
+TEST_P(BackendTest, TheRecentAttemptsAreAChoicesLatestOfOneKindOldestFirst)
 {
-    TempFolder folder;
-    Store store = Store::open(folder / "record.sqlite3", practice::drills());
-    Session const session = store.beginSession("orbhunt", 1'766'399'999'000);
+    std::unique_ptr<Backend> const store = kept.open();
+    Session const session = store->beginSession("orbhunt", 1'766'399'999'000);
     auto const follow = [&](std::string nick, std::string channel, int reactionMs) {
-        store.append(session,
+        store->append(session,
             {.kind = catchdrill::kFollow,
                 .outcome = catchdrill::outcomes::kFollowed,
                 .reactionMs = reactionMs,
@@ -162,12 +247,12 @@ TEST(StoreTest, TheRecentAttemptsAreAChoicesLatestOfOneKindOldestFirst)
         follow("Kai", "#team", 100 + i);
         follow("Mira", "#team", 200 + i);
         follow("kai", "#other", 300 + i);
-        store.append(
+        store->append(
             session, {.kind = catchdrill::kCatch, .outcome = catchdrill::outcomes::kNoCatch, .nickname = "Kai"});
     }
     auto const reactions = [&](Choice const& choice, int limit) {
         std::vector<int> found;
-        for (Attempt const& attempt : store.recent(catchdrill::kFollow, choice, limit))
+        for (Attempt const& attempt : recentAttempts(*store, catchdrill::kFollow, choice, limit))
             found.push_back(attempt.reactionMs.value_or(-1));
         return found;
     };
@@ -175,7 +260,17 @@ TEST(StoreTest, TheRecentAttemptsAreAChoicesLatestOfOneKindOldestFirst)
     EXPECT_THAT(reactions({.place = team, .trainee = "KAI"}, 3), ElementsAre(102, 103, 104));
     EXPECT_THAT(reactions({.trainee = "Kai"}, 4), ElementsAre(103, 303, 104, 304));
     EXPECT_THAT(reactions({.place = team, .trainee = "Nobody"}, 3), ::testing::IsEmpty());
-    EXPECT_EQ(store.recent(catchdrill::kCatch, {.trainee = "kai"}, 10).size(), 5u);
+    EXPECT_EQ(recentAttempts(*store, catchdrill::kCatch, {.trainee = "kai"}, 10).size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, BackendTest, ::testing::Values(testing::Kept::InAFile, testing::Kept::InPostgres), testing::nameOf);
+
+TEST(StoreTest, TheFileIsOfThisVersion)
+{
+    TempFolder folder;
+    Store const store = Store::open(folder / "record.sqlite3", practice::drills());
+    EXPECT_EQ(store.connection().integer("PRAGMA user_version"), schema::kCurrentVersion);
 }
 
 TEST(StoreTest, UsesWalAndMakesTheFoldersItNeeds)
@@ -271,71 +366,6 @@ TEST(StoreTest, LeavesAFileOfANewerVersionAsItIs)
         EXPECT_THAT(error.what(), ::testing::HasSubstr("newer version"));
     }
     EXPECT_TRUE(testing::contentsOf(path) == before);
-}
-
-TEST(StoreTest, ClearingForgetsEverythingAndARunningSessionGoesOn)
-{
-    TempFolder folder;
-    Store store = Store::open(folder / "record.sqlite3", practice::drills());
-    Session const running = store.beginSession("orbhunt", 10);
-    store.append(running, testing::follow(100, 500));
-    store.clear();
-    EXPECT_EQ(store.count(), 0);
-    EXPECT_FALSE(store.latestSession("orbhunt"));
-
-    // A program that was recording while the player cleared goes on in its session,
-    // and a session begun after the clearing never takes its number.
-    Session const later = store.beginSession("orbhunt", 20);
-    EXPECT_GT(later.id, running.id);
-    store.append(running, testing::follow(200, 600));
-    std::vector<StoredAttempt> const latest = store.latest("orbhunt", 10);
-    ASSERT_EQ(latest.size(), 1u);
-    EXPECT_EQ(latest[0].session, running);
-}
-
-TEST(StoreTest, TheStandingsRankAnEarlierBestBeforeAnEqualOneSetLater)
-{
-    Place const team{"irc.example.org:6697", "#team"};
-    auto const follow = [&](std::string nickname, std::int64_t wallMs, int reactionMs, bool followed = true) {
-        Attempt attempt = testing::follow(wallMs, reactionMs, followed);
-        attempt.nickname = std::move(nickname);
-        attempt.network = team.network;
-        attempt.channel = team.channel;
-        return attempt;
-    };
-    Attempt elsewhere = follow("Frank", 100, 450);
-    elsewhere.channel = "#other";
-    // In the order they are stored: Alice's best was set before Bob's, and stored
-    // after it, as attempts that waited beside the record are; carol's was set at the
-    // same moment as Alice's, and stored after it.
-    std::vector<Attempt> const attempts{follow("Bob", 3000, 450), follow("Alice", 1000, 450),
-        follow("carol", 1000, 450), follow("Alice", 4000, 450), follow("ALICE", 100, 470), follow("Dave", 5000, 400),
-        follow("Erin", 50, 300, false), elsewhere};
-    auto const shown = [](std::vector<Standing> const& standings) {
-        std::vector<std::string> lines;
-        for (Standing const& each : standings)
-            lines.push_back(each.trainee + " " + std::to_string(each.value) + " at " + std::to_string(each.wallMs));
-        return lines;
-    };
-    shell::BestDescription const& fastest = catchdrill::description().bests.front();
-    for (bool const kept : {true, false}) {
-        SCOPED_TRACE(kept ? "kept by the record" : "found among the attempts of an older record");
-        TempFolder folder;
-        {
-            Store store = Store::open(folder / "record.sqlite3", practice::drills());
-            store.appendAll(store.beginSession("orbhunt", 0), attempts);
-            if (!kept)
-                store.connection().exec(testing::kBackToVersion7);
-        }
-        Store const store = Store::view(folder / "record.sqlite3", practice::drills());
-        EXPECT_EQ(schema::keepsBest(store.connection(), fastest), kept);
-        EXPECT_THAT(shown(store.standings(team, fastest, 5)),
-            ElementsAre("Dave 400 at 5000", "Alice 450 at 1000", "carol 450 at 1000", "Bob 450 at 3000"));
-        EXPECT_THAT(shown(store.standings(team, fastest, 2)), ElementsAre("Dave 400 at 5000", "Alice 450 at 1000"));
-        ASSERT_TRUE(store.standingOf(team, fastest, "alice"));
-        EXPECT_EQ(store.standingOf(team, fastest, "alice")->wallMs, 1000);
-        EXPECT_FALSE(store.standingOf(team, fastest, "Erin"));
-    }
 }
 
 TEST(StoreTest, MedianOfAnOddAndAnEvenNumberOfValues)

@@ -5,6 +5,7 @@
 #include "report.h"
 #include "schema.h"
 #include "store.h"
+#include "tests/backends.h"
 #include "tests/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -29,16 +30,16 @@ using namespace std::chrono_literals;
 constexpr char const* kZone = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 // Every test here runs in kZone, so that a local day is not a day of UTC.
-class SummaryTest : public ::testing::Test {
-protected:
-    void SetUp() override
+class LocalZone {
+public:
+    LocalZone()
     {
         if (char const* zone = std::getenv("TZ"))
             savedZone_ = zone;
         setenv("TZ", kZone, 1);
         tzset();
     }
-    void TearDown() override
+    ~LocalZone()
     {
         if (savedZone_)
             setenv("TZ", savedZone_->c_str(), 1);
@@ -46,9 +47,19 @@ protected:
             unsetenv("TZ");
         tzset();
     }
+    LocalZone(LocalZone const&) = delete;
+    LocalZone& operator=(LocalZone const&) = delete;
 
 private:
     std::optional<std::string> savedZone_;
+};
+
+class SummaryTest : public ::testing::Test {
+    LocalZone zone_;
+};
+
+class BackendSummaryTest : public ::testing::TestWithParam<testing::Kept> {
+    LocalZone zone_;
 };
 
 struct Played {
@@ -113,7 +124,7 @@ std::vector<Attempt> fixture()
 }
 
 // Writes `attempts` into sessions of a dozen attempts each.
-void write(Store& store, std::vector<Attempt> const& attempts)
+void write(Backend& store, std::vector<Attempt> const& attempts)
 {
     for (std::size_t i = 0; i < attempts.size(); i += 12) {
         Session const session = store.beginSession("orbhunt", attempts[i].wallMs);
@@ -129,7 +140,7 @@ bool sameTrainee(std::string const& a, std::string const& b)
     });
 }
 
-std::vector<Played> chosenIn(Store const& store, shell::AttemptKind kind, Choice const& choice)
+std::vector<Played> chosenIn(Backend const& store, shell::AttemptKind kind, Choice const& choice)
 {
     std::vector<Played> chosen;
     store.forEach(std::nullopt, [&](StoredAttempt const& stored) {
@@ -159,7 +170,7 @@ std::string text(std::vector<DayFigures> const& days)
 
 // The figures of each day and of the sessions before each, of every kind and every
 // choice the record offers, from the summaries and from the attempts one by one.
-void expectSummariesAgree(Store const& store)
+void expectSummariesAgree(Backend const& store)
 {
     Choices const offered = choicesOf(store, {});
     std::vector<Choice> choices{{}};
@@ -211,7 +222,7 @@ void expectSummariesAgree(Store const& store)
 }
 
 // Whether `attempt` counts towards `best`, and its value there.
-std::optional<int> valueFor(Store const& store, shell::BestDescription const& best, Attempt const& attempt)
+std::optional<int> valueFor(Backend const& store, shell::BestDescription const& best, Attempt const& attempt)
 {
     if (attempt.kind != best.kind || !shell::isSuccess(store.drills(), attempt.kind, attempt.outcome) ||
         (best.namedGoalOnly && attempt.namedGoal != true))
@@ -230,7 +241,7 @@ std::optional<int> valueFor(Store const& store, shell::BestDescription const& be
 // The standings of every best the drills declare, in every place, and each trainee's
 // best there, from the store and from the attempts one by one: of equal values the
 // one set first, by its time and then as it was stored.
-void expectBestsAgree(Store const& store)
+void expectBestsAgree(Backend const& store)
 {
     std::vector<Place> places = store.places();
     for (Place const& place : places)
@@ -291,11 +302,71 @@ void expectBestsAgree(Store const& store)
     for (Place const& place : places)
         for (shell::AttemptKind const kind :
             {catchdrill::kFollow, catchdrill::kCatch, beaterdrill::kHit, keeperdrill::kSave})
-            EXPECT_EQ(store.count(place, kind), static_cast<std::int64_t>(chosenIn(store, kind, {place, {}}).size()))
+            EXPECT_EQ(
+                store.countIn(kind, {place, {}}), static_cast<std::int64_t>(chosenIn(store, kind, {place, {}}).size()))
                 << kind.name << " in " << place.network << place.channel;
 }
 
-TEST_F(SummaryTest, TheSummariesAndTheBestsAgreeWithTheAttempts)
+// As a program writes a record, in either back end.
+TEST_P(BackendSummaryTest, TheSummariesAndTheBestsAgreeWithTheAttempts)
+{
+    if (std::string const why = testing::KeptRecord(GetParam()).unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    struct Case {
+        char const* name;
+        std::function<void(Backend& store)> write;
+        std::int64_t count;
+    };
+    std::vector<Attempt> const attempts = fixture();
+    std::vector<Attempt> const firstHalf(attempts.begin(), attempts.begin() + 180);
+    auto const all = static_cast<std::int64_t>(attempts.size());
+    std::vector<Case> cases{
+        {"written one by one", [&](Backend& store) { write(store, attempts); }, all},
+        {"cleared and written again",
+            [&](Backend& store) {
+                write(store, attempts);
+                store.clear();
+                write(store, firstHalf);
+            },
+            180},
+    };
+    // As hosts write a database: many at once, each with its key, and each write
+    // made again as after an answer that was lost.
+    if (GetParam() == testing::Kept::InPostgres)
+        cases.push_back({"written as handed over, each write twice",
+            [&](Backend& store) {
+                std::vector<Handed> handed;
+                Session session;
+                for (std::size_t i = 0; i < attempts.size(); ++i) {
+                    if (i % 12 == 0)
+                        session = store.beginSession("orbhunt", attempts[i].wallMs, "run-s" + std::to_string(i));
+                    handed.push_back({session, attempts[i], "run-" + std::to_string(i)});
+                }
+                for (std::size_t first = 0; first < handed.size(); first += 50) {
+                    std::vector<Handed> const part(handed.begin() + static_cast<std::ptrdiff_t>(first),
+                        handed.begin() + static_cast<std::ptrdiff_t>(std::min(handed.size(), first + 50)));
+                    store.appendHanded(part);
+                    store.appendHanded(part);
+                }
+            },
+            all});
+    for (Case const& each : cases) {
+        SCOPED_TRACE(each.name);
+        testing::KeptRecord const record{GetParam()};
+        std::unique_ptr<Backend> const store = record.open();
+        each.write(*store);
+        EXPECT_EQ(store->count(), each.count);
+        expectSummariesAgree(*store);
+        expectBestsAgree(*store);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackendSummaryTest,
+    ::testing::Values(testing::Kept::InAFile, testing::Kept::InPostgres), testing::nameOf);
+
+// What only a file goes through: changes made behind the store's back, a damaged
+// file kept aside, migrations, and an older file read as it is.
+TEST_F(SummaryTest, TheSummariesAndTheBestsOfAFileAgreeWithTheAttempts)
 {
     struct Case {
         char const* name;
@@ -305,11 +376,6 @@ TEST_F(SummaryTest, TheSummariesAndTheBestsAgreeWithTheAttempts)
     std::vector<Attempt> const attempts = fixture();
     std::vector<Attempt> const firstHalf(attempts.begin(), attempts.begin() + 180);
     std::vector<Case> const cases{
-        {"written one by one",
-            [&](fs::path const& path, std::optional<Store>& store) {
-                store.emplace(Store::open(path, practice::drills()));
-                write(*store, attempts);
-            }},
         {"written, then changed and deleted",
             [&](fs::path const& path, std::optional<Store>& store) {
                 store.emplace(Store::open(path, practice::drills()));
@@ -328,13 +394,6 @@ TEST_F(SummaryTest, TheSummariesAndTheBestsAgreeWithTheAttempts)
                                          // Equal times, told apart by the order they were stored in.
                                          "UPDATE attempts SET wall_ms = (SELECT wall_ms FROM attempts "
                                          "WHERE id = 2) WHERE id % 13 = 0");
-            }},
-        {"cleared and written again",
-            [&](fs::path const& path, std::optional<Store>& store) {
-                store.emplace(Store::open(path, practice::drills()));
-                write(*store, attempts);
-                store->clear();
-                write(*store, firstHalf);
             }},
         {"a damaged record kept aside, and a new one written",
             [&](fs::path const& path, std::optional<Store>& store) {

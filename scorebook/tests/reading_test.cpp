@@ -4,6 +4,7 @@
 #include "loader.h"
 #include "schema.h"
 #include "testing/child_process.h"
+#include "tests/backends.h"
 #include "tests/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -334,6 +335,86 @@ TEST(ScorebookReadingTest, ARecordInAFolderThatCannotBeWrittenIsReadAndSaidToBeO
         });
         fs::permissions(data, fs::perms::owner_all);
     }
+}
+
+// The file PGPASSFILE names, holding the tests' password, for as long as it lives.
+class PasswordFile {
+public:
+    PasswordFile()
+    {
+        std::string escaped;
+        for (char const c : std::string(record::testing::kPassword)) {
+            if (c == ':' || c == '\\')
+                escaped += '\\';
+            escaped += c;
+        }
+        record::testing::writeFile(folder_ / "pgpass", "*:*:*:*:" + escaped + "\n");
+        fs::permissions(folder_ / "pgpass", fs::perms::owner_read | fs::perms::owner_write);
+        if (char const* was = std::getenv("PGPASSFILE"))
+            was_ = was;
+        setenv("PGPASSFILE", (folder_ / "pgpass").c_str(), 1);
+    }
+    ~PasswordFile()
+    {
+        if (was_)
+            setenv("PGPASSFILE", was_->c_str(), 1);
+        else
+            unsetenv("PGPASSFILE");
+    }
+    PasswordFile(PasswordFile const&) = delete;
+    PasswordFile& operator=(PasswordFile const&) = delete;
+
+private:
+    TempFolder folder_;
+    std::optional<std::string> was_;
+};
+
+TEST(ScorebookReadingTest, ARecordInADatabaseIsShownAndWrittenAsCsvAsTheSameRecordInAFile)
+{
+    using record::testing::Kept;
+    if (std::string const why = record::testing::withoutPostgres(); !why.empty())
+        GTEST_SKIP() << why;
+    record::testing::KeptRecord const file{Kept::InAFile};
+    record::testing::KeptRecord const database{Kept::InPostgres};
+    for (record::testing::KeptRecord const* kept : {&file, &database}) {
+        std::unique_ptr<record::Backend> const store = kept->open();
+        record::Session const session = store->beginSession("orbhunt", 1'766'400'000'000);
+        for (int i = 0; i < 6; ++i) {
+            shell::Attempt attempt = record::testing::follow(1'766'400'000'000 + i * 1000, 400 + i * 7, i % 3 != 0);
+            attempt.network = "irc.example.org:6697";
+            attempt.channel = i < 4 ? "#team" : "#two";
+            attempt.nickname = i % 2 ? "Kai" : "Zo\xc3\xab, \"the\" =best";
+            store->append(session, attempt);
+        }
+    }
+    PasswordFile const password;
+    record::Places const inDatabase{.address = database.address().text};
+    std::ostringstream fromFile;
+    std::ostringstream fromDatabase;
+    auto const complain = [](std::string const& line) { ADD_FAILURE() << line; };
+    EXPECT_EQ(printCsv(file.file(), std::nullopt, fromFile, complain, Shown::Named), 0);
+    EXPECT_EQ(printCsv(inDatabase, std::nullopt, fromDatabase, complain, Shown::Named), 0);
+    EXPECT_EQ(fromDatabase.str(), fromFile.str());
+
+    LoaderState fileState{.places = record::Places::beside(file.file()), .shown = Shown::Named};
+    LoaderState databaseState{.places = inDatabase, .shown = Shown::Named};
+    record::Choice const team{.place = record::Place{"irc.example.org:6697", "#team"}};
+    for (record::Choice const& choice : {record::Choice{}, team}) {
+        Snapshot const shown = readSnapshot(databaseState, {.nowMs = 1'766'500'000'000}, false, choice);
+        Snapshot const expected = readSnapshot(fileState, {.nowMs = 1'766'500'000'000}, false, choice);
+        ASSERT_FALSE(shown.state.openError) << *shown.state.openError;
+        EXPECT_EQ(shown.state.attempts, 6);
+        EXPECT_EQ(shown.choices.places, expected.choices.places);
+        EXPECT_EQ(shown.choices.trainees, expected.choices.trainees);
+        ASSERT_EQ(shown.reports.size(), expected.reports.size());
+        for (std::size_t i = 0; i < shown.reports.size(); ++i) {
+            EXPECT_EQ(shown.reports[i].attempts, expected.reports[i].attempts);
+            EXPECT_EQ(shown.reports[i].days.size(), expected.reports[i].days.size());
+            EXPECT_EQ(shown.reports[i].latest.size(), expected.reports[i].latest.size());
+        }
+    }
+    // A reading that finds nothing new reads no report again.
+    EXPECT_FALSE(readSnapshot(databaseState, {.nowMs = 1'766'500'000'000}, true).read);
 }
 
 } // namespace

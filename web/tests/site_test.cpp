@@ -217,8 +217,9 @@ TEST_F(SiteTest, WithoutARecordYetThePagesShowTheChannelsAsTheyAreNow)
 TEST_F(SiteTest, ARecordThatCannotBeReadIsSaidOnceAndAnswered503)
 {
     std::vector<std::string> said;
-    web::Records broken{database, practice::drills(),
-        []() -> record::Store { throw record::StoreError(record::Fault::Damaged, "the record is damaged"); }};
+    web::Records broken{database, practice::drills(), [](std::atomic<bool> const*) -> std::unique_ptr<record::Backend> {
+                            throw record::StoreError(record::Fault::Damaged, "the record is damaged");
+                        }};
     web::Site failing{live, broken, practice::drills(), [] { return kNow; },
         [&said](std::string const& line) { said.push_back(line); }};
     for (int i = 0; i < 3; ++i)
