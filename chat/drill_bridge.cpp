@@ -33,8 +33,7 @@ constexpr char kLateClient[] =
 
 DrillBridge::DrillBridge(
     shell::PracticeWindow& window, Channel& channel, std::string scriptedPlayer, ScriptedLines scriptedLines)
-    : window_(window), channel_(channel), scriptedPlayer_(std::move(scriptedPlayer)), scriptedLines_(scriptedLines),
-      caption_(window.caption())
+    : window_(window), channel_(channel), scriptedPlayer_(std::move(scriptedPlayer)), scriptedLines_(scriptedLines)
 {
     window_.onPosted = [this](std::string const& line) { posted(line); };
     window_.divertOwnInput([this](shell::TextBox& box) { sayOwnLine(box); });
@@ -130,7 +129,7 @@ void DrillBridge::renamed(std::string const& from, std::string const& to)
 void DrillBridge::statusChanged()
 {
     std::string const description = channel_.description();
-    window_.setCaption(caption_ + " - " + description);
+    window_.setCaptionNote(description);
     // Trying again tells nothing new: the status says what the tries come to.
     Told told = told_;
     switch (channel_.status().state) {

@@ -55,7 +55,6 @@ private:
     Channel& channel_;
     std::string scriptedPlayer_;
     ScriptedLines scriptedLines_;
-    std::string caption_;
     bool inChannel_ = false;
     // The scripted player's latest line and the one before it, as its text alone.
     std::string latestMove_;

@@ -18,16 +18,17 @@ practice_layer(drills/<drill>/ TARGETS <drill>_drill USES shell/ core/ QT none)
 practice_layer(drills/ TARGETS practice_drill_list USES drills/<drill>/ shell/ QT none)
 practice_layer(record/ TARGETS practice_record USES shell/ core/ QT none)
 practice_layer(record/postgres/ TARGETS practice_record_postgres USES record/ shell/ core/ QT none)
+practice_layer(coach/ TARGETS practice_coach USES shell/ core/ QT none)
 practice_layer(irc/ TARGETS practice_irc USES core/ QT none)
 practice_layer(chat/channel.h TARGETS practice_chat_seam QT none)
 practice_layer(chat/ TARGETS practice_chat USES chat/channel.h shell/ core/ QT none)
 practice_layer(shell/qt/ TARGETS practice_qt USES shell/ irc/ core/ QT "Qt Widgets")
 practice_layer(net/ TARGETS practice_net_channel practice_net_driver practice_net_irc practice_channel_module
     USES chat/ chat/channel.h irc/ shell/ core/ QT "Qt Core, Qt Network" TOOLKIT_FREE practice_net_channel)
-practice_layer(program/ TARGETS practice_program USES shell/qt/ net/ record/ shell/ core/ QT "Qt Widgets")
+practice_layer(program/ TARGETS practice_program USES shell/qt/ net/ coach/ record/ shell/ core/ QT "Qt Widgets")
 practice_layer(drills/<drill>/main.cpp TARGETS <program> USES program/ drills/<drill>/ QT "Qt Widgets")
-practice_layer(scorebook/ TARGETS scorebook_wording scorebook_ui scorebook USES shell/qt/ record/postgres/ record/ drills/ shell/ core/
-    QT "Qt Widgets, Qt Charts" TOOLKIT_FREE scorebook_wording)
-practice_layer(web/ TARGETS practice_page practice_web USES scorebook/ record/ shell/ core/ QT none)
-practice_layer(host/ TARGETS practice_host practice_host_program drillhost USES web/ net/ chat/ chat/channel.h irc/ record/postgres/ record/ drills/
-    shell/ core/ QT "Qt Core, Qt Network" TOOLKIT_FREE practice_host)
+practice_layer(scorebook/ TARGETS scorebook_wording scorebook_ui scorebook USES shell/qt/ coach/ record/postgres/ record/ drills/
+    shell/ core/ QT "Qt Widgets, Qt Charts" TOOLKIT_FREE scorebook_wording)
+practice_layer(web/ TARGETS practice_page practice_web USES scorebook/ coach/ record/ shell/ core/ QT none)
+practice_layer(host/ TARGETS practice_host practice_host_program drillhost USES web/ net/ chat/ chat/channel.h irc/ coach/
+    record/postgres/ record/ drills/ shell/ core/ QT "Qt Core, Qt Network" TOOLKIT_FREE practice_host)

@@ -8,7 +8,7 @@ namespace host {
 
 namespace {
 
-constexpr std::array<VerbText, 14> kVerbs{{
+constexpr std::array<VerbText, 15> kVerbs{{
     {Verb::Help, "help", "!help [command]: the commands, or what one does"},
     {Verb::Drills, "drills", "!drills: the drills this host runs"},
     {Verb::Drill, "drill", "!drill NAME: the drill of this channel"},
@@ -18,11 +18,15 @@ constexpr std::array<VerbText, 14> kVerbs{{
     {Verb::Start, "start", "!start: the scripted player starts"},
     {Verb::Stop, "stop", "!stop: the scripted player stops"},
     {Verb::Reset, "reset", "!reset: the drill starts over"},
-    {Verb::Delay, "delay", "!delay CAPTION or NUMBER: the drill's pace, such as !delay 0.5 sec or !delay 2"},
+    {Verb::Delay, "delay",
+        "!delay CAPTION, NUMBER or auto: the drill's pace, such as !delay 0.5 sec or !delay 2; auto follows the "
+        "trainee"},
     {Verb::Time, "time", "!time on|off: time-stamped lines or not"},
     {Verb::Best, "best", "!best [NICK] [DRILL]: the personal bests, yours unless you name someone"},
     {Verb::Stats, "stats", "!stats [NICK]: the latest session against the ones before it"},
     {Verb::Top, "top", "!top [DRILL]: the channel's standings"},
+    {Verb::Coach, "coach",
+        "!coach [NICK] [DRILL]: your weakest spots and your pace, told to you alone; of someone else, their bests"},
 }};
 
 bool isLetter(char c)
@@ -38,7 +42,7 @@ char lower(char c)
 bool takesArgument(Verb verb)
 {
     return verb == Verb::Help || verb == Verb::Drill || verb == Verb::Delay || verb == Verb::Time ||
-        verb == Verb::Best || verb == Verb::Stats || verb == Verb::Top;
+        verb == Verb::Best || verb == Verb::Stats || verb == Verb::Top || verb == Verb::Coach;
 }
 
 // Whether `text` is at most `most` words of a nickname's characters: what a reply
@@ -122,6 +126,7 @@ std::optional<Reading> readCommand(std::string_view line, char prefix)
         break;
     }
     case Verb::Best:
+    case Verb::Coach:
         if (!isNicknameWords(command.argument, 2))
             return refusal(usage);
         break;

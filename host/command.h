@@ -12,13 +12,13 @@
 
 namespace host {
 
-enum class Verb { Help, Drills, Drill, Status, Train, Done, Start, Stop, Reset, Delay, Time, Best, Stats, Top };
+enum class Verb { Help, Drills, Drill, Status, Train, Done, Start, Stop, Reset, Delay, Time, Best, Stats, Top, Coach };
 
 struct Command {
     Verb verb = Verb::Help;
     // What follows the word, its spaces trimmed: a command's name for !help, a drill
     // for !drill, a delay for !delay, "on" or "off" for !time, a nickname and a drill
-    // for !best, a nickname for !stats, a drill for !top; empty otherwise.
+    // for !best and !coach, a nickname for !stats, a drill for !top; empty otherwise.
     std::string argument;
 };
 

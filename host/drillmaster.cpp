@@ -1,5 +1,6 @@
 #include "drillmaster.h"
 
+#include "advice.h"
 #include "buttons.h"
 #include "window.h"
 
@@ -36,6 +37,7 @@ bool tellsOnly(Verb verb)
     case Verb::Best:
     case Verb::Stats:
     case Verb::Top:
+    case Verb::Coach:
         return true;
     case Verb::Drill:
     case Verb::Train:
@@ -214,10 +216,10 @@ void Drillmaster::answerPrivately(
         VerbText const* const verb =
             &*std::find_if(all.begin(), all.end(), [&](VerbText const& each) { return each.verb == command.verb; });
         privately("!" + std::string(verb->word) + " is said in " + host->channel_.name() +
-            " itself; privately I answer !help, !drills, !status, !best, !stats and !top.");
+            " itself; privately I answer !help, !drills, !status, !best, !stats, !top and !coach.");
         return;
     }
-    host->run({message.nick, message.account.value_or(std::string())}, command, privately);
+    host->run({message.nick, message.account.value_or(std::string())}, command, privately, true);
 }
 
 bool Drillmaster::mayCommand(chat::ChannelMessage const& message) const
@@ -290,7 +292,7 @@ Drillmaster::Answer Drillmaster::toChannel()
     return [this](std::string const& text) { reply(text); };
 }
 
-void Drillmaster::run(Person const& asker, Command const& command, Answer const& answer)
+void Drillmaster::run(Person const& asker, Command const& command, Answer const& answer, bool privately)
 {
     switch (command.verb) {
     case Verb::Help:
@@ -332,6 +334,9 @@ void Drillmaster::run(Person const& asker, Command const& command, Answer const&
         break;
     case Verb::Top:
         top(command.argument, answer);
+        break;
+    case Verb::Coach:
+        coach(asker, command.argument, answer, privately);
         break;
     }
 }
@@ -393,7 +398,7 @@ void Drillmaster::status(Answer const& answer)
 {
     std::string text = "Drill: " + std::string(drill_->program);
     if (shell::DelayControl const* delay = currentDelay())
-        text += " at " + std::string(delay->caption);
+        text += " at " + std::string(delay->caption) + (autoDelay() ? " (auto)" : "");
     text += "; trainee: " + (trainee_.nick.empty() ? std::string("nobody") : trainee_.nick);
     for (std::size_t at = 0; at < queue_.size(); ++at)
         text += (at == 0 ? "; queue: " : ", ") + queue_[at].nick;
@@ -472,6 +477,8 @@ void Drillmaster::beginTurn()
     // Each turn is a session of its own in the record.
     window_->setNickname(trainee_.nick);
     recorder_.begin(drill_->program);
+    // An auto delay follows each trainee from their own record.
+    window_->restartPace();
 }
 
 void Drillmaster::left(std::string const& nick)
@@ -536,6 +543,25 @@ void Drillmaster::delay(std::string const& wanted)
         reply(std::string(drill_->program) + " has no delay.");
         return;
     }
+    if (sameText(wanted, "auto")) {
+        auto* const box = controlNamed<shell::CheckBox>(*window_, drill_->controls.autoPace);
+        if (!box) {
+            reply(std::string(drill_->program) + " has no auto delay.");
+            return;
+        }
+        if (box->checked()) {
+            reply("The delay is auto already, now " + std::string(delay()) + ".");
+            return;
+        }
+        // The pace comes from the record, at once or once it is read.
+        autoToTell_ = true;
+        choosingAuto_ = true;
+        box->click();
+        choosingAuto_ = false;
+        if (paceReadings_ == 0)
+            tellAutoDelay();
+        return;
+    }
     for (shell::DelayControl const& delay : drill_->controls.delays) {
         std::string_view const caption = delay.caption;
         if (!sameText(caption, wanted) && !sameText(caption.substr(0, caption.find(' ')), wanted))
@@ -572,6 +598,9 @@ void Drillmaster::openDrill()
     window_->setNickname(trainee_.nick);
     recorder_.begin(drill_->program);
     window_->setRecorder(&recorder_);
+    pace_ = std::make_unique<coach::AutoPace>(*drill_,
+        [this](std::string const& trainee, coach::AutoPace::Done done) { readPace(trainee, std::move(done)); });
+    window_->setPace(pace_.get());
     window_->show();
     bridge_ = std::make_unique<chat::DrillBridge>(
         *window_, playChannel_, std::string(drill_->scriptedPlayer), chat::ScriptedLines::AsTranscript);
@@ -592,9 +621,13 @@ void Drillmaster::closeDrill()
     letGo_.cancel();
     bridge_.reset();
     // Closed first, so that its timers stop as the drill's own Exit stops them.
-    if (window_)
+    if (window_) {
         window_->close();
+        window_->setPace(nullptr);
+    }
     window_.reset();
+    pace_.reset();
+    autoToTell_ = false;
 }
 
 void Drillmaster::best(Person const& asker, std::string const& argument, Answer const& answer)
@@ -637,6 +670,82 @@ void Drillmaster::top(std::string const& argument, Answer const& answer)
     readRecord([place, drill](record::Backend const& store) { return topText(store, place, *drill); }, answer);
 }
 
+void Drillmaster::coach(Person const& asker, std::string const& argument, Answer const& answer, bool privately)
+{
+    std::vector<std::string> const words = wordsOf(argument);
+    std::string who = asker.recorded();
+    shell::DrillDescription const* drill = drill_;
+    // As for !best: one word is a drill when it names one, else a nickname.
+    if (words.size() == 2 || (words.size() == 1 && !drillNamed(words[0])))
+        who = recordedName(words[0]);
+    if (words.size() == 2 || (words.size() == 1 && drillNamed(words[0]))) {
+        drill = drillNamed(words.back());
+        if (!drill) {
+            answer("No such drill; !drills lists them.");
+            return;
+        }
+    }
+    Place place{recording_.network, channel_.name()};
+    // A trainee's advice is theirs alone: of anyone else, and in the channel, only
+    // what !best tells of them.
+    if (!channel_.sameNick(who, asker.recorded())) {
+        readRecord(
+            [place, drill, who](record::Backend const& store) {
+                return bestText(store, place, *drill, who) + " The rest of " + who + "'s advice is theirs alone.";
+            },
+            answer);
+        return;
+    }
+    Answer tell = answer;
+    if (!privately) {
+        reply(asker.nick + ", your advice is yours alone: I tell it to you privately.");
+        tell = [this, nick = asker.nick](std::string const& text) { channel_.tell(nick, prefixed(text)); };
+    }
+    readRecord([place, drill, who](record::Backend const& store) { return coachText(store, place, *drill, who); },
+        [tell](std::string const& text) {
+            // One line for the weakest spots and one for the pace.
+            for (std::size_t at = 0; at <= text.size();) {
+                std::size_t const end = std::min(text.find('\n', at), text.size());
+                tell(text.substr(at, end - at));
+                at = end + 1;
+            }
+        });
+}
+
+void Drillmaster::tellAutoDelay()
+{
+    if (!autoToTell_ || !autoDelay())
+        return;
+    autoToTell_ = false;
+    reply("Delay: auto, " + std::string(delay()) + ": " + trainee_.nick + "'s pace, one option after every " +
+        coach::attemptsText(*drill_, coach::kAttemptsPerStep) + ".");
+}
+
+void Drillmaster::readPace(std::string const& trainee, coach::AutoPace::Done done)
+{
+    if (!recording_.reader) {
+        done({});
+        return;
+    }
+    std::string const who = isTrainee(trainee) ? trainee_.recorded() : recordedName(trainee);
+    Place place{recording_.network, channel_.name()};
+    shell::DrillDescription const* const drill = drill_;
+    // The attempts go from the reader's thread to the event loop with the answer.
+    auto const attempts = std::make_shared<std::vector<shell::Attempt>>();
+    ++paceReadings_;
+    readRecord(
+        [place, drill, who, attempts](record::Backend const& store) {
+            *attempts = coachedAttempts(store, place, *drill, who);
+            return std::string();
+        },
+        [this, attempts, done = std::move(done)](std::string const&) {
+            done(std::move(*attempts));
+            --paceReadings_;
+            if (!choosingAuto_)
+                tellAutoDelay();
+        });
+}
+
 std::string Drillmaster::recordedName(std::string const& nick) const
 {
     std::optional<std::string> const account = accountOf ? accountOf(nick) : std::nullopt;
@@ -677,10 +786,23 @@ void Drillmaster::PlacedRecorder::record(shell::Attempt attempt)
         recorder->record(std::move(attempt));
 }
 
+bool Drillmaster::PlacedRecorder::keeps() const
+{
+    if (host_.recording_.recorder)
+        return true;
+    shell::Recorder const* const recorder = host_.application_.recorder();
+    return recorder && recorder->keeps();
+}
+
 std::string_view Drillmaster::delay() const
 {
     shell::DelayControl const* const delay = currentDelay();
     return delay ? delay->caption : std::string_view();
+}
+
+bool Drillmaster::autoDelay() const
+{
+    return window_ && window_->followsPace();
 }
 
 std::vector<std::string> Drillmaster::queue() const

@@ -9,6 +9,7 @@
 // passes on when the trainee is done, leaves or falls silent; the window is let go a
 // while after the last trainee, so that a quiet channel holds no drill and no timer.
 
+#include "auto_pace.h"
 #include "channel.h"
 #include "command.h"
 #include "command_limiter.h"
@@ -102,6 +103,8 @@ public:
     std::string const& trainee() const { return trainee_.nick; }
     // The caption of the delay in force while the drill's window is open, else empty.
     std::string_view delay() const;
+    // Whether the delay follows the trainee's pace ("!delay auto").
+    bool autoDelay() const;
     // The nicknames waiting for their turn, the next first.
     std::vector<std::string> queue() const;
     std::size_t queueLength() const { return queue_.size(); }
@@ -136,6 +139,7 @@ private:
         // Begins the session of a drill the channel now holds.
         void begin(std::string_view program);
         void record(shell::Attempt attempt) override;
+        bool keeps() const override;
 
     private:
         Drillmaster const& host_;
@@ -152,7 +156,8 @@ private:
     };
 
     void received(chat::ChannelMessage const& message);
-    void run(Person const& asker, Command const& command, Answer const& answer);
+    // `privately` when the command came in a private message, answered by `answer`.
+    void run(Person const& asker, Command const& command, Answer const& answer, bool privately = false);
     // Whether the command is within its sender's limit; `tell` says once, privately,
     // when it is the first past it.
     bool withinLimit(chat::ChannelMessage const& message, Answer const& tell);
@@ -181,6 +186,12 @@ private:
     void best(Person const& asker, std::string const& argument, Answer const& answer);
     void stats(Person const& asker, std::string const& argument, Answer const& answer);
     void top(std::string const& argument, Answer const& answer);
+    void coach(Person const& asker, std::string const& argument, Answer const& answer, bool privately);
+    // Reads `trainee`'s latest attempts of the drill here for the auto delay, and
+    // hands them to `done` on the event loop.
+    void readPace(std::string const& trainee, coach::AutoPace::Done done);
+    // Says the delay that "!delay auto" came to, once it is known.
+    void tellAutoDelay();
     // The name `nick` stands under in the record: their account where it is known.
     std::string recordedName(std::string const& nick) const;
     // Runs `query` on the record and answers with what it says, if the host is still
@@ -213,6 +224,12 @@ private:
     // Expires with the host, so that an answer from the record that comes later is
     // dropped.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // The auto delay of the drill's window, made with it; the readings of the record
+    // it waits for, and whether "!delay auto" waits for them to tell the delay.
+    std::unique_ptr<coach::AutoPace> pace_;
+    int paceReadings_ = 0;
+    bool choosingAuto_ = false;
+    bool autoToTell_ = false;
     std::unique_ptr<shell::PracticeWindow> window_;
     std::unique_ptr<chat::DrillBridge> bridge_;
     Person trainee_;

@@ -1,6 +1,8 @@
 #include "standings.h"
 
+#include "advice.h"
 #include "log.h"
+#include "report.h"
 
 #include <cmath>
 #include <cstdio>
@@ -70,6 +72,30 @@ std::string statsText(
     if (before.attempts == 0)
         return text + "; the first session here.";
     return text + "; before it: " + figuresText(before) + ".";
+}
+
+std::vector<shell::Attempt> coachedAttempts(
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
+{
+    return record::recentAttempts(store, coach::coachedKind(drill),
+        record::Choice{.place = record::Place{place.network, place.channel}, .trainee = nick}, coach::kRecentAttempts);
+}
+
+std::string coachText(
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick)
+{
+    std::vector<shell::Attempt> const attempts = coachedAttempts(store, place, drill, nick);
+    std::string const program(drill.program);
+    if (attempts.empty())
+        return nick + " has not trained at " + program + " here yet.";
+    coach::Advice const advice = coach::adviceOf(drill, attempts);
+    std::string text =
+        nick + " at " + program + ", over the latest " + coach::attemptsText(drill, advice.attempts) + ".";
+    if (std::string const weakest = coach::weakestText(drill, advice); !weakest.empty())
+        text += " " + weakest;
+    if (std::string const pace = coach::paceText(drill, advice); !pace.empty())
+        text += "\n" + pace;
+    return text;
 }
 
 std::string topText(record::Backend const& store, Place const& place, shell::DrillDescription const& drill)

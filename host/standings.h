@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace host {
 
@@ -31,6 +32,15 @@ std::string bestText(
 // `nick`'s latest session of `drill` in the channel against the sessions before it,
 // in the drill's first kind of attempt.
 std::string statsText(
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick);
+// The coach's advice to `nick` at `drill` from their latest attempts in the channel:
+// their weakest spots, and then, on a line of its own, their pace where the drill has
+// a delay to choose.
+std::string coachText(
+    record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick);
+// `nick`'s latest attempts of the kind the coach reads at `drill` in the channel,
+// oldest first.
+std::vector<shell::Attempt> coachedAttempts(
     record::Backend const& store, Place const& place, shell::DrillDescription const& drill, std::string const& nick);
 // How many trainees !top names, as the team page's standings do.
 inline constexpr int kTopStandings = 5;

@@ -53,13 +53,34 @@ void TeamPage::forget(Drillmaster const& host)
     std::erase_if(channels_, [&](Shown const& known) { return known.host == &host; });
 }
 
+namespace {
+
+constexpr std::string_view kAuto = " (auto)";
+
+// The delay as the page shows it: its caption, and whether auto keeps it.
+std::string delayShown(Drillmaster const& host)
+{
+    return std::string(host.delay()) + (host.autoDelay() && !host.delay().empty() ? std::string(kAuto) : "");
+}
+
+// Whether `shown` is the delay as the page shows it, with no copy.
+bool showsDelay(std::string_view shown, Drillmaster const& host)
+{
+    std::string_view const delay = host.delay();
+    if (!host.autoDelay() || delay.empty())
+        return shown == delay;
+    return shown.size() == delay.size() + kAuto.size() && shown.starts_with(delay) && shown.ends_with(kAuto);
+}
+
+} // namespace
+
 web::ChannelNow TeamPage::nowOf(Shown const& channel) const
 {
     Drillmaster const& host = *channel.host;
     return {.network = channel.network,
         .channel = channel.name,
         .drill = std::string(host.drill().program),
-        .delay = std::string(host.delay()),
+        .delay = delayShown(host),
         .trainee = host.trainee(),
         .queue = host.queue()};
 }
@@ -77,7 +98,7 @@ bool TeamPage::changed() const
         web::ChannelNow const& was = published_.channels[at++];
         Drillmaster const& host = *channel.host;
         if (was.channel != channel.name || was.network != channel.network || was.drill != host.drill().program ||
-            was.delay != host.delay() || was.trainee != host.trainee() || was.queue.size() != host.queueLength() ||
+            !showsDelay(was.delay, host) || was.trainee != host.trainee() || was.queue.size() != host.queueLength() ||
             (!was.queue.empty() && was.queue != host.queue()))
             return true;
     }

@@ -6,6 +6,7 @@
 #include "qt/display.h"
 #include "qt/qt_shell.h"
 #include "qt_driver.h"
+#include "record_pace.h"
 #include "recorder.h"
 
 #include <QApplication>
@@ -49,6 +50,8 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
     std::unique_ptr<Recorder> const recorder = record::recorderFor(info.name, info.drills, !commandLine.options.record);
     Application application(clock, timeOfDay, random);
     application.setRecorder(recorder.get());
+    // The auto delay of a drill's window, which it outlives.
+    std::unique_ptr<RecordPace> pace;
     // Declared before the shell, so that the widgets go before the controls they
     // mirror.
     std::unique_ptr<Window> window;
@@ -57,6 +60,12 @@ int run(int argc, char** argv, ProgramInfo const& info, OptionsWindowFactory con
     application.onQuit = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
 
     window = makeWindow(application, commandLine.options);
+    if (auto* practice = dynamic_cast<PracticeWindow*>(window.get());
+        practice && info.drills.size() == 1 && !info.drills.front()->controls.autoPace.empty()) {
+        pace = std::make_unique<RecordPace>(*info.drills.front(), record::Places::forUser(), info.drills,
+            [](std::function<void()> job) { QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection); });
+        practice->setPace(&pace->pace());
+    }
     // Declared after the window, so that it says goodbye to the server and goes
     // before the window it feeds.
     std::unique_ptr<net::BridgedChannel> channel;

@@ -187,6 +187,7 @@ private:
 class NoRecorder final : public shell::Recorder {
 public:
     void record(shell::Attempt) override {}
+    bool keeps() const override { return false; }
 };
 
 // The recorder a program makes at start for the attempts of `drills`: nothing is

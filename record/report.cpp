@@ -102,6 +102,17 @@ bool sameTrainee(std::string_view a, std::string_view b)
 
 } // namespace
 
+std::vector<shell::Attempt> recentAttempts(
+    Backend const& store, shell::AttemptKind kind, Choice const& choice, int limit)
+{
+    std::vector<StoredAttempt> const newest = store.latestIn({kind}, choice, limit);
+    std::vector<shell::Attempt> attempts;
+    attempts.reserve(newest.size());
+    for (auto at = newest.rbegin(); at != newest.rend(); ++at)
+        attempts.push_back(at->attempt);
+    return attempts;
+}
+
 Choices choicesOf(Backend const& store, Choice const& asked)
 {
     Choices choices{.places = store.places(), .choice = asked};

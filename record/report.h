@@ -59,6 +59,11 @@ std::int64_t rangeStart(std::int64_t nowMs, int weeks);
 DrillReport reportOf(
     Backend const& store, shell::DrillDescription const& drill, ReportRange const& range, Choice const& choice = {});
 
+// The latest `limit` attempts of `kind` that `choice` holds, oldest first: what the
+// coach reads of a trainee.
+std::vector<shell::Attempt> recentAttempts(
+    Backend const& store, shell::AttemptKind kind, Choice const& choice, int limit);
+
 // What a record offers to choose from: its places, and its trainees, all of them or
 // those of the place chosen; and the choice asked for as the record can show it,
 // less a place it does not hold or a trainee with no attempts there.

@@ -24,8 +24,8 @@ std::string nicknameOf(int index)
 
 } // namespace
 
-void fillSample(
-    Backend& store, int count, std::int64_t endMs, int days, shell::DrillList drills, SampleCommunity community)
+void fillSample(Backend& store, int count, std::int64_t endMs, int days, shell::DrillList drills,
+    SampleCommunity community, std::optional<SampleWeakness> const& weakness)
 {
     shell::SampleDraw draw;
     int const perSession = 40;
@@ -66,6 +66,10 @@ void fillSample(
                 attempt.nickname = nicknameOf((channel * 2 + (index / 7 + i / 10) % 3) % community.trainees);
             attempt.network = network;
             attempt.channel = channelName;
+            if (weakness && weakness->program == drill.program && attempt.move == weakness->spot &&
+                (weakness->trainee.empty() || weakness->trainee == attempt.nickname) && drill.weakSpots.makeLapse &&
+                draw.chance(weakness->share))
+                drill.weakSpots.makeLapse(attempt, weakness->lapse, state);
             attempts.push_back(std::move(attempt));
         }
         store.appendAll(session, attempts);

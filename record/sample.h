@@ -5,7 +5,9 @@
 
 #include "store.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace record {
 
@@ -21,10 +23,21 @@ struct SampleCommunity {
     std::string port;
 };
 
+// A weak spot that a made-up record shows, for the coach's tests: at `spot` of the
+// drill `program`, this share of the attempts of `trainee` (of everyone, when empty)
+// go wrong in the way `lapse` says, as the drill's description makes them.
+struct SampleWeakness {
+    std::string_view program;
+    std::string_view spot;
+    shell::Lapse lapse = shell::Lapse::Wrong;
+    std::string_view trainee;
+    double share = 0.6;
+};
+
 // Fills `store` with `count` attempts in sessions of each of `drills` in turn, made
 // by each drill's sample generator, spread over the `days` local days that end with
 // the one of `endMs`, in one transaction per session.
-void fillSample(
-    Backend& store, int count, std::int64_t endMs, int days, shell::DrillList drills, SampleCommunity community = {});
+void fillSample(Backend& store, int count, std::int64_t endMs, int days, shell::DrillList drills,
+    SampleCommunity community = {}, std::optional<SampleWeakness> const& weakness = std::nullopt);
 
 } // namespace record

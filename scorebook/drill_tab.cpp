@@ -68,7 +68,8 @@ QTableWidgetItem* namedCell(QString const& row, QString const& column, QString c
 
 DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     : QWidget(parent), chart_(new QChart), reaction_(new QLineSeries), reactionPoints_(new QScatterSeries),
-      success_(new QLineSeries), days_(new QDateTimeAxis), milliseconds_(new QValueAxis), percent_(new QValueAxis)
+      success_(new QLineSeries), days_(new QDateTimeAxis), milliseconds_(new QValueAxis), percent_(new QValueAxis),
+      drill_(drill)
 {
     setObjectName(QString::fromUtf8(drill.program.data(), static_cast<qsizetype>(drill.program.size())));
 
@@ -78,9 +79,12 @@ DrillTab::DrillTab(shell::DrillDescription const& drill, QWidget* parent)
     makeChartView(kinds);
     makeBests(drill);
     makeSession();
+    makeCoach(drill);
     makeAttempts();
     layOut();
-    setTabOrder(session_, attemptTable_);
+    setTabOrder(session_, advice_);
+    setTabOrder(advice_, spots_);
+    setTabOrder(spots_, attemptTable_);
 }
 
 // The chart's lines: the median reaction, its points, and the success rate dashed.
@@ -179,6 +183,44 @@ void DrillTab::makeSession()
     sessionLayout->addWidget(session_);
 }
 
+void DrillTab::makeCoach(shell::DrillDescription const& drill)
+{
+    coachBox_ = new QGroupBox("Coach", this);
+    coachBox_->setObjectName("coach");
+    advice_ = new QLabel("-", coachBox_);
+    advice_->setObjectName("advice");
+    advice_->setWordWrap(true);
+    advice_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    // Tab reaches the advice, which a screen reader reads whole, as it reads a best.
+    advice_->setFocusPolicy(Qt::StrongFocus);
+    spots_ = new QTableWidget(coachBox_);
+    spots_->setObjectName("spots");
+    QString const spotsCaption = qText(std::string(drill.weakSpots.plural));
+    spots_->setAccessibleName(
+        spotsCaption.isEmpty() ? "Weak spots" : spotsCaption.left(1).toUpper() + spotsCaption.mid(1));
+    QString const succeeded =
+        drill.weakSpots.success.empty() ? QString("Succeeded") : qText(std::string(drill.weakSpots.success));
+    spots_->setColumnCount(5);
+    spots_->setHorizontalHeaderLabels(
+        {"Attempts", succeeded.left(1).toUpper() + succeeded.mid(1), "Median reaction", "Slow", "Wrong"});
+    spots_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    spots_->setTabKeyNavigation(false);
+    spots_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    spots_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    spots_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // What slow and wrong mean in this drill, for the eye and for a screen reader.
+    if (!drill.weakSpots.spots.empty()) {
+        QString const meaning = "Slow: " + qText(std::string(drill.weakSpots.slowMeans)) +
+            ". Wrong: " + qText(std::string(drill.weakSpots.wrongMeans)) + ".";
+        spots_->setAccessibleDescription(meaning);
+        spots_->setToolTip(meaning);
+    }
+    spots_->setVisible(!drill.weakSpots.spots.empty());
+    auto* coachLayout = new QVBoxLayout(coachBox_);
+    coachLayout->addWidget(advice_);
+    coachLayout->addWidget(spots_);
+}
+
 void DrillTab::makeAttempts()
 {
     attemptsBox_ = new QGroupBox("Latest attempts", this);
@@ -197,12 +239,13 @@ void DrillTab::makeAttempts()
     attemptsLayout->addWidget(attemptTable_);
 }
 
-// The chart beside the bests and the session, and the latest attempts below.
+// The chart beside the bests, the session and the coach, and the latest attempts below.
 void DrillTab::layOut()
 {
     auto* side = new QVBoxLayout;
     side->addWidget(bestsBox_);
     side->addWidget(sessionBox_);
+    side->addWidget(coachBox_);
     side->addStretch(1);
     auto* layout = new QGridLayout(this);
     layout->addWidget(chartView_, 0, 0);
@@ -221,6 +264,55 @@ void DrillTab::show(record::DrillReport const& report, record::ReportRange const
     showSessions(report);
     attempts_.setAttempts(report.latest);
     attemptTable_->resizeColumnsToContents();
+}
+
+void DrillTab::showCoaching(Coaching const& coaching)
+{
+    spots_->clearContents();
+    if (!coaching.advice) {
+        coachBox_->setTitle("Coach");
+        advice_->setText(qText(coaching.why));
+        advice_->setAccessibleName("Coach: " + qText(coaching.why));
+        spots_->setRowCount(0);
+        spots_->setFixedHeight(spots_->horizontalHeader()->height() + 2 * spots_->frameWidth());
+        return;
+    }
+    coach::Advice const& advice = *coaching.advice;
+    QString const title = "Coach of " + qText(coaching.trainee) + ", over the latest " +
+        qText(coach::attemptsText(drill_, advice.attempts));
+    coachBox_->setTitle(title);
+    std::string text = coach::weakestText(drill_, advice);
+    std::string const pace = coach::paceText(drill_, advice);
+    if (!pace.empty())
+        text += (text.empty() ? "" : "\n") + pace;
+    advice_->setText(qText(text));
+    advice_->setAccessibleName(title + ". " + qText(text).replace('\n', ' '));
+
+    QStringList rows;
+    for (coach::SpotFigures const& spot : advice.spots)
+        rows << qText(spot.spot);
+    spots_->setRowCount(static_cast<int>(rows.size()));
+    spots_->setVerticalHeaderLabels(rows);
+    QStringList columns;
+    for (int column = 0; column < spots_->columnCount(); ++column)
+        columns << spots_->horizontalHeaderItem(column)->text().toLower();
+    for (int row = 0; row < rows.size(); ++row) {
+        coach::SpotFigures const& spot = advice.spots[static_cast<std::size_t>(row)];
+        QStringList values{QString::number(spot.attempts)};
+        if (spot.enough())
+            values << qText(coach::percentText(spot.successes, spot.attempts))
+                   << qText(millisecondsText(spot.medianReactionMs)) << QString::number(spot.slow)
+                   << QString::number(spot.wrong);
+        else
+            values << "not enough yet"
+                   << "-"
+                   << "-"
+                   << "-";
+        for (int column = 0; column < values.size(); ++column)
+            spots_->setItem(row, column, namedCell(rows[row], columns[column], values[column]));
+    }
+    spots_->setFixedHeight(
+        spots_->horizontalHeader()->height() + spots_->verticalHeader()->length() + 2 * spots_->frameWidth());
 }
 
 void DrillTab::showChannels(bool shown)

@@ -3,6 +3,7 @@
 // One drill's page: the chart of its days, its personal bests, the latest session
 // beside the usual, and its latest attempts.
 
+#include "advice.h"
 #include "attempt_model.h"
 #include "report.h"
 
@@ -30,6 +31,13 @@ public:
     // Whether the latest attempts show where each was played: in a record of more
     // than one place.
     void showChannels(bool shown);
+    // The coach's advice to `trainee`, or, with no advice, why there is none.
+    struct Coaching {
+        std::string trainee;
+        std::optional<coach::Advice> advice;
+        std::string why;
+    };
+    void showCoaching(Coaching const& coaching);
 
 private:
     // The steps of making the page, in order.
@@ -38,6 +46,7 @@ private:
     void makeChartView(QString const& kinds);
     void makeBests(shell::DrillDescription const& drill);
     void makeSession();
+    void makeCoach(shell::DrillDescription const& drill);
     void makeAttempts();
     void layOut();
 
@@ -56,6 +65,10 @@ private:
     QGroupBox* bestsBox_;
     QGroupBox* sessionBox_;
     QTableWidget* session_;
+    shell::DrillDescription const& drill_;
+    QGroupBox* coachBox_;
+    QLabel* advice_;
+    QTableWidget* spots_;
     QGroupBox* attemptsBox_;
     QTableView* attemptTable_;
     AttemptModel attempts_;

@@ -66,11 +66,29 @@ void readReports(
         snapshot.reports.clear();
         for (shell::DrillDescription const* drill : practice::drills())
             snapshot.reports.push_back(record::reportOf(store, *drill, range, snapshot.choices.choice));
+        snapshot.advice.clear();
+        std::optional<std::string> const coached = coachedTrainee(snapshot.choices);
+        snapshot.coached = coached.value_or(std::string());
+        if (coached) {
+            record::Choice const theirs{.place = snapshot.choices.choice.place, .trainee = *coached};
+            for (shell::DrillDescription const* drill : practice::drills())
+                snapshot.advice.push_back(coach::adviceOf(
+                    *drill, record::recentAttempts(store, coach::coachedKind(*drill), theirs, coach::kRecentAttempts)));
+        }
     }
     snapshot.read = true;
 }
 
 } // namespace
+
+std::optional<std::string> coachedTrainee(record::Choices const& choices)
+{
+    if (choices.choice.trainee)
+        return choices.choice.trainee;
+    if (choices.trainees.size() == 1)
+        return choices.trainees.front();
+    return std::nullopt;
+}
 
 Snapshot readSnapshot(
     LoaderState& state, record::ReportRange const& range, bool onlyIfChanged, record::Choice const& choice)

@@ -4,6 +4,7 @@
 // freezes the window: one thread with its own connection, which runs the jobs it is
 // given in order.
 
+#include "advice.h"
 #include "places.h"
 #include "report.h"
 #include "wording.h"
@@ -29,7 +30,16 @@ struct Snapshot {
     // they show; and the choice asked for.
     record::Choices choices;
     record::Choice asked;
+    // Whom the coach advises: the trainee chosen, or the record's only one; empty
+    // when the choice holds several, or none. Then the advice at each drill, in the
+    // order of the reports.
+    std::string coached;
+    std::vector<coach::Advice> advice;
 };
+
+// Whom the coach advises in what `choices` shows: its trainee, or the only trainee
+// it holds; nothing when it holds several, or none.
+std::optional<std::string> coachedTrainee(record::Choices const& choices);
 
 // The loader thread's own state.
 struct LoaderState {

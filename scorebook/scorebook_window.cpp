@@ -325,6 +325,14 @@ void ScorebookWindow::apply(std::shared_ptr<Snapshot> const& snapshot, record::R
             drillTabs_[i]->showChannels(snapshot->choices.places.size() > 1);
             record::DrillReport const empty{.program = std::string(practice::drills()[i]->program)};
             drillTabs_[i]->show(i < snapshot->reports.size() ? snapshot->reports[i] : empty, range);
+            DrillTab::Coaching coaching{.trainee = snapshot->coached};
+            if (i < snapshot->advice.size())
+                coaching.advice = snapshot->advice[i];
+            else if (snapshot->choices.trainees.empty())
+                coaching.why = "Nothing to coach yet: no trainee has an attempt.";
+            else
+                coaching.why = "Choose a trainee: the coach advises one trainee at a time.";
+            drillTabs_[i]->showCoaching(coaching);
         }
     }
     showStatus(QString::fromStdString(scorebook::statusText(snapshot->state, localTimeText)));

@@ -744,6 +744,12 @@ TEST_F(ScreenReaderTest, ScorebookReadByKeyboardSpeaksABestLeavesItsTablesAndSpe
         record::Session const session = store.beginSession("orbhunt", now - 3'600'000);
         store.append(session, record::testing::follow(now - 3'500'000, 400));
         store.append(session, record::testing::follow(now - 3'400'000, 650));
+        // A trainee who keeps answering ::loop the loop:: with another move.
+        for (int i = 0; i < 12; ++i) {
+            shell::Attempt missed = record::testing::follow(now - 3'300'000 + i * 1000, 900, false);
+            missed.move = "::loop the loop::";
+            store.append(session, missed);
+        }
     }
     play(SCOREBOOK, {}, {"XDG_DATA_HOME=" + folder.path().string()});
     // The desktop has no window manager to give a new window the focus, as a
@@ -775,11 +781,23 @@ TEST_F(ScreenReaderTest, ScorebookReadByKeyboardSpeaksABestLeavesItsTablesAndSpe
     press("Tab");
     ASSERT_TRUE(waitForMove("[label | Longest catch streak, ", mark));
 
-    // Tab leaves the session table for the table of the latest attempts, and leaves
+    // Tab leaves the session table for the coach's advice, read whole, and goes on
+    // through the table of each move to the table of the latest attempts, and leaves
     // that too.
     mark = log().size();
     press("Tab");
     ASSERT_TRUE(waitForMove("[table | This session beside the usual]", mark));
+    mark = log().size();
+    press("Tab");
+    std::string const advice = "Coach of NickName, over the latest 14 follows. Weakest moves: ::loop the loop:: (0 "
+                               "of 12 followed, mostly wrong). Pace: 2.5 sec";
+    ASSERT_TRUE(waitForMove("[label | Coach of NickName, over the latest 14 follows.", mark));
+    std::optional<Spoken> const coached = waitForSaidStarting(advice, mark);
+    ASSERT_TRUE(coached);
+    std::cout << "Orca said: " << coached->text << "\n";
+    mark = log().size();
+    press("Tab");
+    ASSERT_TRUE(waitForMove("[table | Moves]", mark));
     mark = log().size();
     press("Tab");
     ASSERT_TRUE(waitForMove("[table | Latest attempts]", mark));

@@ -96,6 +96,33 @@ struct SampleDescription {
     Attempt (*attempt)(AttemptKind kind, SampleSession& session) = nullptr;
 };
 
+// How an attempt that did not go well went: too late, or wrong. The coach tells the
+// two apart at every weak spot, since they call for different practice.
+enum class Lapse { None, Slow, Wrong };
+
+// What the coach reads of a drill: the attempts of one kind, each at the spot its
+// move column names (a wisket move, a goal, a play, a body part), and how a slow
+// attempt is told from a wrong one. A drill that declares no spots is coached on its
+// pace alone.
+struct WeakSpotsDescription {
+    AttemptKind kind;
+    // Every spot, in the drill's own order.
+    std::span<std::string_view const> spots;
+    // What a spot is, for one and for many ("move", "moves"), and what a success at
+    // one is ("followed").
+    std::string_view singular;
+    std::string_view plural;
+    std::string_view success;
+    // What slow and wrong mean in the drill, in a few words each.
+    std::string_view slowMeans;
+    std::string_view wrongMeans;
+    // Whether `attempt` was slow, wrong, or neither.
+    Lapse (*lapseOf)(Attempt const& attempt) = nullptr;
+    // For made-up records: makes `attempt`, at its spot, one that went wrong in the
+    // way `lapse` says.
+    void (*makeLapse)(Attempt& attempt, Lapse lapse, SampleSession& session) = nullptr;
+};
+
 // A delay option: its control, its caption, and the period it gives the drill.
 struct DelayControl {
     std::string_view name;
@@ -117,6 +144,9 @@ struct ControlsDescription {
     // The delay options, as the drill's window states them; none in a drill whose
     // pace is not chosen.
     std::span<DelayControl const> delays;
+    // The check box that hands the choice of delay to the coach; empty in a drill
+    // without delay options.
+    std::string_view autoPace;
 };
 
 // The window factory of a description: makes the drill's window `W`, which the
@@ -145,6 +175,7 @@ struct DrillDescription {
     std::span<BestDescription const> bests;
     SampleDescription sample;
     ControlsDescription controls;
+    WeakSpotsDescription weakSpots;
 
     KindDescription const* kindOf(AttemptKind kind) const;
 };

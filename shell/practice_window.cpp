@@ -13,7 +13,10 @@ PracticeWindow::PracticeWindow(Application& application, std::string caption, Si
 {
 }
 
-PracticeWindow::~PracticeWindow() = default;
+PracticeWindow::~PracticeWindow()
+{
+    setPace(nullptr);
+}
 
 void PracticeWindow::usePracticeControls(PracticeControls controls)
 {
@@ -26,6 +29,11 @@ void PracticeWindow::usePracticeControls(PracticeControls controls)
         transcript().removeItem(0);
         lineTimes_.pop_front();
     };
+    if (controls.autoPace) {
+        controls.autoPace->onClick = [this] { autoPaceClick(); };
+        for (DelayOption const& each : controls.delayOptions)
+            each.option.onClick = [this] { delayOptionClick(); };
+    }
     controls_ = std::make_unique<PracticeControls>(controls);
 }
 
@@ -85,7 +93,7 @@ int PracticeWindow::msBetween(Time from, Time to)
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
 }
 
-void PracticeWindow::record(Attempt attempt) const
+void PracticeWindow::record(Attempt attempt)
 {
     Recorder* recorder = recorder_ ? recorder_ : application().recorder();
     if (!recorder)
@@ -94,7 +102,82 @@ void PracticeWindow::record(Attempt attempt) const
     attempt.periodMs = chosenPeriod(practice().delayOptions);
     attempt.timeOption = stampsTime();
     attempt.nickname = nickname();
-    recorder->record(std::move(attempt));
+    // The pace counts what the record counts: an attempt kept from the record, as in a
+    // session that records nothing, counts for nothing.
+    if (!followsPace() || !pace_ || !recorder->keeps()) {
+        recorder->record(std::move(attempt));
+        return;
+    }
+    recorder->record(attempt);
+    choosePeriod(pace_->after(attempt, attempt.periodMs));
+}
+
+void PracticeWindow::setPace(PaceSetter* pace)
+{
+    if (pace_)
+        pace_->onPace = nullptr;
+    pace_ = pace;
+    if (!pace_)
+        return;
+    // A pace tells on the thread of the window, and the window that set it is there
+    // still: setPace(nullptr) and a later setPace() take the hook back.
+    pace_->onPace = [this](int periodMs) {
+        if (followsPace())
+            choosePeriod(periodMs);
+    };
+}
+
+bool PracticeWindow::followsPace() const
+{
+    return practice().autoPace && practice().autoPace->checked();
+}
+
+void PracticeWindow::autoPaceClick()
+{
+    restartPace();
+    showCaption();
+}
+
+void PracticeWindow::restartPace()
+{
+    if (followsPace() && pace_)
+        choosePeriod(pace_->begin(nickname(), chosenPeriod(practice().delayOptions)));
+}
+
+void PracticeWindow::delayOptionClick()
+{
+    if (!followsPace())
+        return;
+    practice().autoPace->setValue(0);
+    showCaption();
+}
+
+void PracticeWindow::choosePeriod(int periodMs)
+{
+    for (DelayOption const& each : practice().delayOptions)
+        if (each.periodMs == periodMs)
+            each.option.setValue(true);
+    showCaption();
+}
+
+void PracticeWindow::setCaptionNote(std::string note)
+{
+    captionNote_ = std::move(note);
+    showCaption();
+}
+
+void PracticeWindow::showCaption()
+{
+    std::string caption = look().caption;
+    if (!captionNote_.empty())
+        caption += " - " + captionNote_;
+    if (followsPace()) {
+        caption += " - auto";
+        for (DelayOption const& each : practice().delayOptions)
+            if (each.option.value())
+                caption += ": " + each.option.caption();
+    }
+    setCaption(std::move(caption));
 }
 
 std::string PracticeWindow::chatLineNow(std::string_view who, std::string_view text) const

@@ -6,6 +6,7 @@
 
 #include "chat_line.h"
 #include "drill_description.h"
+#include "pace_setter.h"
 #include "record.h"
 #include "toolkit.h"
 
@@ -45,6 +46,9 @@ struct PracticeControls {
     CheckBox* timeOption;
     Timer& trimmer;
     std::span<DelayOption const> delayOptions;
+    // The check box that hands the choice among the delay options to the coach
+    // ("auto"); null in a program without delay options.
+    CheckBox* autoPace = nullptr;
 };
 
 class PracticeWindow : public Window {
@@ -95,10 +99,24 @@ public:
     int msSince(Time from) const { return msBetween(from, application().clock().now()); }
     // Hands an attempt to the practice record, if one is kept, with the wall-clock
     // time, the chosen delay, the time option and the nickname of this moment.
-    void record(Attempt attempt) const;
+    // While auto is chosen, an attempt that goes to the record also goes to the pace,
+    // which may choose another delay option.
+    void record(Attempt attempt);
     // Where this window's attempts go instead of the application's recorder, for a
     // host whose windows each play in a channel of their own; none to go back.
     void setRecorder(Recorder* recorder) { recorder_ = recorder; }
+
+    // Where the delay comes from while auto is chosen; with none, auto keeps the delay
+    // chosen. A user's choice of a delay option ends auto.
+    void setPace(PaceSetter* pace);
+    bool followsPace() const;
+    // Asks the pace for the period of the trainee named now, as a host does when the
+    // turn passes; nothing unless auto is chosen.
+    void restartPace();
+    // What the caption says beside the designed one, such as how the window's channel
+    // stands; empty for nothing. While auto is chosen the caption also names the
+    // delay in force.
+    void setCaptionNote(std::string note);
 
     // Input line, nickname, buttons, check boxes in view, options, transcript.
     std::vector<Control*> tabOrder() override;
@@ -144,9 +162,17 @@ private:
     // The chat line of `who` and `text`, time-stamped while the time option is checked.
     std::string chatLineNow(std::string_view who, std::string_view text) const;
 
+    void autoPaceClick();
+    void delayOptionClick();
+    // Chooses the delay option of `periodMs` by code, where the window has one.
+    void choosePeriod(int periodMs);
+    void showCaption();
+
     std::string banner_;
     std::unique_ptr<PracticeControls> controls_;
     Recorder* recorder_ = nullptr;
+    PaceSetter* pace_ = nullptr;
+    std::string captionNote_;
     // The drill's own handlers of its input lines while they are diverted; the lines
     // entered as the trainee go through the key-press handler.
     bool diverted_ = false;

@@ -63,6 +63,9 @@ public:
     virtual ~Recorder() = default;
     // Takes an attempt; returns at once, since a verdict must never wait for storage.
     virtual void record(Attempt attempt) = 0;
+    // Whether the attempts it takes go into a record: not for one that discards them,
+    // so that no figure counts what the record does not.
+    virtual bool keeps() const { return true; }
 };
 
 // Keeps the attempts in memory, for tests and for a program that records nothing.

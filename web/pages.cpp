@@ -132,6 +132,41 @@ std::string drillId(shell::DrillDescription const& drill)
     return "drill-" + pathSegment(drill.program);
 }
 
+// The coach's advice at a drill, and the figures of each of its spots beside it.
+std::string coachSection(shell::DrillDescription const& drill, coach::Advice const& advice, std::string const& id)
+{
+    std::string out = "<h3>Coach</h3>";
+    for (std::string const& sentence : {coach::weakestText(drill, advice), coach::paceText(drill, advice)})
+        if (!sentence.empty())
+            out += "<p>" + html(sentence) + "</p>";
+    shell::WeakSpotsDescription const& spots = drill.weakSpots;
+    if (spots.spots.empty())
+        return out;
+    auto const capitalised = [](std::string_view text) {
+        std::string word(text);
+        if (!word.empty() && word[0] >= 'a' && word[0] <= 'z')
+            word[0] = static_cast<char>(word[0] - 'a' + 'A');
+        return word;
+    };
+    std::string const succeeded = capitalised(spots.success.empty() ? "succeeded" : spots.success);
+    std::string const spot = capitalised(spots.singular);
+    out += tableHead(id + "-spots",
+        "Each " + std::string(spots.singular) + " over the latest " + coach::attemptsText(drill, advice.attempts) +
+            ". Slow: " + std::string(spots.slowMeans) + ". Wrong: " + std::string(spots.wrongMeans) + ".",
+        {spot, "Attempts", succeeded, "Median reaction", "Slow", "Wrong"});
+    for (coach::SpotFigures const& each : advice.spots) {
+        out += "<tr><th scope=\"row\">" + html(each.spot) + "</th>" + cell(std::to_string(each.attempts));
+        if (each.enough())
+            out += cell(coach::percentText(each.successes, each.attempts)) +
+                cell(scorebook::millisecondsText(each.medianReactionMs)) + cell(std::to_string(each.slow)) +
+                cell(std::to_string(each.wrong));
+        else
+            out += cell("not enough yet") + cell("-") + cell("-") + cell("-");
+        out += "</tr>";
+    }
+    return out + kTableEnd;
+}
+
 } // namespace
 
 std::string pathOf(record::Place const& place)
@@ -227,7 +262,8 @@ std::string traineePage(TraineeView const& view, shell::DrillList drills)
 {
     std::string const name = placeName(view.place);
     std::string main = "<h1>" + html(view.trainee) + " <span class=\"network\">in " + html(name) + "</span></h1>";
-    for (record::DrillReport const& report : view.reports) {
+    for (std::size_t at = 0; at < view.reports.size(); ++at) {
+        record::DrillReport const& report = view.reports[at];
         shell::DrillDescription const* const drill = shell::drillNamed(drills, report.program);
         if (!drill)
             continue;
@@ -245,6 +281,8 @@ std::string traineePage(TraineeView const& view, shell::DrillList drills)
                     cell(best.value ? scorebook::localTimeText(best.value->wallMs).substr(0, 10) : "") + "</tr>";
             main += kTableEnd;
         }
+        if (at < view.advice.size())
+            main += coachSection(*drill, view.advice[at], id);
         std::string caption = "The latest session beside the usual";
         if (report.latestSession)
             caption = "Session of " + scorebook::localTimeText(report.latestSession->startedMs).substr(0, 16) +

@@ -95,6 +95,8 @@ std::optional<TraineeView> readTrainee(record::Backend const& store, record::Pla
             continue;
         latest.insert(latest.end(), report.latest.begin(), report.latest.end());
         view.reports.push_back(std::move(report));
+        view.advice.push_back(coach::adviceOf(
+            *drill, record::recentAttempts(store, coach::coachedKind(*drill), choice, coach::kRecentAttempts)));
     }
     std::sort(latest.begin(), latest.end(), [](auto const& a, auto const& b) { return a.id > b.id; });
     for (std::size_t at = 0; at < latest.size() && at < static_cast<std::size_t>(range.latestAttempts); ++at)

@@ -4,6 +4,7 @@
 // trainee, read from the record and from the channels' live state, so that what a
 // page shows is tested apart from how it is written out.
 
+#include "advice.h"
 #include "backend.h"
 #include "report.h"
 
@@ -103,8 +104,10 @@ struct ChannelView {
 struct TraineeView {
     record::Place place;
     std::string trainee;
-    // The drills the trainee has attempts of here.
+    // The drills the trainee has attempts of here, and the coach's advice at each, in
+    // the same order.
     std::vector<record::DrillReport> reports;
+    std::vector<coach::Advice> advice;
     std::vector<AttemptRow> latest;
     std::int64_t sinceMs = 0;
     std::int64_t nowMs = 0;

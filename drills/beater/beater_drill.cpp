@@ -24,6 +24,7 @@ constexpr std::size_t kOpeningLength = 22;
 constexpr std::size_t kShortestHit = 9;
 
 struct BodyPart {
+    std::string_view name;
     std::string_view openingSuffix;
     std::string_view followPrefix;
     std::string_view followSuffix;
@@ -31,12 +32,12 @@ struct BodyPart {
 
 // The order in which an entered line is tested.
 constexpr std::array<BodyPart, 6> kParts{{
-    {" arm", "hits ", " arm"},
-    {" leg", "hits ", " leg"},
-    {"foot", "hits", " foot"},
-    {"head", "hits", " head"},
-    {"back", "hits", " back"},
-    {"hand", "hits", " hand"},
+    {"arm", " arm", "hits ", " arm"},
+    {"leg", " leg", "hits ", " leg"},
+    {"foot", "foot", "hits", " foot"},
+    {"head", "head", "hits", " head"},
+    {"back", "back", "hits", " back"},
+    {"hand", "hand", "hits", " hand"},
 }};
 
 // The player text of `line`, `length` characters long, taken by position: what an
@@ -69,7 +70,7 @@ BeaterDrill::BeaterDrill(Application& application)
     : PracticeWindow(
           application, "Vorlash V1.0 - Qorvane ", {7770, 4770}, "------ Welcome To Vorlash - Qorvane -------")
 {
-    usePracticeControls({List1, Text1, Text2, nullptr, Timer2, delayOptions});
+    usePracticeControls({List1, Text1, Text2, nullptr, Timer2, delayOptions, &Auto});
     Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
     Command1.onClick = [this] { command1Click(); };
     Form2.onEnter = [this] { form2Text3Enter(); };
@@ -120,6 +121,7 @@ void BeaterDrill::submit(TextBox& input)
     std::size_t const length = core::characterCount(line);
     echo(line);
 
+    bool hit = false;
     if (length >= kShortestHit) {
         bool const opening = length >= kOpeningLength;
         for (BodyPart const& part : kParts) {
@@ -130,14 +132,21 @@ void BeaterDrill::submit(TextBox& input)
                 Timer1.setEnabled(true);
                 Check.setValue(1);
                 openingAt_ = application().clock().now();
+                openingPart_ = part.name;
                 followUpAt_.reset();
+                wrongLineAt_.reset();
+                hit = true;
             } else if (!opening && lastLineIsMove(concat(part.followPrefix, player, part.followSuffix))) {
                 if (Check.checked() && openingAt_)
                     followUpAt_ = application().clock().now();
                 Check.setValue(0);
+                hit = true;
             }
         }
     }
+    // The record tells a miss that came of a wrong line from one that came of none.
+    if (!hit && Check.checked() && openingAt_ && !wrongLineAt_)
+        wrongLineAt_ = application().clock().now();
     input.setText({});
 }
 
@@ -161,14 +170,18 @@ void BeaterDrill::timer4Tick()
 {
     if (!isChatLine(lastLine(), kPlayer, kDodges))
         return;
-    Attempt hit{.kind = kHit, .outcome = Check.checked() ? outcomes::kMisses : outcomes::kHits};
+    Attempt hit{.kind = kHit, .outcome = Check.checked() ? outcomes::kMisses : outcomes::kHits, .move = openingPart_};
+    Time const dodge = lineTime(List1.count() - 1);
     if (openingAt_ && followUpAt_) {
         hit.reactionMs = msBetween(*openingAt_, *followUpAt_);
-        hit.secondMs = msBetween(*followUpAt_, lineTime(List1.count() - 1));
+        hit.secondMs = msBetween(*followUpAt_, dodge);
+    } else if (Check.checked() && openingAt_ && wrongLineAt_) {
+        hit.secondMs = msBetween(*wrongLineAt_, dodge);
     }
     record(std::move(hit));
     openingAt_.reset();
     followUpAt_.reset();
+    wrongLineAt_.reset();
     append(std::string(Check.checked() ? kMisses : kHits));
 }
 

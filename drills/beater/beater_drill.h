@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace beaterdrill {
@@ -62,6 +63,9 @@ public:
     OptionButton Option6{Frame2, "Option6", {1320, 2280, 855, 195}, delayCaption(kDelays, "Option6")};
     OptionButton Option7{Frame2, "Option7", {1320, 2640, 735, 195}, delayCaption(kDelays, "Option7")};
     OptionButton Option8{Frame2, "Option8", {1320, 3000, 855, 195}, delayCaption(kDelays, "Option8")};
+    // Not in the window as designed: hands the choice among the delay options to the
+    // coach, in the room the frame has left beside them.
+    CheckBox Auto{Frame2, "Auto", {1320, 3360, 855, 195}, "auto", {.accessibleName = "auto delay"}};
     Frame Frame1{*this, "Frame1", {2400, 360, 5295, 4335}, "Beater Window"};
     ListBox List1{*this, "List1", {2520, 600, 4095, 3375}};
     TextBox Text1{Frame1, "Text1", {120, 3840, 5055, 285}};
@@ -108,9 +112,12 @@ private:
     // The submit path of either input line.
     void submit(TextBox& input);
 
-    // For the practice record: when the pending opening hit and its follow-up came.
+    // For the practice record: when the pending opening hit and its follow-up came,
+    // the part it was thrown at, and the first line since that was no hit.
     std::optional<Time> openingAt_;
     std::optional<Time> followUpAt_;
+    std::string openingPart_;
+    std::optional<Time> wrongLineAt_;
 };
 
 } // namespace beaterdrill

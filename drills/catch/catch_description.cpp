@@ -39,8 +39,34 @@ constexpr std::array<shell::BestDescription, 2> kBests{{
     {"Longest catch streak", kCatch, shell::BestColumn::Streak, true, false, ""},
 }};
 
-char const* const kSampleMoves[] = {
+constexpr std::array<std::string_view, 7> kMoves{
     "::up::", "::down::", "::left::", "::right::", "::backwards::", "::loop the loop::", "::through the goal posts::"};
+
+// A follow is wrong when it repeats another move, and slow when it comes in the last
+// quarter of the wisket's period, close to the next move that would judge it.
+shell::Lapse followLapse(Attempt const& attempt)
+{
+    if (attempt.kind != kFollow)
+        return shell::Lapse::None;
+    if (attempt.outcome == kMissed)
+        return shell::Lapse::Wrong;
+    if (attempt.reactionMs && attempt.periodMs > 0 && *attempt.reactionMs * 4 > attempt.periodMs * 3)
+        return shell::Lapse::Slow;
+    return shell::Lapse::None;
+}
+
+void makeFollowLapse(Attempt& attempt, shell::Lapse lapse, SampleSession& session)
+{
+    if (lapse == shell::Lapse::Wrong) {
+        attempt.outcome = kMissed;
+        session.streak = 0;
+    } else if (lapse == shell::Lapse::Slow) {
+        if (attempt.outcome == kMissed)
+            session.streak = 1;
+        attempt.outcome = kFollowed;
+        attempt.reactionMs = attempt.periodMs * session.draw.between(76, 99) / 100;
+    }
+}
 
 // After three follows in a row, half the attempts are catches.
 AttemptKind sampleKind(SampleSession& session)
@@ -52,7 +78,7 @@ Attempt sampleAttempt(AttemptKind kind, SampleSession& session)
 {
     Attempt attempt{.kind = kind};
     if (kind == kFollow) {
-        attempt.move = kSampleMoves[session.draw.between(0, 6)];
+        attempt.move = kMoves[static_cast<std::size_t>(session.draw.between(0, 6))];
         bool const followed = session.draw.chance(0.7 + 0.25 * session.skill);
         attempt.outcome = followed ? kFollowed : kMissed;
         attempt.reactionMs = static_cast<int>(session.draw.between(450, 1400) * (1.0 - 0.35 * session.skill));
@@ -80,7 +106,17 @@ constexpr shell::DrillDescription kDescription{
         .startCaption = CatchDrill::kStart,
         .stopCaption = CatchDrill::kStop,
         .timeOption = "Check1",
-        .delays = CatchDrill::kDelays},
+        .delays = CatchDrill::kDelays,
+        .autoPace = "Auto"},
+    .weakSpots = {.kind = kFollow,
+        .spots = kMoves,
+        .singular = "move",
+        .plural = "moves",
+        .success = "followed",
+        .slowMeans = "followed in the last quarter of the wisket's period",
+        .wrongMeans = "answered with another move",
+        .lapseOf = followLapse,
+        .makeLapse = makeFollowLapse},
 };
 
 } // namespace

@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, 7> kJudgedMoves{
 CatchDrill::CatchDrill(Application& application)
     : PracticeWindow(application, "Orbhunt", {8670, 4755}, "------ Welcome To Orbhunt Created By Qorvane -------")
 {
-    usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions});
+    usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions, &Auto});
     Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
     Command1.onClick = [this] { command1Click(); };
     Timer1.onTick = [this] { timer1Tick(); };

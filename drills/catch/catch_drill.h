@@ -53,6 +53,9 @@ public:
     OptionButton Option3{Frame2, "Option3", {360, 2880, 1095, 195}, delayCaption(kDelays, "Option3")};
     OptionButton Option4{Frame2, "Option4", {360, 3120, 855, 195}, delayCaption(kDelays, "Option4")};
     OptionButton Option5{Frame2, "Option5", {360, 3360, 855, 195}, delayCaption(kDelays, "Option5")};
+    // Not in the window as designed: hands the choice among the delay options to the
+    // coach, in the room the frame has left below them.
+    CheckBox Auto{Frame2, "Auto", {360, 3720, 975, 255}, "auto", {.accessibleName = "auto delay"}};
     Frame Frame1{*this, "Frame1", {1800, 360, 4815, 4335}, "Wisket Window"};
     ListBox List1{*this, "List1", {1920, 600, 4575, 3375}};
     TextBox Text1{Frame1, "Text1", {120, 3840, 4575, 285}};

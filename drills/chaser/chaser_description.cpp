@@ -17,9 +17,33 @@ using shell::SampleSession;
 constexpr std::array<Outcome, 4> kAttackOutcomes{kScores, kBlocked, kNoShotTaken, kNoApproach};
 constexpr std::array<Outcome, 1> kAttackSuccesses{kScores};
 
+constexpr std::array<std::string_view, 3> kGoals{"left goal", "right goal", "center goal"};
+
+std::string attackDetail(Attempt const& attempt)
+{
+    return attempt.move;
+}
+
 constexpr std::array<shell::KindDescription, 1> kKinds{{
-    {kAttack, kAttackOutcomes, kAttackSuccesses, {.reaction = true}, "Attacks", "Attack"},
+    {kAttack, kAttackOutcomes, kAttackSuccesses, {.reaction = true, .move = true}, "Attacks", "Attack", attackDetail},
 }};
+
+// The keeper's block comes of a score declared too late; an attack without an
+// approach or a shot is wrong.
+shell::Lapse attackLapse(Attempt const& attempt)
+{
+    if (attempt.kind != kAttack || attempt.outcome == kScores)
+        return shell::Lapse::None;
+    return attempt.outcome == kBlocked ? shell::Lapse::Slow : shell::Lapse::Wrong;
+}
+
+void makeAttackLapse(Attempt& attempt, shell::Lapse lapse, SampleSession& session)
+{
+    if (lapse == shell::Lapse::Slow)
+        attempt.outcome = kBlocked;
+    else if (lapse == shell::Lapse::Wrong)
+        attempt.outcome = session.draw.chance(0.5) ? kNoShotTaken : kNoApproach;
+}
 
 constexpr std::array<shell::BestDescription, 1> kBests{{
     {"Fastest scoring attack", kAttack, shell::BestColumn::Reaction},
@@ -34,6 +58,7 @@ Attempt sampleAttempt(AttemptKind kind, SampleSession& session)
         : roll < 0.9                                    ? kNoShotTaken
                                                         : kNoApproach;
     attempt.reactionMs = static_cast<int>(session.draw.between(1800, 5200) * (1.0 - 0.35 * session.skill));
+    attempt.move = kGoals[static_cast<std::size_t>(session.draw.between(0, 2))];
     return attempt;
 }
 
@@ -49,7 +74,16 @@ constexpr shell::DrillDescription kDescription{
     .kinds = kKinds,
     .bests = kBests,
     .sample = {.periodMs = 3500, .attempt = sampleAttempt},
-    .controls = {.reset = "Command1", .timeOption = "Check1", .delays = ChaserDrill::kDelays},
+    .controls = {.reset = "Command1", .timeOption = "Check1", .delays = ChaserDrill::kDelays, .autoPace = "Auto"},
+    .weakSpots = {.kind = kAttack,
+        .spots = kGoals,
+        .singular = "goal",
+        .plural = "goals",
+        .success = "scored",
+        .slowMeans = "blocked by the keeper",
+        .wrongMeans = "no approach or no shot",
+        .lapseOf = attackLapse,
+        .makeLapse = makeAttackLapse},
 };
 
 } // namespace

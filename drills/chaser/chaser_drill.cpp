@@ -37,7 +37,7 @@ ChaserDrill::ChaserDrill(Application& application)
     : PracticeWindow(application, "Pellmark", {7050, 4755}, "---- Welcome To Pellmark Created By Qorvane -------"),
       Form2(application)
 {
-    usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions});
+    usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions, &Auto});
     Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
     Command1.onClick = [this] { command1Click(); };
     Command3.onClick = [this] { command3Click(); };
@@ -105,12 +105,19 @@ void ChaserDrill::clearRecord()
     app.setValue(0);
     st.setValue(0);
     sc.setValue(0);
+    forgetAttack();
+}
+
+void ChaserDrill::forgetAttack()
+{
     attackStart_.reset();
+    attackGoal_.clear();
+    shotSeen_ = false;
 }
 
 void ChaserDrill::recordAttack(Outcome outcome)
 {
-    Attempt attack{.kind = kAttack, .outcome = outcome};
+    Attempt attack{.kind = kAttack, .outcome = outcome, .move = attackGoal_};
     if (attackStart_)
         attack.reactionMs = msSince(*attackStart_);
     record(std::move(attack));
@@ -141,21 +148,28 @@ void ChaserDrill::timer6Tick()
     struct Seen {
         std::string_view move;
         CheckBox& flag;
+        std::string_view goal;
     };
-    for (Seen const& seen : {Seen{"approaches left goal", app}, Seen{"shoots left goal", st}, Seen{"scores left", sc},
-             Seen{"approaches right goal", app}, Seen{"shoots right goal", st}, Seen{"scores right", sc},
-             Seen{"approaches center goal", app}, Seen{"shoots center goal", st}, Seen{"scores center", sc}})
+    for (Seen const& seen : {Seen{"approaches left goal", app, "left goal"}, Seen{"shoots left goal", st, "left goal"},
+             Seen{"scores left", sc, {}}, Seen{"approaches right goal", app, "right goal"},
+             Seen{"shoots right goal", st, "right goal"}, Seen{"scores right", sc, {}},
+             Seen{"approaches center goal", app, "center goal"}, Seen{"shoots center goal", st, "center goal"},
+             Seen{"scores center", sc, {}}})
         if (lastLineIsMove(seen.move)) {
             seen.flag.setValue(1);
             // The attack's first move starts its time.
             if (!attackStart_)
                 attackStart_ = lineTime(List1.count() - 1);
+            bool const shot = &seen.flag == &st;
+            if (shot || (!seen.goal.empty() && !shotSeen_))
+                attackGoal_ = seen.goal;
+            shotSeen_ = shotSeen_ || shot;
         }
 
     // Each rule reads the flags as the rules before it left them.
     if (lastLine() == kBlocks && !sc.checked()) {
         recordAttack(outcomes::kBlocked);
-        attackStart_.reset();
+        forgetAttack();
         append(std::string(kBlocked));
         app.setValue(0);
         st.setValue(0);
@@ -182,7 +196,7 @@ void ChaserDrill::timer7Tick()
     if (!app.checked() && !st.checked()) {
         sc.setValue(0);
         // A lone score is no attack.
-        attackStart_.reset();
+        forgetAttack();
     }
 }
 

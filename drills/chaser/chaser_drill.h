@@ -68,6 +68,9 @@ public:
     OptionButton Option8{Frame2, "Option8", {1080, 3000, 855, 195}, delayCaption(kDelays, "Option8")};
     OptionButton Option9{Frame2, "Option9", {1080, 3240, 975, 195}, delayCaption(kDelays, "Option9")};
     OptionButton Option10{Frame2, "Option10", {1080, 3480, 855, 195}, delayCaption(kDelays, "Option10")};
+    // Not in the window as designed: hands the choice among the delay options to the
+    // coach, in the room the frame has left below them.
+    CheckBox Auto{Frame2, "Auto", {1080, 3720, 855, 195}, "auto", {.accessibleName = "auto delay"}};
     Frame Frame1{*this, "Frame1", {2160, 360, 4815, 4335}, "Chaser Window"};
     ListBox List1{*this, "List1", {2280, 600, 4575, 3375}};
     TextBox Text1{Frame1, "Text1", {120, 3840, 4575, 285}};
@@ -111,8 +114,12 @@ private:
     void timer7Tick();
     void recordAttack(Outcome outcome);
 
-    // For the practice record: when the first move of the attack under way came.
+    // For the practice record: when the first move of the attack under way came, and
+    // the goal it went for: the goal shot at, or else the goal approached.
     std::optional<Time> attackStart_;
+    std::string attackGoal_;
+    bool shotSeen_ = false;
+    void forgetAttack();
 };
 
 } // namespace chaserdrill

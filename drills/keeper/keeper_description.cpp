@@ -20,9 +20,9 @@ constexpr std::array<Outcome, 2> kSaveSuccesses{kBlocked, kPass};
 
 std::string saveDetail(Attempt const& attempt)
 {
-    std::string detail;
+    std::string detail = attempt.move;
     if (attempt.secondMs)
-        detail = "block " + std::to_string(*attempt.secondMs) + " ms";
+        detail += (detail.empty() ? "block " : ", block ") + std::to_string(*attempt.secondMs) + " ms";
     if (attempt.namedGoal)
         detail +=
             std::string(detail.empty() ? "" : ", ") + (*attempt.namedGoal ? "named the goal" : "named another goal");
@@ -30,9 +30,41 @@ std::string saveDetail(Attempt const& attempt)
 }
 
 constexpr std::array<shell::KindDescription, 1> kKinds{{
-    {kSave, kSaveOutcomes, kSaveSuccesses, {.reaction = true, .second = true, .namedGoal = true}, "Plays", "Play",
-        saveDetail},
+    {kSave, kSaveOutcomes, kSaveSuccesses, {.reaction = true, .second = true, .move = true, .namedGoal = true}, "Plays",
+        "Play", saveDetail},
 }};
+
+constexpr std::array<std::string_view, 4> kPlays{plays::kLeftGoal, plays::kCenterGoal, plays::kRightGoal, plays::kPass};
+
+// Not getting ready below the approach, or not blocking below the shot, is slow; a
+// block of another goal than the one shot at is wrong.
+shell::Lapse saveLapse(Attempt const& attempt)
+{
+    if (attempt.kind != kSave)
+        return shell::Lapse::None;
+    if (attempt.outcome == kNotReady)
+        return shell::Lapse::Slow;
+    if (attempt.outcome != kChaserScored)
+        return shell::Lapse::None;
+    return attempt.namedGoal == false ? shell::Lapse::Wrong : shell::Lapse::Slow;
+}
+
+void makeSaveLapse(Attempt& attempt, shell::Lapse lapse, SampleSession& session)
+{
+    // The pass play is kept whatever the keeper does.
+    if (lapse == shell::Lapse::None || attempt.move == plays::kPass)
+        return;
+    if (lapse == shell::Lapse::Slow) {
+        attempt.outcome = kNotReady;
+        attempt.reactionMs.reset();
+        attempt.namedGoal = true;
+        attempt.secondMs = session.draw.between(400, 1500);
+    } else {
+        attempt.outcome = kChaserScored;
+        attempt.namedGoal = false;
+        attempt.secondMs = session.draw.between(400, 1500);
+    }
+}
 
 constexpr std::array<shell::BestDescription, 2> kBests{{
     {"Fastest ready", kSave, shell::BestColumn::Reaction},
@@ -48,6 +80,8 @@ Attempt sampleAttempt(AttemptKind kind, SampleSession& session)
         : roll < 0.5 + 0.35 * session.skill ? kBlocked
         : roll < 0.92                       ? kNotReady
                                             : kChaserScored;
+    attempt.move =
+        attempt.outcome == kPass ? plays::kPass : kPlays[static_cast<std::size_t>(session.draw.between(0, 2))];
     if (attempt.outcome != kPass) {
         attempt.reactionMs = static_cast<int>(session.draw.between(500, 1700) * slow);
         attempt.secondMs = static_cast<int>(session.draw.between(400, 1500) * slow);
@@ -71,7 +105,17 @@ constexpr shell::DrillDescription kDescription{
         .startCaption = KeeperDrill::kStart,
         .stopCaption = KeeperDrill::kStop,
         .timeOption = "Check1",
-        .delays = KeeperDrill::kDelays},
+        .delays = KeeperDrill::kDelays,
+        .autoPace = "Auto"},
+    .weakSpots = {.kind = kSave,
+        .spots = kPlays,
+        .singular = "play",
+        .plural = "plays",
+        .success = "saved",
+        .slowMeans = "not ready, or no block right below the shot",
+        .wrongMeans = "blocked the wrong goal",
+        .lapseOf = saveLapse,
+        .makeLapse = makeSaveLapse},
 };
 
 } // namespace

@@ -21,6 +21,16 @@ inline constexpr shell::Outcome kPass{"pass"};
 
 } // namespace outcomes
 
+// The enemy chaser's plays, as the record names the play of each save.
+namespace plays {
+
+inline constexpr std::string_view kLeftGoal{"left goal"};
+inline constexpr std::string_view kCenterGoal{"center goal"};
+inline constexpr std::string_view kRightGoal{"right goal"};
+inline constexpr std::string_view kPass{"pass"};
+
+} // namespace plays
+
 shell::DrillDescription const& description();
 
 } // namespace keeperdrill

@@ -33,15 +33,17 @@ constexpr std::string_view kGetsReady = "gets ready";
 KeeperDrill::KeeperDrill(Application& application)
     : PracticeWindow(application, "Wardhold", {6630, 4740}, "------ Welcome To Wardhold Created By Qorvane -------"),
       plays_{{
-          {leftgoal, leftstep, kApproachesLeft, kShootsLeft, kScoresLeft, outcomes::kChaserScored},
-          {centergoal, centerstep, kApproachesCenter, kShootsCenter, kScoresCenter, outcomes::kChaserScored},
-          {rightgoal, rightstep, kApproachesRight, kShootsRight, kScoresRight, outcomes::kChaserScored},
+          {plays::kLeftGoal, leftgoal, leftstep, kApproachesLeft, kShootsLeft, kScoresLeft, outcomes::kChaserScored},
+          {plays::kCenterGoal, centergoal, centerstep, kApproachesCenter, kShootsCenter, kScoresCenter,
+              outcomes::kChaserScored},
+          {plays::kRightGoal, rightgoal, rightstep, kApproachesRight, kShootsRight, kScoresRight,
+              outcomes::kChaserScored},
           // The pass play approaches with the very line of the left-goal play.
-          {pass, passstep, kApproachesLeft, "(E-Chaser)Fake Shoots left goal", "(E-Chaser)Passes to chaser2",
-              outcomes::kPass},
+          {plays::kPass, pass, passstep, kApproachesLeft, "(E-Chaser)Fake Shoots left goal",
+              "(E-Chaser)Passes to chaser2", outcomes::kPass},
       }}
 {
-    usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions});
+    usePracticeControls({List1, Text1, Text2, &Check1, Timer2, delayOptions, &Auto});
     Text1.onKeyPress = [this](int code) { text1KeyPress(code); };
     Command1.onClick = [this] { command1Click(); };
     for (Play const& each : plays_)
@@ -198,6 +200,7 @@ void KeeperDrill::recordSave(Play const& current)
         .outcome = save_.verdict.value_or(current.unblocked),
         .reactionMs = save_.readyMs,
         .secondMs = save_.blockMs,
+        .move = std::string(current.name),
         .namedGoal = save_.namedGoal});
     save_ = {};
 }

@@ -50,6 +50,9 @@ public:
     OptionButton Option1{Frame2, "Option1", {480, 2040, 975, 195}, delayCaption(kDelays, "Option1")};
     OptionButton Option2{Frame2, "Option2", {480, 2520, 1095, 255}, delayCaption(kDelays, "Option2")};
     OptionButton Option3{Frame2, "Option3", {480, 3000, 975, 195}, delayCaption(kDelays, "Option3")};
+    // Not in the window as designed: hands the choice among the delay options to the
+    // coach, in the room the frame has left below them.
+    CheckBox Auto{Frame2, "Auto", {480, 3480, 975, 195}, "auto", {.accessibleName = "auto delay"}};
     TextBox Text2{*this, "Text2", {120, 1800, 1455, 285}, "NickName"};
     Frame Frame1{*this, "Frame1", {1800, 360, 4815, 4335}, "Chaser Window"};
     TextBox Text1{Frame1, "Text1", {120, 3840, 4575, 285}};
@@ -86,6 +89,7 @@ private:
     // One of the enemy chaser's plays: its timer, its step counter, the lines of its
     // last three steps, and how it ends when the keeper does not block it.
     struct Play {
+        std::string_view name;
         Timer& timer;
         Int16& step;
         std::string_view approach;

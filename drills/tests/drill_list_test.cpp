@@ -60,6 +60,37 @@ TEST(DrillList, EachListedDrillIsDescribedUnderItsProgram)
     }
 }
 
+// What the coach reads: the spots a drill declares are of one of its kinds, and a
+// made-up lapse at each spot is told as the lapse it was made.
+TEST(DrillList, EachDrillsWeakSpotsTellTheLapsesTheyMake)
+{
+    for (DrillDescription const* drill : practice::drills()) {
+        SCOPED_TRACE(drill->program);
+        shell::WeakSpotsDescription const& spots = drill->weakSpots;
+        EXPECT_EQ(drill->controls.autoPace.empty(), drill->controls.delays.empty());
+        ASSERT_FALSE(spots.spots.empty());
+        ASSERT_TRUE(drill->kindOf(spots.kind));
+        ASSERT_TRUE(spots.lapseOf && spots.makeLapse);
+        EXPECT_EQ(std::set<std::string_view>(spots.spots.begin(), spots.spots.end()).size(), spots.spots.size());
+        shell::SampleDraw draw;
+        shell::SampleSession session{.draw = draw, .skill = 0.5};
+        for (int i = 0; i < 200; ++i) {
+            shell::Attempt attempt = drill->sample.attempt(spots.kind, session);
+            attempt.periodMs = drill->sample.periodMs;
+            EXPECT_THAT(spots.spots, Contains(attempt.move));
+            for (shell::Lapse lapse : {shell::Lapse::Slow, shell::Lapse::Wrong}) {
+                shell::Attempt lapsed = attempt;
+                spots.makeLapse(lapsed, lapse, session);
+                // A spot that cannot go wrong, such as the keeper's pass play, stays as it was.
+                if (lapsed != attempt) {
+                    EXPECT_EQ(spots.lapseOf(lapsed), lapse) << lapsed.move << " " << lapsed.outcome.name;
+                    EXPECT_FALSE(drill->kindOf(spots.kind)->isSuccess(lapsed.outcome) && lapse == shell::Lapse::Wrong);
+                }
+            }
+        }
+    }
+}
+
 // Whether each outcome is a success, as the trainee sees it. A drill added to the
 // list is held to its own description.
 std::map<std::pair<std::string_view, std::string_view>, bool> const kSuccesses{
@@ -166,6 +197,17 @@ TEST(DrillList, TheNamedControlsAreTheWindowsOwn)
         }
         if (!controls.timeOption.empty()) {
             EXPECT_TRUE(controlNamed<shell::CheckBox>(*window, controls.timeOption));
+        }
+        // The auto choice stands on the Tab path right before the delay options.
+        if (!controls.autoPace.empty()) {
+            auto* const box = controlNamed<shell::CheckBox>(*window, controls.autoPace);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->caption(), "auto");
+            std::vector<shell::Control*> const order = window->tabOrder();
+            auto const at = std::ranges::find(order, box);
+            ASSERT_NE(at, order.end());
+            ASSERT_NE(at + 1, order.end());
+            EXPECT_TRUE(dynamic_cast<shell::OptionButton*>(*(at + 1)));
         }
         // A drill may have no delay to choose; its attempts then record no period.
         if (controls.delays.empty()) {

@@ -2,6 +2,7 @@
 // scorebook/: its description is all they need to record its attempts, export them,
 // report its bests and word them.
 
+#include "advice.h"
 #include "csv.h"
 #include "drill_list.h"
 #include "recorder.h"
@@ -41,11 +42,29 @@ constexpr std::array<shell::BestDescription, 2> kBests{{
     {"Deepest dive", kDive, shell::BestColumn::Streak, true, false, ""},
 }};
 
+constexpr std::array<std::string_view, 2> kSites{"reef", "wreck"};
+
 shell::Attempt sampleDive(shell::AttemptKind kind, shell::SampleSession& session)
 {
     return {.kind = kind,
         .outcome = session.draw.chance(0.5) ? kSurfaced : kSank,
-        .reactionMs = session.draw.between(100, 900)};
+        .reactionMs = session.draw.between(100, 900),
+        .move = std::string(kSites[static_cast<std::size_t>(session.draw.between(0, 1))])};
+}
+
+// A dive that sank is wrong; one that surfaced after 800 ms, slow.
+shell::Lapse diveLapse(shell::Attempt const& attempt)
+{
+    if (attempt.outcome == kSank)
+        return shell::Lapse::Wrong;
+    return attempt.reactionMs > 800 ? shell::Lapse::Slow : shell::Lapse::None;
+}
+
+void makeDiveLapse(shell::Attempt& attempt, shell::Lapse lapse, shell::SampleSession&)
+{
+    attempt.outcome = lapse == shell::Lapse::Wrong ? kSank : kSurfaced;
+    if (lapse == shell::Lapse::Slow)
+        attempt.reactionMs = 850;
 }
 
 constexpr shell::DrillDescription kDiver{
@@ -58,6 +77,15 @@ constexpr shell::DrillDescription kDiver{
     .kinds = kKinds,
     .bests = kBests,
     .sample = {.periodMs = 1000, .attempt = sampleDive},
+    .weakSpots = {.kind = kDive,
+        .spots = kSites,
+        .singular = "site",
+        .plural = "sites",
+        .success = "surfaced",
+        .slowMeans = "surfaced after 800 ms",
+        .wrongMeans = "sank",
+        .lapseOf = diveLapse,
+        .makeLapse = makeDiveLapse},
 };
 
 // `text` with each line break, and the indent after it, as one space.
@@ -159,6 +187,22 @@ TEST_F(ExtraDrill, MakesSampleAttemptsOfItsOwn)
         EXPECT_EQ(each.attempt.kind, kDive);
         EXPECT_EQ(each.attempt.periodMs, 1000);
     }
+}
+
+TEST_F(ExtraDrill, IsCoachedAtTheSpotsItDeclares)
+{
+    record::Store store = record::Store::open(places.database, drills());
+    std::array<shell::DrillDescription const*, 1> const diverOnly{&kDiver};
+    record::fillSample(store, 400, 1'766'400'000'000, 3, diverOnly, {},
+        record::SampleWeakness{.program = "plungeon", .spot = "wreck", .lapse = shell::Lapse::Slow, .share = 0.9});
+    std::vector<shell::Attempt> attempts;
+    store.forEach("plungeon", [&attempts](record::StoredAttempt const& each) { attempts.push_back(each.attempt); });
+    coach::Advice const advice = coach::adviceOf(kDiver, attempts);
+    ASSERT_FALSE(advice.weakest.empty());
+    EXPECT_EQ(advice.weakest.front().spot, "wreck");
+    EXPECT_THAT(coach::weakestText(kDiver, advice), ::testing::StartsWith("Weakest sites: wreck ("));
+    // It has no delay to choose, so no pace.
+    EXPECT_EQ(coach::paceText(kDiver, advice), "");
 }
 
 } // namespace

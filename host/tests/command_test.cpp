@@ -52,7 +52,7 @@ TEST(CommandReader, ReadsALineAsChatACommandOrOneShortRefusal)
         {.line = "!train now", .error = "Usage: !train"},
         {.line = "!status please", .error = "Usage: !status"},
         {.line = "!drill", .error = "Usage: !drill NAME"},
-        {.line = "!delay   ", .error = "Usage: !delay CAPTION or NUMBER"},
+        {.line = "!delay   ", .error = "Usage: !delay CAPTION, NUMBER or auto"},
         {.line = "!time maybe", .error = "Usage: !time on|off"},
         {.line = "!time", .error = "Usage: !time on|off"},
         {.line = "!drill " + huge, .error = "Usage: !drill NAME"},

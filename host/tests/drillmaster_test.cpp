@@ -77,7 +77,9 @@ TEST_F(DrillmasterTest, CommandsGetOneShortReplyAndTheQueueTakesTurns)
         {"Alice", "hello all", ""},
         {"Alice", "!nosuch", "No such command; !help lists them."},
         {"Alice", "!train now", "Usage: !train"},
-        {"Alice", "!help delay", "!delay CAPTION or NUMBER: the drill's pace, such as !delay 0.5 sec or !delay 2"},
+        {"Alice", "!help delay",
+            "!delay CAPTION, NUMBER or auto: the drill's pace, such as !delay 0.5 sec or !delay 2; auto follows the "
+            "trainee"},
         {"Alice", "!help nosuch", "No such command; !help lists them."},
         {"Alice", "!drill nosuch", "No such drill; !drills lists them."},
         {"Alice", "!drill ORBHUNT", "The drill is orbhunt now."},
@@ -181,7 +183,8 @@ TEST_F(DrillmasterTest, AConfigurationSetsThePrefixTheDrillsAndTheDefaults)
     EXPECT_THAT(ask("Alice", ".drills"), ElementsAre("Drills: pellmark (chaser) orbhunt (catch)"));
     EXPECT_THAT(ask("Alice", ".drill wardhold"), ElementsAre("No such drill; .drills lists them."));
     EXPECT_THAT(ask("Alice", ".help delay"),
-        ElementsAre(".delay CAPTION or NUMBER: the drill's pace, such as .delay 0.5 sec or .delay 2"));
+        ElementsAre(".delay CAPTION, NUMBER or auto: the drill's pace, such as .delay 0.5 sec or .delay 2; auto "
+                    "follows the trainee"));
     ask("Alice", ".drill orbhunt");
     // A reload that keeps the default keeps the captain's choice.
     config.prefix = '!';
@@ -382,7 +385,7 @@ protected:
 
 TEST_F(DrillmasterPrivateTest, ACommandInPrivateIsAnsweredPrivatelyForAChannelTheAskerIsIn)
 {
-    std::string const onlyHere = " itself; privately I answer !help, !drills, !status, !best, !stats and !top.";
+    std::string const onlyHere = " itself; privately I answer !help, !drills, !status, !best, !stats, !top and !coach.";
     std::string const notForYou = "I answer privately only for a channel I host that you are in.";
     Exchange const exchanges[] = {
         // The first channel unless the command names another; the prefix may be left out.
@@ -390,7 +393,8 @@ TEST_F(DrillmasterPrivateTest, ACommandInPrivateIsAnsweredPrivatelyForAChannelTh
         {"Alice", "status", "Alice <- Drill: vorlash; trainee: nobody."},
         {"Bob", "!status #TEAM", "Bob <- Drill: pellmark; trainee: nobody."},
         {"Bob", ".help delay #team",
-            "Bob <- .delay CAPTION or NUMBER: the drill's pace, such as .delay 0.5 sec or .delay 2"},
+            "Bob <- .delay CAPTION, NUMBER or auto: the drill's pace, such as .delay 0.5 sec or .delay 2; auto follows "
+            "the trainee"},
         {"Bob", "!best #team", "Bob <- No record is kept here."},
         // A channel the asker is not in, or none of the host's, is not told of.
         {"Alice", "!status #team", "Alice <- " + notForYou},
@@ -400,8 +404,8 @@ TEST_F(DrillmasterPrivateTest, ACommandInPrivateIsAnsweredPrivatelyForAChannelTh
         // What changes a channel is said in the channel.
         {"Alice", "!train", "Alice <- !train is said in #practice" + onlyHere},
         {"Bob", "!drill orbhunt #team",
-            "Bob <- .drill is said in #team itself; privately I answer .help, .drills, .status, .best, .stats and "
-            ".top."},
+            "Bob <- .drill is said in #team itself; privately I answer .help, .drills, .status, .best, .stats, .top "
+            "and .coach."},
         {"Alice", "!done", "Alice <- !done is said in #practice" + onlyHere},
         {"Alice", "hello there", "Alice <- No such command; !help lists them."},
         {"Alice", "!status please", "Alice <- Usage: !status"},
@@ -807,6 +811,100 @@ TEST_F(DrillmasterStandingsTest, WhereTheServerTellsAccountsTheFiguresAreTheAcco
     EXPECT_THAT(recorded.chatted, ElementsAre(best));
     EXPECT_THAT(askRecorded("Bob", "!best Ally"), ElementsAre(best));
     EXPECT_THAT(askRecorded("Bob", "!stats Bob"), ElementsAre(StartsWith("Bob at orbhunt, latest session")));
+}
+
+// Alice keeps answering ::loop the loop:: with another move, at 1 sec.
+class DrillmasterCoachTest : public DrillmasterStandingsTest {
+protected:
+    DrillmasterCoachTest()
+    {
+        std::vector<shell::Attempt> attempts;
+        for (int i = 0; i < 30; ++i)
+            for (bool const loop : {true, false})
+                attempts.push_back({.kind = catchdrill::kFollow,
+                    .outcome = loop ? catchdrill::outcomes::kMissed : catchdrill::outcomes::kFollowed,
+                    .reactionMs = 400,
+                    .move = loop ? "::loop the loop::" : "::up::",
+                    .wallMs = 2000,
+                    .periodMs = 1000,
+                    .nickname = "Alice",
+                    .network = "irc.example.org:6697",
+                    .channel = "#practice"});
+        store.appendAll(store.beginSession("orbhunt", 5), attempts);
+        askRecorded("Alice", "!drill orbhunt");
+        recorded.told.clear();
+    }
+
+    std::vector<std::string> askPrivately(std::string const& nick, std::string const& line)
+    {
+        session.clock.advance(2500);
+        recordedHost.isMember = [](std::string const&) { return true; };
+        std::vector<std::string> answers;
+        Drillmaster* const hosts[] = {&recordedHost};
+        Drillmaster::answerPrivately(
+            hosts, {nick, line, false, std::nullopt}, [&](std::string const& text) { answers.push_back(text); });
+        return answers;
+    }
+};
+
+TEST_F(DrillmasterCoachTest, TheAdviceIsToldToTheTraineeAloneAndOfOthersOnlyTheirBests)
+{
+    std::string const weakest =
+        "Alice at orbhunt, over the latest 65 follows. Weakest moves: ::loop the loop:: (0 of 30 "
+        "followed, mostly wrong) and ::up:: (33 of 35 followed, median 400 ms, mostly wrong).";
+    std::string const pace = "Pace: 1.5 sec, one delay longer, as only 33 of 65 were followed at 1 sec (51%).";
+    std::string const bests = "Alice at orbhunt: fastest follow 400 ms; longest catch streak 4. The rest of Alice's "
+                              "advice is theirs alone.";
+    // Asked in the channel, the advice goes to the asker alone.
+    EXPECT_THAT(
+        askRecorded("Alice", "!coach"), ElementsAre("Alice, your advice is yours alone: I tell it to you privately."));
+    EXPECT_THAT(recorded.told, ElementsAre("Alice <- " + weakest, "Alice <- " + pace));
+    recorded.told.clear();
+    struct Case {
+        char const* nick;
+        char const* line;
+        bool privately;
+        std::vector<std::string> replies;
+    } const cases[] = {
+        {"Alice", "!coach", true, {weakest, pace}},
+        // Named as they are named, as !best names them.
+        {"Alice", "coach alice orbhunt", true, {"alice" + weakest.substr(5), pace}},
+        // Of anyone else, in the channel or not, only what !best tells.
+        {"Bob", "!coach Alice", false, {bests}},
+        {"Bob", "!coach Alice", true, {bests}},
+        {"Bob", "!coach", true,
+            {"Bob at orbhunt, over the latest 1 follow. Weakest moves: not enough yet (1 follow; 10 at a move are "
+             "needed).",
+                "Pace: not enough yet (10 follows at one delay are needed)."}},
+        {"Bob", "!coach pellmark", true, {"Bob has not trained at pellmark here yet."}},
+        {"Alice", "!coach Alice nosuch", false, {"No such drill; !drills lists them."}},
+        {"Alice", "!coach a b c", false, {"Usage: !coach [NICK] [DRILL]"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.nick) + ": " + c.line);
+        EXPECT_EQ(c.privately ? askPrivately(c.nick, c.line) : askRecorded(c.nick, c.line), c.replies);
+    }
+    EXPECT_THAT(recorded.told, IsEmpty());
+}
+
+TEST_F(DrillmasterCoachTest, AutoDelayTakesTheTraineesPaceUntilADelayIsChosen)
+{
+    EXPECT_THAT(askRecorded("Alice", "!delay auto"), ElementsAre("Nobody trains; !train first."));
+    askRecorded("Alice", "!train");
+    EXPECT_THAT(askRecorded("Alice", "!delay AUTO"),
+        ElementsAre("Delay: auto, 1.5 sec: Alice's pace, one option after every 10 follows."));
+    EXPECT_TRUE(recordedHost.autoDelay());
+    EXPECT_EQ(recordedHost.delay(), "1.5 sec");
+    EXPECT_THAT(askRecorded("Alice", "!status"), ElementsAre("Drill: orbhunt at 1.5 sec (auto); trainee: Alice."));
+    EXPECT_THAT(askRecorded("Alice", "!delay auto"), ElementsAre("The delay is auto already, now 1.5 sec."));
+    // The next trainee is paced by their own record: Bob has too little to move it.
+    askRecorded("Bob", "!train");
+    askRecorded("Alice", "!done");
+    EXPECT_THAT(askRecorded("Bob", "!status"), ElementsAre("Drill: orbhunt at 1.5 sec (auto); trainee: Bob."));
+    // A delay chosen ends auto.
+    askRecorded("Bob", "!delay 2");
+    EXPECT_FALSE(recordedHost.autoDelay());
+    EXPECT_THAT(askRecorded("Bob", "!status"), ElementsAre("Drill: orbhunt at 2 sec; trainee: Bob."));
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 // server stopped during a play; and from a configuration file, who may command, and a
 // reload during a play; and what it tells systemd of its readiness.
 
+#include "catch_description.h"
+#include "drill_list.h"
+#include "places.h"
+#include "store.h"
 #include "testing/irc_server.h"
 #include "testing/irc_trainee.h"
 
@@ -61,6 +65,7 @@ protected:
         host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The host records into a folder of the test's own, never the user's record.
         ASSERT_TRUE(recordFolder.isValid());
+        beforeHostStarts();
         host.start(PRACTICE_DRILLHOST, QStringList{"--record-folder", recordFolder.path()} + hostArguments());
         ASSERT_TRUE(host.waitForStarted(IrcTrainee::kWaitMs));
         // Under its own nickname in both, through one connection.
@@ -76,6 +81,9 @@ protected:
     {
         return {QString::fromStdString(server.url("#one")), QString("irc://LOCALHOST:%1/#two").arg(server.port())};
     }
+
+    // What the record holds before the host starts.
+    virtual void beforeHostStarts() {}
 
     void TearDown() override
     {
@@ -146,6 +154,58 @@ TEST_F(HostServerTest, ATraineePlaysOrbhuntInOneChannelAndTheOtherHearsNoneOfIt)
     ASSERT_TRUE(host.state() == QProcess::NotRunning || host.waitForFinished(IrcTrainee::kWaitMs));
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 0);
+}
+
+// Alice's record in #one: she keeps answering ::loop the loop:: with another move.
+class HostCoachTest : public HostServerTest {
+protected:
+    void beforeHostStarts() override
+    {
+        record::Store store = record::Store::open(
+            record::Places::forHost(recordFolder.path().toStdString()).database, practice::drills());
+        std::vector<shell::Attempt> attempts;
+        for (int i = 0; i < 40; ++i)
+            attempts.push_back({.kind = catchdrill::kFollow,
+                .outcome = i % 2 ? catchdrill::outcomes::kFollowed : catchdrill::outcomes::kMissed,
+                .reactionMs = 600,
+                .move = i % 2 ? "::up::" : "::loop the loop::",
+                .wallMs = 1'766'400'000'000 + i * 1000,
+                .periodMs = 2000,
+                .nickname = "Alice",
+                .network = "127.0.0.1:" + std::to_string(server.port()),
+                .channel = "#one"});
+        store.appendAll(store.beginSession("orbhunt", 1'766'400'000'000), attempts);
+    }
+
+    // Waits for the bot's NOTICE to Alice that ends with `text`.
+    bool told(std::string const& text)
+    {
+        return alice.waitForLine([&text](std::string const& line) {
+            return line.starts_with(":Practice!") && line.find(" NOTICE Alice :") != std::string::npos &&
+                line.ends_with(text);
+        });
+    }
+};
+
+TEST_F(HostCoachTest, ATraineeWhoKeepsMissingTheLoopIsToldSoAloneAndAutoFindsAPace)
+{
+    std::string const weakest = "Alice at orbhunt, over the latest 40 follows. Weakest moves: ::loop the loop:: (0 of "
+                                "20 followed, mostly wrong).";
+    std::string const pace = "Pace: 2.5 sec, one delay longer, as only 20 of 40 were followed at 2 sec (50%).";
+    ASSERT_TRUE(ask("!drill orbhunt", "The drill is orbhunt now."));
+    ASSERT_TRUE(ask("!coach", "Alice, your advice is yours alone: I tell it to you privately."));
+    EXPECT_TRUE(told(weakest));
+    EXPECT_TRUE(told(pace));
+    // Bob hears nothing of it.
+    bob.say("!status");
+    ASSERT_TRUE(bob.waitForMessage("Practice", "Drill: vorlash; trainee: nobody."));
+    for (std::string const& line : bob.lines())
+        EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("loop")));
+
+    ASSERT_TRUE(ask("!train", "Alice trains at orbhunt now."));
+    // The record is read off the event loop; the delay is told once auto has it.
+    ASSERT_TRUE(ask("!delay auto", "Delay: auto, 2.5 sec: Alice's pace, one option after every 10 follows."));
+    EXPECT_TRUE(ask("!status", "Drill: orbhunt at 2.5 sec (auto); trainee: Alice."));
 }
 
 // When the drill posted a move of `line`, from its time stamp "[HH:MM:SS](Wisket)...",

@@ -169,5 +169,16 @@ TEST_F(TeamPageTest, AReaderHeldInTheRecordHoldsBackNoVerdict)
     EXPECT_THAT(answer, HasSubstr("<dd id=\"now-drill\">orbhunt at 0.5 sec</dd>"));
 }
 
+TEST_F(TeamPageTest, AnAutoDelayIsShownAsSuch)
+{
+    reader.release();
+    for (std::string const line : {"!drill orbhunt", "!train", "!delay auto"}) {
+        session.clock.advance(2500);
+        channel.arrive("Alice", line);
+    }
+    PageRequest channelPage(page.port(), "/irc.example.org%3A6697/%23practice/");
+    EXPECT_THAT(channelPage.answer(), HasSubstr("<dd id=\"now-drill\">orbhunt at 2 sec (auto)</dd>"));
+}
+
 } // namespace
 } // namespace host

@@ -3,6 +3,7 @@
 #include "chaser_description.h"
 #include "drill_list.h"
 #include "keeper_description.h"
+#include "report.h"
 #include "schema.h"
 #include "store.h"
 #include "tests/backends.h"
@@ -224,6 +225,42 @@ TEST_P(BackendTest, TheStandingsRankAnEarlierBestBeforeAnEqualOneSetLater)
         EXPECT_EQ(store->standingOf(team, fastest, "alice")->wallMs, 1000);
         EXPECT_FALSE(store->standingOf(team, fastest, "Erin"));
     }
+}
+
+// What the coach reads: a trainee's latest attempts of one kind, oldest first, by
+// their nickname whatever its case and in the place chosen.
+TEST_P(BackendTest, TheRecentAttemptsAreAChoicesLatestOfOneKindOldestFirst)
+{
+    std::unique_ptr<Backend> const store = kept.open();
+    Session const session = store->beginSession("orbhunt", 1'766'399'999'000);
+    auto const follow = [&](std::string nick, std::string channel, int reactionMs) {
+        store->append(session,
+            {.kind = catchdrill::kFollow,
+                .outcome = catchdrill::outcomes::kFollowed,
+                .reactionMs = reactionMs,
+                .move = "::up::",
+                .nickname = std::move(nick),
+                .network = "net",
+                .channel = std::move(channel)});
+    };
+    for (int i = 0; i < 5; ++i) {
+        follow("Kai", "#team", 100 + i);
+        follow("Mira", "#team", 200 + i);
+        follow("kai", "#other", 300 + i);
+        store->append(
+            session, {.kind = catchdrill::kCatch, .outcome = catchdrill::outcomes::kNoCatch, .nickname = "Kai"});
+    }
+    auto const reactions = [&](Choice const& choice, int limit) {
+        std::vector<int> found;
+        for (Attempt const& attempt : recentAttempts(*store, catchdrill::kFollow, choice, limit))
+            found.push_back(attempt.reactionMs.value_or(-1));
+        return found;
+    };
+    Place const team{"net", "#team"};
+    EXPECT_THAT(reactions({.place = team, .trainee = "KAI"}, 3), ElementsAre(102, 103, 104));
+    EXPECT_THAT(reactions({.trainee = "Kai"}, 4), ElementsAre(103, 303, 104, 304));
+    EXPECT_THAT(reactions({.place = team, .trainee = "Nobody"}, 3), ::testing::IsEmpty());
+    EXPECT_EQ(recentAttempts(*store, catchdrill::kCatch, {.trainee = "kai"}, 10).size(), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

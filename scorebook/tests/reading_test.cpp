@@ -399,7 +399,7 @@ TEST(ScorebookReadingTest, ARecordInADatabaseIsShownAndWrittenAsCsvAsTheSameReco
     LoaderState fileState{.places = record::Places::beside(file.file()), .shown = Shown::Named};
     LoaderState databaseState{.places = inDatabase, .shown = Shown::Named};
     record::Choice const team{.place = record::Place{"irc.example.org:6697", "#team"}};
-    for (record::Choice const& choice : {record::Choice{}, team}) {
+    for (record::Choice const& choice : {record::Choice{}, team, record::Choice{.trainee = "Kai"}}) {
         Snapshot const shown = readSnapshot(databaseState, {.nowMs = 1'766'500'000'000}, false, choice);
         Snapshot const expected = readSnapshot(fileState, {.nowMs = 1'766'500'000'000}, false, choice);
         ASSERT_FALSE(shown.state.openError) << *shown.state.openError;
@@ -411,6 +411,13 @@ TEST(ScorebookReadingTest, ARecordInADatabaseIsShownAndWrittenAsCsvAsTheSameReco
             EXPECT_EQ(shown.reports[i].attempts, expected.reports[i].attempts);
             EXPECT_EQ(shown.reports[i].days.size(), expected.reports[i].days.size());
             EXPECT_EQ(shown.reports[i].latest.size(), expected.reports[i].latest.size());
+        }
+        // The coach advises the trainee chosen alone, from the same attempts.
+        EXPECT_EQ(shown.coached, choice.trainee.value_or(""));
+        ASSERT_EQ(shown.advice.size(), expected.advice.size());
+        for (std::size_t i = 0; i < shown.advice.size(); ++i) {
+            EXPECT_EQ(shown.advice[i].attempts, expected.advice[i].attempts);
+            EXPECT_EQ(shown.advice[i].spots, expected.advice[i].spots);
         }
     }
     // A reading that finds nothing new reads no report again.

@@ -6,6 +6,7 @@
 #include "qt/announcer.h"
 #include "qt/testing/accessible.h"
 #include "qt/testing/widgets.h"
+#include "sample.h"
 #include "scorebook_window.h"
 #include "settings.h"
 #include "tests/temp_folder.h"
@@ -294,8 +295,12 @@ TEST_F(ScorebookWidgetTest, TabReachesTheBestsAndLeavesTheTables)
         return window.focusWidget() ? window.focusWidget()->objectName() : QString();
     };
     EXPECT_EQ(tabFrom("best0", Qt::Key_Tab), "best1");
-    EXPECT_EQ(tabFrom("session", Qt::Key_Tab), "attempts");
-    EXPECT_EQ(tabFrom("attempts", Qt::Key_Backtab), "session");
+    // The coach's advice and its table of spots stand between the session and the
+    // latest attempts.
+    EXPECT_EQ(tabFrom("session", Qt::Key_Tab), "advice");
+    EXPECT_EQ(tabFrom("advice", Qt::Key_Tab), "spots");
+    EXPECT_EQ(tabFrom("spots", Qt::Key_Tab), "attempts");
+    EXPECT_EQ(tabFrom("attempts", Qt::Key_Backtab), "spots");
 }
 
 // A screen reader that hears a table's scroll bar move asks where the bar and each
@@ -303,7 +308,7 @@ TEST_F(ScorebookWidgetTest, TabReachesTheBestsAndLeavesTheTables)
 TEST_F(ScorebookWidgetTest, TheTablesScrollBarsHaveAPlaceInTheAccessibleTree)
 {
     showWindow();
-    for (char const* table : {"session", "attempts"}) {
+    for (char const* table : {"session", "spots", "attempts"}) {
         auto* view = findWidget<QAbstractItemView>(tab("orbhunt"), table);
         for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
             EXPECT_THAT(shell::qt::testing::warningsClimbingFrom(bar), ::testing::IsEmpty()) << table;
@@ -499,6 +504,61 @@ TEST_F(HostScorebookTest, AChangeOfChoiceIsHeard)
     shell::qt::installLineListener(nullptr);
     for (char const* line : {"Channel #two on irc.example.org", "Trainee Kai"})
         EXPECT_NE(std::find(heard.begin(), heard.end(), QString(line)), heard.end()) << line;
+}
+
+TEST_F(HostScorebookTest, TheCoachAdvisesTheTraineeChosenAlone)
+{
+    showWindow();
+    auto advice = [this] { return findWidget<QLabel>(orbhunt(), "advice")->text(); };
+    EXPECT_EQ(advice(), "Choose a trainee: the coach advises one trainee at a time.");
+    choose("trainee", "Kai");
+    EXPECT_EQ(advice(),
+        "Weakest moves: not enough yet (2 follows; 10 at a move are needed).\n"
+        "Pace: not enough yet (10 follows at one delay are needed).");
+}
+
+// The record of one trainee who keeps answering ::loop the loop:: with another move.
+TEST(CoachScorebookTest, ThePanelTellsTheWeakestMoveAndAScreenReaderReadsItWhole)
+{
+    record::testing::TempFolder folder;
+    record::Places const places = record::Places::inside(folder.path());
+    shell::DrillDescription const* const orbhunt[] = {&catchdrill::description()};
+    {
+        record::Store store = record::Store::open(places.database, practice::drills());
+        record::fillSample(store, 600, at(kThursday, 11), 5, orbhunt, {},
+            record::SampleWeakness{.program = "orbhunt", .spot = "::loop the loop::", .share = 0.8});
+    }
+    ScorebookWindow window{places};
+    window.wallMs = [] { return at(kThursday, 12); };
+    QSignalSpy shown(&window, &ScorebookWindow::shown);
+    window.show();
+    ASSERT_TRUE(shown.wait(30'000));
+    QWidget* page = findWidget<QWidget>(&window, "orbhunt");
+    auto* advice = findWidget<QLabel>(page, "advice");
+    EXPECT_THAT(advice->text().toStdString(), ::testing::StartsWith("Weakest moves: ::loop the loop:: ("));
+    EXPECT_THAT(advice->text().toStdString(), ::testing::HasSubstr("mostly wrong"));
+    EXPECT_THAT(advice->text().toStdString(), ::testing::HasSubstr("\nPace: "));
+    using shell::qt::testing::accessibleOf;
+    // The group's title says whose advice it is, and the advice is read as one line.
+    QString const read = accessibleOf(advice)->text(QAccessible::Name);
+    EXPECT_THAT(read.toStdString(),
+        ::testing::StartsWith("Coach of NickName, over the latest 200 follows. Weakest moves: "
+                              "::loop the loop:: ("));
+    EXPECT_FALSE(read.contains('\n'));
+    EXPECT_EQ(advice->focusPolicy(), Qt::StrongFocus);
+
+    // Each spot's row, its cells read with the spot and the column.
+    auto* spots = findWidget<QTableWidget>(page, "spots");
+    ASSERT_EQ(spots->rowCount(), 7);
+    EXPECT_EQ(spots->verticalHeaderItem(5)->text(), "::loop the loop::");
+    QAccessibleInterface* const table = accessibleOf(spots);
+    EXPECT_EQ(table->text(QAccessible::Name), "Moves");
+    EXPECT_EQ(table->text(QAccessible::Description).toStdString(),
+        "Slow: " + std::string(catchdrill::description().weakSpots.slowMeans) +
+            ". Wrong: " + std::string(catchdrill::description().weakSpots.wrongMeans) + ".");
+    QString const wrong = table->tableInterface()->cellAt(5, 4)->text(QAccessible::Name);
+    EXPECT_TRUE(wrong.startsWith("::loop the loop::, wrong: ")) << wrong.toStdString();
+    EXPECT_GT(wrong.mid(wrong.lastIndexOf(' ') + 1).toInt(), spots->item(5, 3)->text().toInt());
 }
 
 TEST(DesktopScorebookTest, ARecordOfOnePlayerAtADesktopOffersNoChoice)

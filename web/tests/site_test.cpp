@@ -135,6 +135,33 @@ TEST_F(SiteTest, EachAddressAnswersAsAUserExpects)
     EXPECT_EQ(refused.headers[0], (std::pair<std::string, std::string>("Allow", "GET, HEAD")));
 }
 
+// A trainee's page has the coach's advice at each drill, from their own attempts there.
+TEST_F(SiteTest, ATraineesPageTellsTheirWeakestMoveAndTheirsAlone)
+{
+    {
+        record::Store store = record::Store::open(database, practice::drills());
+        std::vector<shell::Attempt> attempts;
+        for (int i = 0; i < 20; ++i) {
+            shell::Attempt missed = record::testing::follow(kNow - 20'000 + i * 100, 900, false);
+            missed.move = "::loop the loop::";
+            attempts.push_back(placed(missed, "#team", "Mira"));
+            attempts.push_back(placed(record::testing::follow(kNow - 19'950 + i * 100, 500), "#team", "Mira"));
+        }
+        store.appendAll(store.beginSession("orbhunt", kNow - 21'000), attempts);
+    }
+    std::string const channel = "/127.0.0.1%3A6667/%23team/";
+    std::string const mira = get(channel + "Mira/").body;
+    // A move that never went wrong is no weak spot.
+    EXPECT_THAT(
+        mira, HasSubstr("<h3>Coach</h3><p>Weakest moves: ::loop the loop:: (0 of 20 followed, mostly wrong).</p>"));
+    EXPECT_THAT(mira, HasSubstr("Pace: 2.5 sec, one delay longer, as only 20 of 40 were followed at 2 sec (50%)."));
+    EXPECT_THAT(mira, HasSubstr("<th scope=\"row\">::loop the loop::</th><td>20</td><td>0%</td>"));
+    // Kai's three follows are too few to tell, and Mira's are not Kai's.
+    std::string const kai = get(channel + "Kai/").body;
+    EXPECT_THAT(kai, HasSubstr("Weakest moves: not enough yet (3 follows; 10 at a move are needed)."));
+    EXPECT_THAT(kai, Not(HasSubstr("::loop the loop::</th><td>20")));
+}
+
 TEST_F(SiteTest, TheFiguresForScriptsAreScorebooksRowsOfTheSamePlace)
 {
     record::Store const store = record::Store::openToRead(database, practice::drills());

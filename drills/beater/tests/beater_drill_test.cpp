@@ -303,13 +303,20 @@ TEST_F(BeaterRecordTest, EachJudgedOpeningHitIsAHitWithItsConfirmationAndMargin)
     // A throw never confirmed misses, and has no times.
     type("hits crassle at Ann leg");
     session.clock.advance(4000);
+    // A miss after a line that was no follow-up keeps how long before the dodge it came.
+    type("hits crassle at Ann hand");
+    session.clock.advance(1000);
+    type("hist Ann hand");
+    session.clock.advance(500);
+    type("hits Ann hnad");
+    session.clock.advance(3000);
     // The companion window's lines count alike.
     drill.Command1.click();
     enter(drill.Form2.Text3, "hits crassle at Ann leg");
     session.clock.advance(300);
     enter(drill.Form2.Text3, "hits Ann leg");
     session.clock.advance(4000);
-    ASSERT_EQ(recorder.attempts.size(), 3u);
+    ASSERT_EQ(recorder.attempts.size(), 4u);
     EXPECT_EQ(recorder.attempts[0].kind, beaterdrill::kHit);
     EXPECT_EQ(recorder.attempts[0].outcome, beaterdrill::outcomes::kHits);
     EXPECT_EQ(recorder.attempts[0].reactionMs, 1250);
@@ -318,9 +325,17 @@ TEST_F(BeaterRecordTest, EachJudgedOpeningHitIsAHitWithItsConfirmationAndMargin)
     EXPECT_EQ(recorder.attempts[1].outcome, beaterdrill::outcomes::kMisses);
     EXPECT_EQ(recorder.attempts[1].reactionMs, std::nullopt);
     EXPECT_EQ(recorder.attempts[1].secondMs, std::nullopt);
-    EXPECT_EQ(recorder.attempts[2].outcome, beaterdrill::outcomes::kHits);
-    EXPECT_EQ(recorder.attempts[2].reactionMs, 300);
-    EXPECT_EQ(recorder.attempts[2].secondMs, 3700);
+    EXPECT_EQ(recorder.attempts[2].outcome, beaterdrill::outcomes::kMisses);
+    EXPECT_EQ(recorder.attempts[2].reactionMs, std::nullopt);
+    EXPECT_EQ(recorder.attempts[2].secondMs, 3000);
+    EXPECT_EQ(recorder.attempts[3].outcome, beaterdrill::outcomes::kHits);
+    EXPECT_EQ(recorder.attempts[3].reactionMs, 300);
+    EXPECT_EQ(recorder.attempts[3].secondMs, 3700);
+    // Each is at the part it was thrown at, whatever its follow-up names.
+    std::vector<std::string> parts;
+    for (shell::Attempt const& attempt : recorder.attempts)
+        parts.push_back(attempt.move);
+    EXPECT_THAT(parts, ::testing::ElementsAre("arm", "leg", "hand", "leg"));
 }
 
 TEST_F(BeaterRecordTest, LinesThatAreNoHitAndFollowUpsWithoutAThrowRecordNothing)

@@ -110,8 +110,8 @@ TEST_F(BeaterWidgetTest, AHitTypedInEitherWindowIsJudged)
 
 TEST_F(BeaterWidgetTest, TabIntoTheDelayOptionsLandsOnTheChosenOne)
 {
-    EXPECT_EQ(shell::qt::testing::tabStops(window, 6),
-        (QStringList{"Text1", "Text2", "Command1", "Option4", "List1", "List3", "Text1"}));
+    EXPECT_EQ(shell::qt::testing::tabStops(window, 7),
+        (QStringList{"Text1", "Text2", "Command1", "Auto", "Option4", "List1", "List3", "Text1"}));
 }
 
 // What a screen reader's user does plays exactly as the mouse and keys do.

@@ -1,3 +1,4 @@
+#include "auto_pace.h"
 #include "catch_description.h"
 #include "catch_drill.h"
 #include "catch_lines.h"
@@ -358,6 +359,75 @@ TEST_F(CatchChannelTest, AnotherMembersLineStandsBetweenAMoveAndItsAnswer)
     trainee("::up::");
     EXPECT_EQ(drill.streak, 0);
     EXPECT_THAT(lastLines(3), ElementsAre("(Wisket)::up::", "(Bob)::up::", "(NickName)::up::"));
+}
+
+// The delay that follows the trainee: "auto" hands the choice of option to the coach,
+// which steps it after every ten follows; the wisket flies as ever, at the delay in
+// force.
+class CatchAutoTest : public CatchRecordTest {
+protected:
+    void SetUp() override
+    {
+        CatchRecordTest::SetUp();
+        drill.setPace(&pace);
+    }
+
+    void follow(int times)
+    {
+        for (int i = 0; i < times; ++i) {
+            wisketMoves(Up);
+            type("::up::");
+        }
+    }
+
+    std::vector<shell::Attempt> history;
+    coach::AutoPace pace{description(), [this](std::string const&, coach::AutoPace::Done done) { done(history); }};
+};
+
+TEST_F(CatchAutoTest, StepsTheDelayAfterTenFollowsUntilTheTraineeChoosesOne)
+{
+    drill.Auto.click();
+    // Nothing in the record yet: the delay stays, and the caption says it is auto's.
+    EXPECT_TRUE(drill.Option4.value());
+    EXPECT_EQ(drill.caption(), "Orbhunt - auto: 2 sec");
+    follow(9);
+    EXPECT_TRUE(drill.Option4.value());
+    follow(1);
+    EXPECT_TRUE(drill.Option3.value());
+    EXPECT_EQ(drill.caption(), "Orbhunt - auto: 1.5 sec");
+    EXPECT_EQ(session.clock.nextDueDelay(), 1500);
+    EXPECT_EQ(recorder.attempts.back().periodMs, 2000);
+
+    // A delay the trainee chooses ends auto; the follows then move nothing.
+    drill.Option5.click();
+    EXPECT_FALSE(drill.Auto.checked());
+    EXPECT_EQ(drill.caption(), "Orbhunt");
+    follow(10);
+    EXPECT_TRUE(drill.Option5.value());
+}
+
+TEST_F(CatchAutoTest, BeginsAtThePaceOfTheRecordAndCountsOnlyWhatTheRecordTakes)
+{
+    for (int i = 0; i < 20; ++i)
+        history.push_back({.kind = kFollow, .outcome = outcomes::kFollowed, .move = "::up::", .periodMs = 1000});
+    drill.Auto.click();
+    EXPECT_TRUE(drill.Option2.value());
+    EXPECT_EQ(drill.caption(), "Orbhunt - auto: 1 sec");
+    // A session that records nothing, or discards what it is given, gives the coach
+    // nothing to go on.
+    session.app.setRecorder(nullptr);
+    follow(30);
+    EXPECT_TRUE(drill.Option2.value());
+    struct Discarding final : shell::Recorder {
+        void record(shell::Attempt) override {}
+        bool keeps() const override { return false; }
+    } discarding;
+    session.app.setRecorder(&discarding);
+    follow(30);
+    EXPECT_TRUE(drill.Option2.value());
+    drill.Auto.click();
+    EXPECT_EQ(drill.caption(), "Orbhunt");
+    EXPECT_TRUE(drill.Option2.value());
 }
 
 } // namespace

@@ -78,8 +78,28 @@ TEST_F(CatchWidgetTest, TheFocusStartsInTheInputLineAndTabRunsThroughTheControls
 {
     EXPECT_EQ(window->focusWidget(), find<QLineEdit>("Text1"));
     // Tab into the delay options lands on the chosen one.
-    EXPECT_EQ(shell::qt::testing::tabStops(window, 6),
-        (QStringList{"Text1", "Text2", "Command1", "Check1", "Option4", "List1", "Text1"}));
+    EXPECT_EQ(shell::qt::testing::tabStops(window, 7),
+        (QStringList{"Text1", "Text2", "Command1", "Check1", "Auto", "Option4", "List1", "Text1"}));
+}
+
+// The auto choice is a check box like any other: named for a screen reader, it
+// reaches the model as a click or a screen reader's toggle does, and the model's own
+// change of it comes back to the widget.
+TEST_F(CatchWidgetTest, TheAutoChoiceIsNamedAndReachesTheModelAsAClickDoes)
+{
+    auto* box = find<QCheckBox>("Auto");
+    EXPECT_EQ(box->accessibleName(), "auto delay");
+    EXPECT_EQ(box->parentWidget()->objectName(), "Frame2");
+    shell::qt::testing::accessibleToggle(box);
+    EXPECT_TRUE(drill.Auto.checked());
+    EXPECT_EQ(window->windowTitle(), "Orbhunt - auto: 2 sec");
+    QTest::mouseClick(find<QRadioButton>("Option5"), Qt::LeftButton);
+    EXPECT_FALSE(drill.Auto.checked());
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(window->windowTitle(), "Orbhunt");
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(drill.Auto.checked());
+    EXPECT_EQ(window->windowTitle(), "Orbhunt - auto: 2.5 sec");
 }
 
 TEST_F(CatchWidgetTest, TheTranscriptKeepsItsNewestLineInView)

@@ -554,6 +554,11 @@ TEST_F(ChaserRecordTest, EveryVerdictIsAnAttackTimedFromItsFirstMove)
         ElementsAre(P{chaserdrill::outcomes::kScores, 1500}, P{chaserdrill::outcomes::kNoApproach, 250},
             P{chaserdrill::outcomes::kNoShotTaken, 600}, P{chaserdrill::outcomes::kBlocked, 7000 - 2750}));
     EXPECT_EQ(recorder.attempts[0].periodMs, 3500);
+    // Each attack is at the goal shot at, or else the goal approached.
+    std::vector<std::string> goals;
+    for (shell::Attempt const& attempt : recorder.attempts)
+        goals.push_back(attempt.move);
+    EXPECT_THAT(goals, ElementsAre("left goal", "center goal", "right goal", "left goal"));
 }
 
 TEST_F(ChaserRecordTest, ALoneScoreAndAResetAttackAreForgotten)

@@ -151,8 +151,8 @@ TEST_F(ChaserWidgetTest, ResetIsHeardButNotWrittenInTheTranscript)
 
 TEST_F(ChaserWidgetTest, TabIntoTheDelayOptionsLandsOnTheChosenOne)
 {
-    EXPECT_EQ(shell::qt::testing::tabStops(window, 7),
-        (QStringList{"Text1", "Text2", "Command3", "Command1", "Check1", "Option4", "List1", "Text1"}));
+    EXPECT_EQ(shell::qt::testing::tabStops(window, 8),
+        (QStringList{"Text1", "Text2", "Command3", "Command1", "Check1", "Auto", "Option4", "List1", "Text1"}));
 }
 
 // What a screen reader's user does plays exactly as the mouse and keys do.

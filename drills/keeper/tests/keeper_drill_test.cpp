@@ -412,11 +412,14 @@ TEST_F(KeeperRecordTest, EveryPlayThatEndsIsASaveWithItsReactions)
         bool operator==(Seen const&) const = default;
     };
     std::vector<Seen> saves;
+    std::vector<std::string> plays;
     for (auto const& attempt : recorder.attempts) {
         EXPECT_EQ(attempt.kind, keeperdrill::kSave);
         EXPECT_EQ(attempt.periodMs, 3000);
         saves.push_back({attempt.outcome, attempt.reactionMs, attempt.secondMs, attempt.namedGoal});
+        plays.push_back(attempt.move);
     }
+    EXPECT_THAT(plays, ElementsAre("left goal", "right goal", "center goal", "left goal", "pass"));
     EXPECT_THAT(saves,
         ElementsAre(Seen{keeperdrill::outcomes::kBlocked, 400, 350, true},
             Seen{keeperdrill::outcomes::kNotReady, std::nullopt, 900, true},

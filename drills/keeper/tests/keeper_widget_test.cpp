@@ -92,8 +92,8 @@ TEST_F(KeeperWidgetTest, AKeeperGetsReadyAndBlocksThroughTheWidgets)
 
 TEST_F(KeeperWidgetTest, TabIntoTheSpeedsLandsOnTheChosenOne)
 {
-    EXPECT_EQ(shell::qt::testing::tabStops(window, 5),
-        (QStringList{"Text1", "Text2", "Command1", "Option2", "List1", "Text1"}));
+    EXPECT_EQ(shell::qt::testing::tabStops(window, 6),
+        (QStringList{"Text1", "Text2", "Command1", "Auto", "Option2", "List1", "Text1"}));
 }
 
 // What a screen reader's user does plays exactly as the mouse and keys do.
