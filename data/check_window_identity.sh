@@ -20,20 +20,44 @@ finish() {
     rm -rf "$folder"
 }
 trap finish EXIT
-exec {display_fd}>"$folder/display"
-Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb writes its display's number once it takes connections; the script reads it
+# from a pipe as it comes, and an Xvfb that ends first closes the pipe.
+mkfifo "$folder/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do
-    [[ -s $folder/display ]] && break
-    sleep 0.1
-done
-export DISPLAY=:$(head -n 1 "$folder/display")
+display=
+read -r -t 60 display <"$folder/display" || true
+if [[ ! $display =~ ^[0-9]+$ ]]; then
+    if kill -0 "${pids[0]}" 2>/dev/null; then
+        echo "Xvfb gave no display within 60 s; it wrote:"
+    else
+        echo "Xvfb ended before it gave a display; it wrote:"
+    fi
+    cat "$folder/xvfb.log"
+    exit 1
+fi
+export DISPLAY=:$display
 export XDG_DATA_HOME=$folder/data XDG_CONFIG_HOME=$folder/config XDG_RUNTIME_DIR=$folder/runtime
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-"$program" "$@" >/dev/null 2>&1 &
-pids+=($!)
+"$program" "$@" >"$folder/program.log" 2>&1 &
+program_pid=$!
+pids+=("$program_pid")
 name=$(basename "$program")
-window=$(timeout 60 xdotool search --sync --onlyvisible --class "$name" | head -n 1)
+# Until the window is shown or the program ends, within a bound generous on a loaded
+# machine.
+timeout 60 xdotool search --sync --onlyvisible --class "$name" >"$folder/window" 2>/dev/null &
+pids+=($!)
+wait -n "$program_pid" "${pids[-1]}" || true
+window=$(head -n 1 "$folder/window")
+if [[ -z $window ]]; then
+    if kill -0 "$program_pid" 2>/dev/null; then
+        echo "$name showed no window of class '$name' within 60 s; it wrote:"
+    else
+        echo "$name ended before it showed a window; it wrote:"
+    fi
+    cat "$folder/program.log"
+    exit 1
+fi
 class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
 wanted=$(sed -n 's/^StartupWMClass=//p' "$desktop_file")
 icon=$(xprop -id "$window" _NET_WM_ICON | sed -n '1s/.*Icon (\([0-9]* x [0-9]*\)).*/\1/p')

@@ -539,11 +539,12 @@ TEST_F(ScreenReaderTest, PellmarkSpeaksTheLinesOfItsScriptRomWindowWhereTheTrain
     enter("approaches left goal");
     std::size_t count = waitForLine("(NickName)approaches left goal", 0);
     ASSERT_GT(count, 0U);
-    enter("shoots left goal");
-    // The keeper looks two periods of "3.5 sec" after the approach woke it, finds
-    // the shot still the last line and blocks it; its line and the verdict come in
-    // one event. A trainee who types at the pace Orca echoes may take a few
-    // seconds for the shot, so the play has no line that races the keeper.
+    // Typed at once: the keeper looks two periods of "3.5 sec" after the approach
+    // woke it, on the program's own clock, and typing key by key at the pace Orca
+    // echoes can take that long on a loaded machine. It finds the shot still the
+    // last line and blocks it; its line and the verdict come in one event, so the
+    // play has no line that races the keeper.
+    enterAtOnce("shoots left goal");
     std::string const blocked = "------- NO SCORE - BLOCKED-------";
     count = waitForPosted([&](std::string const& line) { return line == blocked; }, count, 15s);
     ASSERT_EQ(count, 5U);

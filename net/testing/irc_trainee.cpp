@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace net::testing {
 
@@ -19,7 +20,8 @@ IrcTrainee::IrcTrainee()
 bool IrcTrainee::join(std::uint16_t port, std::string const& nick, std::string const& channel)
 {
     return logIn(port, nick, {channel}) &&
-        waitForLine([](std::string const& line) { return line.find(" 366 ") != std::string::npos; });
+        waitForLineOf([](std::string const& line) { return line.find(" 366 ") != std::string::npos; }, kWaitMs,
+            "the end of " + channel + "'s names (366)");
 }
 
 bool IrcTrainee::logIn(std::uint16_t port, std::string const& nick, std::vector<std::string> const& channels)
@@ -32,7 +34,8 @@ bool IrcTrainee::logIn(std::uint16_t port, std::string const& nick, std::vector<
     // Each trainee is a person of their own, as the host's limits count them by
     // user@host.
     sendRaw("NICK " + nick + "\r\nUSER " + nick + " 0 * :Trainee\r\n");
-    if (!waitForLine([](std::string const& line) { return line.find(" 001 ") != std::string::npos; }))
+    if (!waitForLineOf([](std::string const& line) { return line.find(" 001 ") != std::string::npos; }, kWaitMs,
+            "the server's welcome (001)"))
         return false;
     for (std::string const& channel : channels)
         sendRaw("JOIN " + channel + "\r\n");
@@ -52,7 +55,8 @@ bool IrcTrainee::waitForJoined(std::string const& channel)
 bool IrcTrainee::unthrottle(std::string const& name, std::string const& password)
 {
     sendRaw("OPER " + name + " " + password + "\r\n");
-    if (!waitForLine([](std::string const& line) { return line.find(" 381 ") != std::string::npos; }))
+    if (!waitForLineOf([](std::string const& line) { return line.find(" 381 ") != std::string::npos; }, kWaitMs,
+            "the server's word that it is an operator (381)"))
         return false;
     sendRaw("MODE " + nick_ + " +F\r\n");
     return waitForLine([this](std::string const& line) {
@@ -77,14 +81,29 @@ void IrcTrainee::sayIn(std::string const& channel, std::string_view text)
 
 bool IrcTrainee::waitForLine(std::function<bool(std::string const&)> const& test, int timeoutMs)
 {
-    return waitUntil(
-        [&] {
-            while (looked_ < lines_.size())
-                if (test(lines_[looked_++]))
-                    return true;
-            return false;
-        },
-        timeoutMs);
+    return waitForLineOf(test, timeoutMs, "the line it awaited");
+}
+
+bool IrcTrainee::waitForLineOf(
+    std::function<bool(std::string const&)> const& test, int timeoutMs, std::string const& awaited)
+{
+    std::size_t const from = looked_;
+    if (waitUntil(
+            [&] {
+                while (looked_ < lines_.size())
+                    if (test(lines_[looked_++]))
+                        return true;
+                return false;
+            },
+            timeoutMs))
+        return true;
+    // A bound reached fails the test; this tells what was awaited and what came instead.
+    constexpr std::size_t kShown = 20;
+    std::fprintf(stderr, "trainee %s: %s did not come within %d ms; %zu lines came meanwhile%s\n", nick_.c_str(),
+        awaited.c_str(), timeoutMs, lines_.size() - from, lines_.size() - from > kShown ? ", the last of them:" : ":");
+    for (std::size_t i = std::max(from, lines_.size() > kShown ? lines_.size() - kShown : 0); i < lines_.size(); ++i)
+        std::fprintf(stderr, "  %s\n", lines_[i].c_str());
+    return false;
 }
 
 bool IrcTrainee::waitForMessage(std::string const& from, std::string const& text, int timeoutMs)
@@ -96,12 +115,12 @@ bool IrcTrainee::waitForMessageIn(
     std::string const& channel, std::string const& from, std::string const& text, int timeoutMs)
 {
     std::string const ending = " PRIVMSG " + channel + " :" + text;
-    return waitForLine(
+    return waitForLineOf(
         [&](std::string const& line) {
             return line.rfind(":" + from + "!", 0) == 0 && line.size() >= ending.size() &&
                 line.compare(line.size() - ending.size(), ending.size(), ending) == 0;
         },
-        timeoutMs);
+        timeoutMs, "\"" + text + "\" from " + from + " in " + channel);
 }
 
 void IrcTrainee::read()

@@ -57,6 +57,9 @@ public:
 
 private:
     void read();
+    // As waitForLine(), and on reaching the bound writes to standard error what it
+    // awaited and the lines that came instead.
+    bool waitForLineOf(std::function<bool(std::string const&)> const& test, int timeoutMs, std::string const& awaited);
 
     QTcpSocket socket_;
     std::string nick_;

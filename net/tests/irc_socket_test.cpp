@@ -724,10 +724,13 @@ TEST_F(IrcSocketTest, AQuietChannelsServerThatStopsReadingGetsNothingPastTheBoun
     QTimer play;
     play.setInterval(400);
     // Said through the scheduler's door, as a drill's tick says it.
+    // Each time is taken before the say, so that no delay of a loaded machine between
+    // the bot's own reading of its clock and the test's can count against the bot.
     QObject::connect(&play, &QTimer::timeout, [&] {
         loop.scheduler.dispatch([&] {
+            auto const now = std::chrono::steady_clock::now();
             if (bot.client.say("move " + std::to_string(saidAt.size())))
-                saidAt.push_back(std::chrono::steady_clock::now());
+                saidAt.push_back(now);
         });
     });
     play.start();
@@ -748,8 +751,8 @@ TEST_F(IrcSocketTest, AQuietChannelsServerThatStopsReadingGetsNothingPastTheBoun
     std::size_t const number = std::stoul(bytes.substr(last + 24));
     ASSERT_LT(number + 1, saidAt.size()) << "the play went on past the last line written";
     // What the bot said later than the bound after it last heard the server never
-    // went out; the few milliseconds are the time the say itself took.
-    EXPECT_LT(saidAt[number] - heardBy, std::chrono::milliseconds(1500 + 20));
+    // went out.
+    EXPECT_LT(saidAt[number] - heardBy, std::chrono::milliseconds(1500));
 }
 
 TEST_F(IrcSocketTest, SaysSoWhenAPortDoesNotSpeakWhatTheAddressAsks)

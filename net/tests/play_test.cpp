@@ -99,10 +99,14 @@ TEST(ChannelPlayTest, AfterTheServerStopsNoMoveReachesTheChannelThatTheDrillPost
                    watcher.lines(), [&](std::string const& line) { return postedAt(line, bot).has_value(); }) >= 4;
     }));
 
-    // Stopped longer than the bound, so that a bot writing on would be seen.
+    // Stopped until the bot has dropped moves as too late, held past the bound and
+    // their longest wait: a bot writing on would be seen, and those must never come.
     milliseconds const stoppedAt = std::chrono::duration_cast<milliseconds>(clock.now());
+    std::size_t const droppedBefore = channel->connection().droppedOutgoing();
     server.pause();
-    waitUntil([&] { return clock.now() - stoppedAt >= milliseconds(4000); }, 4000);
+    ASSERT_TRUE(waitUntil([&] { return channel->connection().droppedOutgoing() >= droppedBefore + 3; }))
+        << "the bot dropped " << channel->connection().droppedOutgoing() - droppedBefore
+        << " moves while the server was stopped: " << channel->channel().description();
     milliseconds const wokenAt = std::chrono::duration_cast<milliseconds>(clock.now());
     std::size_t const heardBefore = watcher.lines().size();
     server.resume();

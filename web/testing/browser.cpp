@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -241,7 +242,13 @@ bool Browser::waitFor(std::string const& condition)
         "); } catch (e) { return false; } }; if (holds()) { resolve(true); return; } "
         "const watcher = new MutationObserver(() => { if (holds()) { watcher.disconnect(); resolve(true); } }); "
         "watcher.observe(document, {subtree: true, childList: true, characterData: true, attributes: true}); })";
-    return evaluate(watch).toBool();
+    if (evaluate(watch).toBool())
+        return true;
+    // A bound reached fails the test; this tells what the page showed instead.
+    std::string const shown = evaluate("document.body ? document.body.innerText : ''").toString().toStdString();
+    std::fprintf(stderr, "the page did not come to hold %s within %lld s; it shows:\n%s\n", condition.c_str(),
+        static_cast<long long>(kWait.count()), shown.c_str());
+    return false;
 }
 
 void Browser::pressTab(bool shift)

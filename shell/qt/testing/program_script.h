@@ -83,9 +83,10 @@ inline int runProgram(ProgramInfo const& info, program::WindowFactory const& mak
         std::unique_ptr<Window> window = makeWindow(application);
         QTimer::singleShot(0, qApp, next);
         // Only a program that fails to end meets this; a script takes well under a
-        // second.
-        QTimer::singleShot(60'000, qApp, [&report] {
-            report("the program did not end");
+        // second, and a few on a loaded machine under the sanitizers.
+        QTimer::singleShot(60'000, qApp, [&report, &done, &steps] {
+            report("the program did not end within 60 s" +
+                (done == 0 ? std::string(", and ran no step") : ", after \"" + steps[done - 1].name + "\""));
             QCoreApplication::exit(3);
         });
         return window;
