@@ -267,7 +267,13 @@ void Connection::lost(std::string const& reason)
 {
     if (phase_ == Phase::Idle || phase_ == Phase::Stopped)
         return;
-    scheduleReconnect(lastError_.empty() ? reason : lastError_);
+    // A linked ngIRCd closes the later of two logins under one nickname without a word,
+    // and the other is killed for the collision: tried again at once, the bot has its
+    // nickname back. Once in a row only, so that a server that keeps closing logins is
+    // waited out.
+    bool const atOnce = phase_ == Phase::LoggingIn && lastError_.empty() && !closedLoginSilently_;
+    closedLoginSilently_ = closedLoginSilently_ || atOnce;
+    scheduleReconnect(lastError_.empty() ? reason : lastError_, atOnce);
 }
 
 void Connection::handle(Message const& message)
@@ -424,6 +430,7 @@ void Connection::welcomed(Message const& message)
         nick_ = message.param(0);
     if (nickInUse_.empty())
         collisions_ = 0;
+    closedLoginSilently_ = false;
     setStatus(ConnectionState::Registered);
     timeout_.onFire = [this] { greet(); };
     timeout_.setIn(kJoinAfterWelcome);
@@ -599,7 +606,7 @@ void Connection::refuse(std::string reason)
     setStatus(ConnectionState::Refused, std::move(reason));
 }
 
-void Connection::scheduleReconnect(std::string reason)
+void Connection::scheduleReconnect(std::string reason, bool atOnce)
 {
     bool const collided = collided_;
     closeConnection();
@@ -614,6 +621,11 @@ void Connection::scheduleReconnect(std::string reason)
         // likelihood, in one process or two, and takes its own back later, carefully.
         ++collisions_;
         fallbackFrom_ = 1 + static_cast<int>(random_.next() * kCollisionFallbacks);
+        setStatus(ConnectionState::Reconnecting, std::move(reason), 0);
+        retry_.setIn(milliseconds(0));
+        return;
+    }
+    if (atOnce) {
         setStatus(ConnectionState::Reconnecting, std::move(reason), 0);
         retry_.setIn(milliseconds(0));
         return;

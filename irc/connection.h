@@ -179,7 +179,7 @@ private:
     void connect();
     void drop(std::string const& reason);
     void refuse(std::string reason);
-    void scheduleReconnect(std::string reason);
+    void scheduleReconnect(std::string reason, bool atOnce = false);
     // A connection given up is reset; one ended on purpose or by the server closes.
     enum class Ending { Close, Reset };
     void closeConnection(Ending ending = Ending::Close);
@@ -224,6 +224,8 @@ private:
     // number of the first fallback the next connection tries (0: its own nickname).
     int collisions_ = 0;
     bool collided_ = false;
+    // Whether the last login was closed without a word, with no welcome since.
+    bool closedLoginSilently_ = false;
     int fallbackFrom_ = 0;
     Registration registration_;
 };

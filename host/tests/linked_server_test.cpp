@@ -470,7 +470,7 @@ struct Heard {
 // The host with one nickname on both servers of a network, as a configuration that
 // names none gives it: its two connections must not stand under one name, nor be
 // killed for it over and over.
-TEST(LinkedOneNickTest, BothConnectionsJoinWithinTwoSecondsUnderNamesOfTheirOwn)
+TEST(LinkedOneNickTest, BothConnectionsComeBackAtOnceAndJoinUnderNamesOfTheirOwn)
 {
     if (!IrcServer::available())
         GTEST_SKIP() << "ngircd is not installed; ./practice test installs it";
@@ -537,17 +537,23 @@ TEST(LinkedOneNickTest, BothConnectionsJoinWithinTwoSecondsUnderNamesOfTheirOwn)
     ASSERT_TRUE(connecting);
     EXPECT_NE(bots["#a1"], bots["#b1"]);
     // Logging in at the same moment, the two are killed for the collision, as on a fast
-    // machine they are. On a slow one the second may find the name taken instead, and
-    // ngIRCd holds the nickname it tries next for two seconds, whatever a client does.
-    bool const collided = log.find("Nick collision") != std::string::npos;
+    // machine they are, and each comes back at once under a fallback of its own; or the
+    // later login is closed without a word, and comes back at once under the nickname
+    // the other lost. On a slow machine the second may find the name taken instead.
+    // Either way ngIRCd lets a login through only on its whole seconds, and holds the
+    // nickname tried next for two, whatever a client does: the bot's part is to lose no
+    // time, which its log tells, and the channels are joined within ngIRCd's steps.
+    if (log.find("Nick collision") != std::string::npos) {
+        EXPECT_NE(log.find("Nick collision), reconnecting at once"), std::string::npos);
+    }
+    EXPECT_EQ(log.find("The remote host closed the connection), reconnecting in"), std::string::npos);
     for (auto const& [channel, bot] : bots) {
         auto const joined = std::ranges::find_if(heard, [&](Heard const& each) {
             return each.line.starts_with(":" + bot + "!") && each.line.find(" JOIN ") != std::string::npos &&
                 each.line.ends_with(channel);
         });
         ASSERT_NE(joined, heard.end()) << channel;
-        bool const numbered = !collided && bot != "Practice";
-        EXPECT_LT(joined->at - *connecting, std::chrono::seconds(numbered ? 4 : 2)) << channel << " joined by " << bot;
+        EXPECT_LT(joined->at - *connecting, std::chrono::seconds(4)) << channel << " joined by " << bot;
     }
     host.kill();
     host.waitForFinished();

@@ -648,6 +648,32 @@ TEST_F(ConnectionTest, KilledForANickCollisionItComesBackAtOnceUnderAFallbackAnd
     }
 }
 
+TEST_F(ConnectionTest, ALoginClosedWithoutAWordIsTriedAgainAtOnceOnceInARow)
+{
+    make(config());
+    // As a linked ngIRCd closes the later of two logins under one nickname.
+    for (int close = 1; close <= 2; ++close) {
+        server.accept();
+        server.saysLine(":irc.test CAP * LS :");
+        advance(seconds(1));
+        EXPECT_THAT(server.take(), Contains("NICK Wisket")) << "its own nickname each time";
+        server.hangUp("The remote host closed the connection");
+        EXPECT_EQ(channel->status().retrySeconds, close == 1 ? 0 : 1) << close;
+        advance(seconds(1));
+    }
+    // Welcomed and then lost, it waits as ever.
+    registerAs("Wisket");
+    server.hangUp("closed");
+    EXPECT_GT(channel->status().retrySeconds, 0) << "a registered connection's loss is waited out";
+    advance(seconds(channel->status().retrySeconds));
+    // Since the welcome, a login closed without a word is quick again.
+    server.accept();
+    server.saysLine(":irc.test CAP * LS :");
+    advance(seconds(1));
+    server.hangUp("The remote host closed the connection");
+    EXPECT_EQ(channel->status().retrySeconds, 0);
+}
+
 TEST_F(ConnectionTest, CollisionsThatKeepComingAreWaitedOutAsAnyLoss)
 {
     make(config());
