@@ -19,7 +19,7 @@ std::string nameOf(ChannelLeases::Lease const& lease)
 } // namespace
 
 ChannelLeases::ChannelLeases(core::Scheduler& scheduler, std::string hostName, Hooks hooks)
-    : scheduler_(scheduler), hostName_(std::move(hostName)), hooks_(std::move(hooks)), end_(scheduler)
+    : hostName_(std::move(hostName)), hooks_(std::move(hooks)), end_(scheduler)
 {
     end_.onFire = [this] { lapse(); };
 }

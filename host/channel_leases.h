@@ -66,7 +66,6 @@ public:
 private:
     void lapse();
 
-    core::Scheduler& scheduler_;
     std::string hostName_;
     Hooks hooks_;
     std::vector<Lease> wanted_;
