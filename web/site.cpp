@@ -105,7 +105,9 @@ Response Site::answer(Request const& request)
     }
     if (!segments.empty() && segments.front() == "events")
         return stream({segments.begin() + 1, segments.end()});
-    if (segments.size() > 3 || (!segments.empty() && segments.front().find(':') == std::string::npos))
+    // A network on IRC's own port is named without it, so the first segment may hold no
+    // ':'; one that names no shown channel is answered below as not found.
+    if (segments.size() > 3)
         return notFound("No page has this address.");
     std::optional<Format> const format = formatNamed(request.format);
     if (!format)

@@ -44,11 +44,12 @@ protected:
         attempts.push_back(placed(record::testing::follow(kNow - 30'000, 300), "#hidden", "Secret"));
         store.appendAll(session, attempts);
         live.publish({{{.network = kNetwork,
-            .channel = "#team",
-            .drill = "orbhunt",
-            .delay = "0.5 sec",
-            .trainee = "Kai",
-            .queue = {kHostile}}}});
+                           .channel = "#team",
+                           .drill = "orbhunt",
+                           .delay = "0.5 sec",
+                           .trainee = "Kai",
+                           .queue = {kHostile}},
+            {.network = "irc.example.org", .channel = "#plain", .drill = "orbhunt", .delay = "2 sec"}}});
     }
 
     web::Response get(std::string const& path, std::string const& format = {})
@@ -100,6 +101,11 @@ TEST_F(SiteTest, EachAddressAnswersAsAUserExpects)
         {"GET", "/127.0.0.1:6668/%23team/", "", 404, {}},
         {"GET", channel + "Kai/more/", "", 404, {}},
         {"GET", "/elsewhere/", "", 404, {}},
+        // A network on IRC's own port is named without it, as the community's page links it.
+        {"GET", "/", "", 200, {"href=\"/irc.example.org/%23plain/\""}},
+        {"GET", "/irc.example.org/%23plain/", "", 200, {"Standings"}},
+        {"GET", "/irc.example.org/%23plain", "", 308, {}},
+        {"GET", "/irc.example.org/", "", 404, {}},
         {"GET", channel, "xml", 400, {}},
         {"POST", "/", "", 405, {}},
         {"PUT", channel, "", 405, {}},
