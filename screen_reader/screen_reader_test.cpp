@@ -792,7 +792,8 @@ TEST_F(ScreenReaderTest, ScorebookReadByKeyboardSpeaksABestLeavesItsTablesAndSpe
     press("Tab");
     std::string const advice = "Coach of NickName, over the latest 14 follows. Weakest moves: ::loop the loop:: (0 "
                                "of 12 followed, mostly wrong). Pace: 2.5 sec";
-    ASSERT_TRUE(waitForMove("[label | Coach of NickName, over the latest 14 follows.", mark));
+    // Orca 48 names a long label by its first 27 characters and its length.
+    ASSERT_TRUE(waitForMove("[label | Coach of NickName, over the", mark));
     std::optional<Spoken> const coached = waitForSaidStarting(advice, mark);
     ASSERT_TRUE(coached);
     std::cout << "Orca said: " << coached->text << "\n";
