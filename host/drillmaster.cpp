@@ -630,21 +630,31 @@ void Drillmaster::closeDrill()
     autoToTell_ = false;
 }
 
-void Drillmaster::best(Person const& asker, std::string const& argument, Answer const& answer)
+std::optional<Drillmaster::Subject> Drillmaster::subjectOf(
+    Person const& asker, std::string const& argument, Answer const& answer) const
 {
     std::vector<std::string> const words = wordsOf(argument);
-    std::string who = asker.recorded();
-    shell::DrillDescription const* drill = drill_;
+    Subject subject{.who = asker.recorded(), .drill = drill_};
     // One word is a drill when it names one, else a nickname.
     if (words.size() == 2 || (words.size() == 1 && !drillNamed(words[0])))
-        who = recordedName(words[0]);
+        subject.who = recordedName(words[0]);
     if (words.size() == 2 || (words.size() == 1 && drillNamed(words[0]))) {
-        drill = drillNamed(words.back());
-        if (!drill) {
+        subject.drill = drillNamed(words.back());
+        if (!subject.drill) {
             answer("No such drill; !drills lists them.");
-            return;
+            return std::nullopt;
         }
     }
+    return subject;
+}
+
+void Drillmaster::best(Person const& asker, std::string const& argument, Answer const& answer)
+{
+    std::optional<Subject> const subject = subjectOf(asker, argument, answer);
+    if (!subject)
+        return;
+    std::string const who = subject->who;
+    shell::DrillDescription const* const drill = subject->drill;
     Place place{recording_.network, channel_.name()};
     readRecord(
         [place, drill, who](record::Backend const& store) { return bestText(store, place, *drill, who); }, answer);
@@ -672,19 +682,11 @@ void Drillmaster::top(std::string const& argument, Answer const& answer)
 
 void Drillmaster::coach(Person const& asker, std::string const& argument, Answer const& answer, bool privately)
 {
-    std::vector<std::string> const words = wordsOf(argument);
-    std::string who = asker.recorded();
-    shell::DrillDescription const* drill = drill_;
-    // As for !best: one word is a drill when it names one, else a nickname.
-    if (words.size() == 2 || (words.size() == 1 && !drillNamed(words[0])))
-        who = recordedName(words[0]);
-    if (words.size() == 2 || (words.size() == 1 && drillNamed(words[0]))) {
-        drill = drillNamed(words.back());
-        if (!drill) {
-            answer("No such drill; !drills lists them.");
-            return;
-        }
-    }
+    std::optional<Subject> const subject = subjectOf(asker, argument, answer);
+    if (!subject)
+        return;
+    std::string const who = subject->who;
+    shell::DrillDescription const* const drill = subject->drill;
     Place place{recording_.network, channel_.name()};
     // A trainee's advice is theirs alone: of anyone else, and in the channel, only
     // what !best tells of them.

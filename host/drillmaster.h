@@ -183,6 +183,13 @@ private:
     void reset();
     void delay(std::string const& wanted);
     void time(bool on);
+    // Whom and which drill !best and !coach ask about; none, once answered, when the
+    // drill named is no drill.
+    struct Subject {
+        std::string who;
+        shell::DrillDescription const* drill;
+    };
+    std::optional<Subject> subjectOf(Person const& asker, std::string const& argument, Answer const& answer) const;
     void best(Person const& asker, std::string const& argument, Answer const& answer);
     void stats(Person const& asker, std::string const& argument, Answer const& answer);
     void top(std::string const& argument, Answer const& answer);

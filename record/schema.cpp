@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "backend.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -578,25 +580,12 @@ void forgetEverything(sqlite::Connection& connection)
     connection.exec(bestTriggers());
 }
 
-std::string_view columnOf(shell::BestColumn column)
-{
-    switch (column) {
-    case shell::BestColumn::Second:
-        return "second_ms";
-    case shell::BestColumn::Streak:
-        return "streak";
-    case shell::BestColumn::Reaction:
-        break;
-    }
-    return "reaction_ms";
-}
-
 namespace {
 
 void bindBest(sqlite::Statement& statement, shell::BestDescription const& best)
 {
     statement.bind(1, best.kind.name)
-        .bind(2, columnOf(best.column))
+        .bind(2, std::string_view(columnName(best.column)))
         .bind(3, best.highest ? 1 : 0)
         .bind(4, best.namedGoalOnly ? 1 : 0);
 }

@@ -57,8 +57,6 @@ void migrate(sqlite::Connection& connection);
 // row.
 void forgetEverything(sqlite::Connection& connection);
 
-// The column of the record that a best is kept over, as declared_bests names it.
-std::string_view columnOf(shell::BestColumn column);
 // Whether the record keeps each trainee's `best` in each place, as attempts are
 // written: a record of version 8 on, once a program that declares the best has opened
 // it to write.

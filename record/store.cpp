@@ -1476,7 +1476,7 @@ std::vector<Standing> Store::keptBests(Place const& place, shell::BestDescriptio
         connection_.prepare(sql + (trainee ? " AND nickname = ?7" : "") + (nobodyToo ? "" : " AND nickname <> ''") +
             " ORDER BY value" + (best.highest ? " DESC" : "") + ", wall_ms, attempt_id LIMIT ?8");
     rows.bind(1, best.kind.name)
-        .bind(2, schema::columnOf(best.column))
+        .bind(2, std::string_view(columnName(best.column)))
         .bind(3, best.highest ? 1 : 0)
         .bind(4, best.namedGoalOnly ? 1 : 0)
         .bind(5, std::string_view(place.network))
@@ -1493,7 +1493,7 @@ std::vector<Standing> Store::keptBests(Place const& place, shell::BestDescriptio
 std::optional<Standing> Store::bestAmongAttempts(
     Place const& place, shell::BestDescription const& best, std::string_view trainee) const
 {
-    std::string const column(schema::columnOf(best.column));
+    std::string const column(columnName(best.column));
     std::string const where = " WHERE kind = ?1 AND success = 1 AND " + column + " IS NOT NULL" +
         (best.namedGoalOnly ? " AND named_goal = 1" : "") +
         " AND network = ?21 AND channel = ?22 AND nickname = ?23 COLLATE NOCASE";
