@@ -12,8 +12,8 @@
 #include "bench_drills.h"
 #include "drill_list.h"
 #include "places.h"
-#include "qt/qt_shell.h"
 #include "qt/application.h"
+#include "qt/qt_shell.h"
 #include "recorder.h"
 #include "stats.h"
 

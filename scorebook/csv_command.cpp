@@ -1,9 +1,9 @@
 #include "csv_command.h"
 
 #include "csv.h"
+#include "drill_list.h"
 #include "opening.h"
 #include "store.h"
-#include "drill_list.h"
 
 #include <ostream>
 

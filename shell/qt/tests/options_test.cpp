@@ -1,5 +1,5 @@
-#include "qt/options.h"
 #include "qt/application.h"
+#include "qt/options.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
