@@ -167,8 +167,8 @@ std::vector<std::pair<std::string, std::string>> PgStore::keywordsOf(Address con
     for (auto const& [keyword, value] : std::vector<std::pair<char const*, char const*>>{{"connect_timeout", "10"},
              {"keepalives", "1"}, {"keepalives_idle", "5"}, {"keepalives_interval", "2"}, {"keepalives_count", "3"},
              {"tcp_user_timeout", "10000"}}) {
-        bool const given =
-            std::any_of(keywords.begin(), keywords.end(), [&](auto const& each) { return each.first == keyword; });
+        bool const given = std::any_of(
+            keywords.begin(), keywords.end(), [name = keyword](auto const& each) { return each.first == name; });
         if (!given)
             keywords.emplace_back(keyword, value);
     }
