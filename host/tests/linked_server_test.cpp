@@ -543,10 +543,15 @@ TEST(LinkedOneNickTest, BothConnectionsComeBackAtOnceAndJoinUnderNamesOfTheirOwn
     // Either way ngIRCd lets a login through only on its whole seconds, and holds the
     // nickname tried next for two, whatever a client does: the bot's part is to lose no
     // time, which its log tells, and the channels are joined within ngIRCd's steps.
-    if (log.find("Nick collision") != std::string::npos) {
-        EXPECT_NE(log.find("Nick collision), reconnecting at once"), std::string::npos);
+    for (std::size_t at = 0; at < log.size();) {
+        std::size_t const end = std::min(log.find('\n', at), log.size());
+        std::string_view const line = std::string_view(log).substr(at, end - at);
+        if (line.find("connection lost") != std::string_view::npos &&
+            (line.find("collision") != std::string_view::npos || line.find("closed") != std::string_view::npos)) {
+            EXPECT_TRUE(line.ends_with(", reconnecting at once")) << line;
+        }
+        at = end + 1;
     }
-    EXPECT_EQ(log.find("The remote host closed the connection), reconnecting in"), std::string::npos);
     for (auto const& [channel, bot] : bots) {
         auto const joined = std::ranges::find_if(heard, [&](Heard const& each) {
             return each.line.starts_with(":" + bot + "!") && each.line.find(" JOIN ") != std::string::npos &&
